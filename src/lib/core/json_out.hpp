@@ -1,0 +1,48 @@
+// Hand-written compact JSON for command answers: keys in the order the caller
+// writes them, standard escapes, non-ASCII as it is, and text that is not
+// valid UTF-8 (a path, say) written with U+FFFD instead of failing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+// `text` as a JSON string literal.
+std::string json_string(std::string_view text);
+void append_json_string(std::string& out, std::string_view text);
+
+class JsonOut {
+ public:
+  JsonOut& begin_object();
+  JsonOut& end_object();
+  JsonOut& begin_array();
+  JsonOut& end_array();
+  JsonOut& key(std::string_view name);
+
+  JsonOut& string(std::string_view text);
+  JsonOut& string_or_null(const std::optional<std::string>& text);
+  JsonOut& boolean(bool value);
+  JsonOut& number(uint64_t value);
+  JsonOut& number(int64_t value);
+  JsonOut& number(uint32_t value) { return number(static_cast<uint64_t>(value)); }
+  JsonOut& number(int value) { return number(static_cast<int64_t>(value)); }
+  JsonOut& null();
+  // A value that is already JSON text.
+  JsonOut& raw(std::string_view json);
+  JsonOut& strings(const std::vector<std::string>& items);
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  std::string out_;
+  std::vector<bool> first_;  // one per open container
+  bool after_key_ = false;
+};
+
+}  // namespace tessary

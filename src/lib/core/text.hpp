@@ -1,0 +1,26 @@
+// Small text helpers shared by every subsystem.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// Fills each "{}" of a message template, in order, with the next argument.
+// Braces inside the arguments are never read as placeholders.
+std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> args);
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one per
+// maximal ill-formed subpart (the rule browsers and most runtimes follow).
+std::string to_valid_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+// The text in double quotes with the escapes of a debug listing ("\n", "\"",
+// "\u{1b}" for other control characters): how a fault's message is quoted.
+std::string debug_quote(std::string_view text);
+
+// ASCII-only case folding, independent of the process locale.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace tessary

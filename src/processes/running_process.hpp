@@ -1,0 +1,28 @@
+// One running process of a tool, as listed to the page and sent back with a
+// stop request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/core/args.hpp"
+
+namespace tessary {
+
+struct RunningProcess {
+  std::string program;  // "claude", "codex", "opencode" or "chatgpt"
+  std::string name;     // display name
+  uint32_t pid = 0;
+  uint64_t startedAt = 0;  // seconds since 1970 UTC
+  std::string executable;
+  bool isApp = false;
+
+  // The same process only when every field is equal.
+  bool operator==(const RunningProcess&) const = default;
+};
+
+Result<RunningProcess> decode_running_process(const ArgValue& v);
+Result<std::vector<RunningProcess>> decode_running_processes(const ArgValue& v);
+
+}  // namespace tessary
