@@ -61,6 +61,17 @@ size_t utf8_sequence(std::string_view s, size_t i, size_t& bad) {
 
 }  // namespace
 
+size_t decode_utf8(std::string_view bytes, size_t i, char32_t& cp) {
+  if (i >= bytes.size()) return 0;
+  size_t bad;
+  size_t n = utf8_sequence(bytes, i, bad);
+  if (n == 0) return 0;
+  static constexpr unsigned char lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  cp = static_cast<unsigned char>(bytes[i]) & lead_mask[n];
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+  return n;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   size_t bad;
   for (size_t i = 0; i < bytes.size();) {

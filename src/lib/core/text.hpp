@@ -16,6 +16,10 @@ std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> 
 std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// Decodes the well-formed UTF-8 sequence at bytes[i] into `cp` and gives its
+// length, or 0 when the bytes there are ill-formed (or i is at the end).
+size_t decode_utf8(std::string_view bytes, size_t i, char32_t& cp);
+
 // The text in double quotes with the escapes of a debug listing ("\n", "\"",
 // "\u{1b}" for other control characters): how a fault's message is quoted.
 std::string debug_quote(std::string_view text);
