@@ -1,0 +1,126 @@
+#include "platform/file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace tessary {
+namespace {
+
+FileInfo to_info(const struct stat& st) {
+  FileInfo info;
+  if (S_ISREG(st.st_mode)) info.type = FileInfo::Type::Regular;
+  else if (S_ISDIR(st.st_mode)) info.type = FileInfo::Type::Directory;
+  else if (S_ISLNK(st.st_mode)) info.type = FileInfo::Type::Symlink;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  info.permissions = st.st_mode & 07777;
+  return info;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int lstat(const std::filesystem::path& path, FileInfo& out) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    out = to_info(st);
+    return 0;
+  }
+
+  int stat(const std::filesystem::path& path, FileInfo& out) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    out = to_info(st);
+    return 0;
+  }
+
+  int realpath(const std::filesystem::path& path, std::filesystem::path& out) override {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return errno;
+    out = resolved;
+    std::free(resolved);
+    return 0;
+  }
+
+  int make_directory(const std::filesystem::path& path) override {
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+  }
+
+  int read_regular(const std::filesystem::path& path, std::string& out) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st;
+    int code = 0;
+    if (::fstat(fd, &st) != 0) code = errno;
+    else if (!S_ISREG(st.st_mode)) code = kNotRegularFile;
+    std::string content;
+    char buf[65536];
+    while (code == 0) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        code = errno;
+      } else if (n == 0) {
+        break;
+      } else {
+        content.append(buf, static_cast<size_t>(n));
+      }
+    }
+    ::close(fd);
+    if (code == 0) out = std::move(content);
+    return code;
+  }
+
+  int create_exclusive(const std::filesystem::path& path, mode_t mode, int& fd) override {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    return fd < 0 ? errno : 0;
+  }
+
+  int write(int fd, const char* data, size_t size, size_t& written) override {
+    written = 0;
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) return errno;
+    written = static_cast<size_t>(n);
+    return 0;
+  }
+
+  int sync(int fd) override { return ::fsync(fd) == 0 ? 0 : errno; }
+  int close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
+
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  int remove(const std::filesystem::path& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  uint32_t random() override {
+    static thread_local std::mt19937 engine{std::random_device{}()};
+    return static_cast<uint32_t>(engine());
+  }
+};
+
+}  // namespace
+
+std::string file_error_text(int code) {
+  if (code == kNotRegularFile) return "not a regular file";
+  if (code == kWriteZero) return "failed to write whole buffer";
+  char buf[256];
+  // GNU strerror_r: the message may or may not be written into buf.
+  const char* message = strerror_r(code, buf, sizeof buf);
+  return std::string(message) + " (os error " + std::to_string(code) + ")";
+}
+
+FileSystem& system_file_system() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace tessary

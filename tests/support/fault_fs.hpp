@@ -1,0 +1,74 @@
+// A file system that passes every call to the machine's own, except those a
+// test chooses to fail, and that can draw a fixed sequence of "random" values.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.hpp"
+
+namespace tessary::testing {
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  // Returns the errno to fail the call with, or 0 to let it through. `op` is
+  // the method's name; `path` the path it acts on (the destination of a rename).
+  std::function<int(std::string_view op, const std::filesystem::path& path)> fault;
+  std::vector<uint32_t> randoms;  // drawn in order, then the real source
+
+  int lstat(const std::filesystem::path& p, FileInfo& out) override {
+    if (int c = inject("lstat", p)) return c;
+    return real_.lstat(p, out);
+  }
+  int stat(const std::filesystem::path& p, FileInfo& out) override {
+    if (int c = inject("stat", p)) return c;
+    return real_.stat(p, out);
+  }
+  int realpath(const std::filesystem::path& p, std::filesystem::path& out) override {
+    if (int c = inject("realpath", p)) return c;
+    return real_.realpath(p, out);
+  }
+  int make_directory(const std::filesystem::path& p) override {
+    if (int c = inject("make_directory", p)) return c;
+    return real_.make_directory(p);
+  }
+  int read_regular(const std::filesystem::path& p, std::string& out) override {
+    if (int c = inject("read_regular", p)) return c;
+    return real_.read_regular(p, out);
+  }
+  int create_exclusive(const std::filesystem::path& p, mode_t mode, int& fd) override {
+    if (int c = inject("create_exclusive", p)) return c;
+    return real_.create_exclusive(p, mode, fd);
+  }
+  int write(int fd, const char* data, size_t size, size_t& written) override {
+    if (int c = inject("write", {})) return c;
+    return real_.write(fd, data, size, written);
+  }
+  int sync(int fd) override {
+    if (int c = inject("sync", {})) return c;
+    return real_.sync(fd);
+  }
+  int close(int fd) override { return real_.close(fd); }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (int c = inject("rename", to)) return c;
+    return real_.rename(from, to);
+  }
+  int remove(const std::filesystem::path& p) override {
+    if (int c = inject("remove", p)) return c;
+    return real_.remove(p);
+  }
+  uint32_t random() override {
+    if (next_ < randoms.size()) return randoms[next_++];
+    return real_.random();
+  }
+
+ private:
+  int inject(std::string_view op, const std::filesystem::path& p) { return fault ? fault(op, p) : 0; }
+  FileSystem& real_ = system_file_system();
+  size_t next_ = 0;
+};
+
+}  // namespace tessary::testing
