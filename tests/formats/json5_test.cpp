@@ -13,12 +13,13 @@
 
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
-#include "data_files.hpp"
+#include "support.hpp"
 
 namespace tessary {
 namespace {
 
 using nlohmann::json;
+using testing::shown;
 using testing::formats_test_dir;
 using testing::read_file;
 
@@ -63,17 +64,6 @@ TEST(Json5Suite, EveryFileIsJudgedAsItsKindSays) {
   std::printf("json5-tests: %zu files judged\n", files.size());
 }
 
-std::string shown(const json& v) {
-  if (v.is_number_unsigned()) return "u:" + v.dump();
-  if (v.is_number_integer()) return "i:" + v.dump();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (std::isnan(d)) return "f:NaN";
-    if (std::isinf(d)) return d > 0 ? "f:Infinity" : "f:-Infinity";
-    return "f:" + v.dump();
-  }
-  return v.dump();
-}
 
 TEST(Json5, NumbersKeepTheirKind) {
   const std::pair<const char*, const char*> cases[] = {

@@ -5,25 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "formats/json_helpers.hpp"
+#include "support.hpp"
 
 namespace tessary {
 namespace {
 
 using nlohmann::json;
+using testing::shown;
 
-// The reader's value in a form that shows number kinds: nlohmann writes
-// floats with a point or an exponent, and the kind tag tells the rest.
-std::string shown(const json& v) {
-  if (v.is_number_unsigned()) return "u:" + v.dump();
-  if (v.is_number_integer()) return "i:" + v.dump();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (std::isnan(d)) return "f:NaN";
-    if (std::isinf(d)) return d > 0 ? "f:Infinity" : "f:-Infinity";
-    return "f:" + v.dump();
-  }
-  return v.dump();
-}
 
 struct Case {
   const char* input;

@@ -1,0 +1,41 @@
+// Shared by the format tests: the data folder, file reading, a value shown with its number kind.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tessary::testing {
+
+inline std::filesystem::path formats_test_dir() {
+  const char* dir = std::getenv("TESSARY_SOURCE_DIR");
+  return std::filesystem::path(dir ? dir : ".") / "tests" / "formats";
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A read value in a form that shows number kinds: u (unsigned), i (signed),
+// f (double); nlohmann writes doubles with a point or an exponent.
+inline std::string shown(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) return "u:" + v.dump();
+  if (v.is_number_integer()) return "i:" + v.dump();
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (std::isnan(d)) return "f:NaN";
+    if (std::isinf(d)) return d > 0 ? "f:Infinity" : "f:-Infinity";
+    return "f:" + v.dump();
+  }
+  return v.dump();
+}
+
+}  // namespace tessary::testing
