@@ -43,6 +43,12 @@ inline void write_file(const std::filesystem::path& p, const std::string& conten
   std::ofstream(p, std::ios::binary) << content;
 }
 
+// An executable shell script with the given body.
+inline void write_script(const std::filesystem::path& p, const std::string& body) {
+  write_file(p, "#!/bin/sh\n" + body + "\n");
+  ::chmod(p.c_str(), 0755);
+}
+
 // The file's bytes, or nothing when it cannot be read.
 inline std::optional<std::string> file_content(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -143,4 +143,33 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+size_t unicode_space_at(std::string_view text) {
+  if (text.empty()) return 0;
+  auto c = static_cast<unsigned char>(text[0]);
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return 1;
+  // The other White_Space characters: U+0085, U+00A0, U+1680, U+2000..U+200A,
+  // U+2028, U+2029, U+202F, U+205F, U+3000.
+  auto at = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  if (c == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) return 2;
+  if (c == 0xE1 && at(1) == 0x9A && at(2) == 0x80) return 3;
+  if (c == 0xE2 && at(1) == 0x80 && ((at(2) >= 0x80 && at(2) <= 0x8A) || at(2) == 0xA8 || at(2) == 0xA9 || at(2) == 0xAF))
+    return 3;
+  if (c == 0xE2 && at(1) == 0x81 && at(2) == 0x9F) return 3;
+  if (c == 0xE3 && at(1) == 0x80 && at(2) == 0x80) return 3;
+  return 0;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  while (size_t n = unicode_space_at(text)) text.remove_prefix(n);
+  for (;;) {
+    // Every White_Space character is at most three bytes and starts with a
+    // lead byte, so a match at the end is always a whole character.
+    size_t n = 0;
+    for (size_t len = 1; len <= 3 && len <= text.size() && !n; ++len)
+      if (unicode_space_at(text.substr(text.size() - len)) == len) n = len;
+    if (!n) return text;
+    text.remove_suffix(n);
+  }
+}
+
 }  // namespace tessary

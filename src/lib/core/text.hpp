@@ -1,6 +1,7 @@
 // Small text helpers shared by every subsystem.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -26,5 +27,11 @@ std::string debug_quote(std::string_view text);
 
 // ASCII-only case folding, independent of the process locale.
 std::string ascii_lower(std::string_view text);
+
+// The byte length of the Unicode White_Space character that `text` starts
+// with, or 0. `text` must be valid UTF-8.
+size_t unicode_space_at(std::string_view text);
+// `text` without Unicode White_Space at either end (valid UTF-8 in).
+std::string_view trim_unicode_space(std::string_view text);
 
 }  // namespace tessary

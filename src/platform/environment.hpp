@@ -1,0 +1,17 @@
+// The user's environment as the tool search sees it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tessary {
+
+// The variable's value, or nothing when it is not set.
+std::optional<std::string> environment_variable(const char* name);
+
+// The user's profile (home) folder: HOME when it is set and not empty, else
+// the account's home folder; nothing when neither is known.
+std::optional<std::filesystem::path> user_profile_dir();
+
+}  // namespace tessary

@@ -1,0 +1,20 @@
+// Unnamed temporary files for a child's captured output: no name exists that
+// another process could open or replace, and the file is gone once closed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "lib/core/result.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace tessary {
+
+// A new empty file in the system's temporary folder, open for reading and
+// writing, close-on-exec.
+Result<UniqueFd> create_unnamed_temp_file();
+
+// At most `max_bytes` from the start of the file.
+Result<std::string> read_from_start(int fd, size_t max_bytes);
+
+}  // namespace tessary

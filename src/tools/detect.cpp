@@ -1,0 +1,53 @@
+#include "tools/detect.hpp"
+
+#include "lib/core/json_out.hpp"
+#include "tools/tool_search.hpp"
+#include "tools/tool_version.hpp"
+
+namespace tessary {
+
+std::vector<DetectedTool> detect_tools() {
+  auto dirs = tool_search_dirs();
+  std::vector<DetectedTool> rows;
+  for (const auto& tool : kToolPrograms) {
+    DetectedTool row;
+    row.id = std::string(tool.id);
+    row.path = find_executable(tool.program, dirs);
+    if (row.path) row.version = probe_tool_version(*row.path);
+    row.installed = row.cliInstalled = row.path.has_value();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+namespace {
+
+void write_row(JsonOut& out, const DetectedTool& tool) {
+  out.begin_object();
+  out.key("id").string(tool.id);
+  out.key("installed").boolean(tool.installed);
+  out.key("version").string_or_null(tool.version);
+  out.key("path").string_or_null(tool.path);
+  out.key("cliInstalled").boolean(tool.cliInstalled);
+  out.key("appInstalled").boolean(tool.appInstalled);
+  out.key("appPath").string_or_null(tool.appPath);
+  out.end_object();
+}
+
+}  // namespace
+
+std::string serialize_detected_tool(const DetectedTool& tool) {
+  JsonOut out;
+  write_row(out, tool);
+  return out.take();
+}
+
+std::string serialize_detected_tools(const std::vector<DetectedTool>& tools) {
+  JsonOut out;
+  out.begin_array();
+  for (const auto& tool : tools) write_row(out, tool);
+  out.end_array();
+  return out.take();
+}
+
+}  // namespace tessary

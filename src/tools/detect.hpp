@@ -1,0 +1,28 @@
+// The detect_tools answer: one row per coding tool, command-line
+// installations only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary {
+
+struct DetectedTool {
+  std::string id;
+  bool installed = false;
+  std::optional<std::string> version;
+  std::optional<std::string> path;
+  bool cliInstalled = false;  // always equal to `installed`
+  bool appInstalled = false;  // desktop applications are not detected
+  std::optional<std::string> appPath;
+};
+
+// Three rows in kToolPrograms order; never fails.
+std::vector<DetectedTool> detect_tools();
+
+std::string serialize_detected_tool(const DetectedTool& tool);
+// The JSON array of the rows.
+std::string serialize_detected_tools(const std::vector<DetectedTool>& tools);
+
+}  // namespace tessary

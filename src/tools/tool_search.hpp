@@ -1,0 +1,52 @@
+// Where the coding tools' command-line executables are looked for: the PATH
+// folders, then the folders in the user's profile where the tools' own
+// installers and the usual tool managers put them.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+struct ToolProgram {
+  std::string_view id;       // the ToolId
+  std::string_view program;  // its executable's base name
+};
+
+// The order of the detect_tools answer.
+inline constexpr std::array<ToolProgram, 3> kToolPrograms = {{
+    {"claude", "claude"},
+    {"codex", "codex"},
+    {"opencode", "opencode"},
+}};
+
+// Relative to the profile folder, searched in this order after PATH.
+inline constexpr std::array<std::string_view, 9> kUserToolDirs = {
+    ".local/bin", ".opencode/bin", ".claude/local", ".bun/bin", ".cargo/bin",
+    ".volta/bin", ".deno/bin",     ".npm-global/bin", "bin",
+};
+
+// Each entry of this folder under the profile adds its "bin" folder.
+inline constexpr std::string_view kNodeVersionsDir = ".nvm/versions/node";
+
+// The search folders for a PATH value (nothing when unset) and a profile
+// folder (nothing when unknown): PATH's entries, the user tool folders, then
+// each node version's bin folder in listing order.
+std::vector<std::filesystem::path> search_dirs_for(const std::optional<std::string>& path_value,
+                                                   const std::optional<std::filesystem::path>& profile);
+
+// The same for this process's PATH and profile, built afresh on each call.
+std::vector<std::filesystem::path> tool_search_dirs();
+
+// The first executable of the program in the folders, folder by folder.
+std::optional<std::string> find_executable(std::string_view program, const std::vector<std::filesystem::path>& dirs);
+
+// Claude Code's ("claude") or Codex's ("codex") executable; nothing, without
+// searching, for any other client.
+std::optional<std::string> resolve_cli_path(std::string_view client);
+
+}  // namespace tessary

@@ -1,0 +1,114 @@
+#include "tools/tool_version.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/core/text.hpp"
+#include "tools/cli_command.hpp"
+#include "tools/tool_search.hpp"
+
+namespace tessary {
+
+namespace {
+
+// Enough for any version output; the line wanted is the first one.
+constexpr size_t kProbeOutputLimit = 64 * 1024;
+constexpr size_t kClaudeOutputLimit = 4096;
+
+// Digits only, at least one, and within 64 bits.
+std::optional<uint64_t> parse_u64(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Output cut at the read limit may end inside a character: that part is not
+// the tool's fault and is dropped.
+std::string_view without_cut_character(std::string_view text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (need > back) text.remove_suffix(back);
+    break;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> first_version_line(std::string_view output) {
+  std::string text = to_valid_utf8(output);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim_unicode_space(line);
+    if (!line.empty()) return std::string(line);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> probe_tool_version(const std::string& path) {
+  auto run = run_captured(build_cli_command(path, {"--version"}), kVersionTimeoutSeconds, kProbeOutputLimit);
+  if (!run || run->status != CapturedRun::Status::Finished || run->exit_code != 0) return std::nullopt;
+  return first_version_line(run->output);
+}
+
+ClaudeVersionStatus claude_version_status(std::string_view output) {
+  std::string text = to_valid_utf8(output);
+  std::string_view rest = text;
+  while (size_t n = unicode_space_at(rest)) rest.remove_prefix(n);
+  size_t end = 0;
+  while (end < rest.size() && !unicode_space_at(rest.substr(end))) ++end;
+  std::string_view word = rest.substr(0, end);
+  if (word.empty()) return ClaudeVersionStatus::Undetermined;
+  while (!word.empty() && word.front() == 'v') word.remove_prefix(1);
+
+  std::vector<uint64_t> parts;
+  for (;;) {
+    size_t dot = word.find('.');
+    auto part = parse_u64(word.substr(0, dot));
+    if (!part) return ClaudeVersionStatus::Undetermined;
+    parts.push_back(*part);
+    if (dot == std::string_view::npos) break;
+    word.remove_prefix(dot + 1);
+  }
+  if (parts.size() != 3) return ClaudeVersionStatus::Undetermined;
+  uint64_t major = parts[0], minor = parts[1], patch = parts[2];
+  if (major >= 3) return ClaudeVersionStatus::Ok;
+  if (major < 2 || minor == 0) return ClaudeVersionStatus::TooOld;
+  if (minor == 1) return patch >= 251 ? ClaudeVersionStatus::Ok : ClaudeVersionStatus::TooOld;
+  return ClaudeVersionStatus::Ok;
+}
+
+Result<std::optional<std::string>> claude_code_version_of(const std::optional<std::string>& path) {
+  if (!path) return std::optional<std::string>();
+  auto run = run_captured(build_cli_command(*path, {"--version"}), kVersionTimeoutSeconds, kClaudeOutputLimit);
+  if (!run) return std::move(run).take_error();
+  if (run->status != CapturedRun::Status::Finished || run->exit_code != 0) return std::optional<std::string>();
+  std::string_view output = run->output;
+  if (output.size() == kClaudeOutputLimit) output = without_cut_character(output);
+  if (!is_valid_utf8(output)) return err("stream did not contain valid UTF-8");
+  switch (claude_version_status(output)) {
+    case ClaudeVersionStatus::TooOld:
+      return err(std::string(kClaudeTooOld));
+    case ClaudeVersionStatus::Undetermined:
+      return std::optional<std::string>();
+    case ClaudeVersionStatus::Ok:
+      break;
+  }
+  return std::optional<std::string>(std::string(trim_unicode_space(output)));
+}
+
+Result<std::optional<std::string>> claude_code_version() { return claude_code_version_of(resolve_cli_path("claude")); }
+
+}  // namespace tessary
