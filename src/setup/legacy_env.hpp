@@ -1,0 +1,77 @@
+// Removing the environment variables that earlier versions set for the
+// tools. An apply removes only the variables whose value it can show to be
+// its own (AcceptedValues); a restore removes every listed one present.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/core/json_out.hpp"
+#include "lib/core/result.hpp"
+#include "platform/user_environment.hpp"
+
+namespace tessary {
+
+inline constexpr std::array<std::string_view, 1> CODEX_ENV_NAMES = {"OPENAI_API_KEY"};
+inline constexpr std::array<std::string_view, 14> CLAUDE_ENV_NAMES = {
+    "ANTHROPIC_BASE_URL",
+    "ANTHROPIC_AUTH_TOKEN",
+    "ANTHROPIC_API_KEY",
+    "ANTHROPIC_MODEL",
+    "ANTHROPIC_SMALL_FAST_MODEL",
+    "ANTHROPIC_DEFAULT_OPUS_MODEL",
+    "ANTHROPIC_DEFAULT_OPUS_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_SONNET_MODEL",
+    "ANTHROPIC_DEFAULT_SONNET_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_HAIKU_MODEL",
+    "ANTHROPIC_DEFAULT_HAIKU_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_FABLE_MODEL",
+    "ANTHROPIC_DEFAULT_FABLE_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_MODEL",
+};
+
+using EnvNames = std::span<const std::string_view>;
+
+// For each variable name, the values the system accepts as its own.
+using AcceptedValues = std::map<std::string, std::vector<std::string>>;
+
+inline constexpr std::string_view kUserEnvironmentTarget = "HKCU\\Environment";
+
+struct EnvCleanupReport {
+  std::vector<std::string> applied;  // deleted, in list order
+  std::vector<std::string> skipped;  // present but not shown to be ours
+  std::vector<std::string> failed;   // deletion failed
+  std::string target = std::string(kUserEnvironmentTarget);
+};
+
+// {"applied":[...],"skipped":[...],"failed":[...],"target":"HKCU\\Environment"}
+void write_json(JsonOut& out, const EnvCleanupReport& report);
+
+// Without `accepted` every listed variable present is deleted. Fails only
+// when the key does not open ("레지스트리 열기 실패: {}").
+Result<EnvCleanupReport> clean_user_environment(EnvNames names, const std::optional<AcceptedValues>& accepted,
+                                                UserEnvironment& env = system_user_environment());
+
+// A text value (REG_SZ, REG_EXPAND_SZ unexpanded, REG_MULTI_SZ with lines),
+// or nothing when absent for any reason.
+std::optional<std::string> read_registry_string(UserEnvironmentKey& key, std::string_view name);
+
+// The report (none when the key did not open), with its notes appended.
+std::optional<EnvCleanupReport> legacy_cleanup_notes(Result<EnvCleanupReport> result,
+                                                     std::vector<std::string>& notes, bool english);
+
+// An apply's cleanup.
+std::optional<EnvCleanupReport> cleanup_legacy_env(EnvNames names, const AcceptedValues& accepted,
+                                                   std::vector<std::string>& notes, bool english,
+                                                   UserEnvironment& env = system_user_environment());
+
+// A restore's cleanup: every listed variable present.
+std::optional<EnvCleanupReport> remove_legacy_env(EnvNames names, std::vector<std::string>& notes, bool english,
+                                                  UserEnvironment& env = system_user_environment());
+
+}  // namespace tessary
