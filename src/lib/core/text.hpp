@@ -17,6 +17,9 @@ std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> 
 std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
 // Decodes the well-formed UTF-8 sequence at bytes[i] into `cp` and gives its
 // length, or 0 when the bytes there are ill-formed (or i is at the end).
 size_t decode_utf8(std::string_view bytes, size_t i, char32_t& cp);
