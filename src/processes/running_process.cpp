@@ -19,4 +19,35 @@ Result<std::vector<RunningProcess>> decode_running_processes(const ArgValue& v) 
   return decode_list<RunningProcess>(v, decode_running_process);
 }
 
+void write_running_process(JsonOut& out, const RunningProcess& process) {
+  out.begin_object();
+  out.key("program").string(process.program);
+  out.key("name").string(process.name);
+  out.key("pid").number(process.pid);
+  out.key("startedAt").number(process.startedAt);
+  out.key("executable").string(process.executable);
+  out.key("isApp").boolean(process.isApp);
+  out.end_object();
+}
+
+std::string serialize_running_process(const RunningProcess& process) {
+  JsonOut out;
+  write_running_process(out, process);
+  return out.take();
+}
+
+std::string serialize_running_processes(const std::vector<RunningProcess>& processes) {
+  JsonOut out;
+  out.begin_array();
+  for (const auto& p : processes) write_running_process(out, p);
+  out.end_array();
+  return out.take();
+}
+
+bool contains_process(const RunningProcess& process, const std::vector<RunningProcess>& list) {
+  for (const auto& p : list)
+    if (p == process) return true;
+  return false;
+}
+
 }  // namespace tessary

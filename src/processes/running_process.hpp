@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/core/args.hpp"
+#include "lib/core/json_out.hpp"
 
 namespace tessary {
 
@@ -24,5 +25,14 @@ struct RunningProcess {
 
 Result<RunningProcess> decode_running_process(const ArgValue& v);
 Result<std::vector<RunningProcess>> decode_running_processes(const ArgValue& v);
+
+// Compact JSON, keys program, name, pid, startedAt, executable, isApp.
+std::string serialize_running_process(const RunningProcess& process);
+void write_running_process(JsonOut& out, const RunningProcess& process);
+// The JSON array of the records ("[]" when empty).
+std::string serialize_running_processes(const std::vector<RunningProcess>& processes);
+
+// Whether the list holds a record equal to the process in all six fields.
+bool contains_process(const RunningProcess& process, const std::vector<RunningProcess>& list);
 
 }  // namespace tessary

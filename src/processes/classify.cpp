@@ -1,0 +1,103 @@
+#include "processes/classify.hpp"
+
+#include <array>
+
+#include "lib/core/text.hpp"
+
+namespace tessary {
+
+namespace {
+
+struct AppBundle {
+  std::string_view id;
+  std::string_view bundle;
+};
+
+constexpr std::array<AppBundle, 3> kAppBundles = {{
+    {"codex", "codex.app"},
+    {"chatgpt", "chatgpt.app"},
+    {"opencode", "opencode.app"},
+}};
+
+struct ScriptSuffix {
+  std::string_view tool;
+  std::string_view suffix;
+};
+
+constexpr std::array<ScriptSuffix, 3> kNodeScriptSuffixes = {{
+    {"codex", "/@openai/codex/bin/codex.js"},
+    {"opencode", "/opencode-ai/bin/opencode"},
+    {"claude", "/@anthropic-ai/claude-code/cli.js"},
+}};
+
+// Every pattern is ASCII without "k" and none ends in "i", so ASCII folding
+// matches exactly what full Unicode lower-casing would.
+std::string normalise(std::string_view path) {
+  std::string out = ascii_lower(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string_view file_name(std::string_view normalised) {
+  auto slash = normalised.rfind('/');
+  return slash == std::string_view::npos ? normalised : normalised.substr(slash + 1);
+}
+
+bool is_versioned_binary_name(std::string_view name) {
+  if (name.size() > 3 && name.ends_with(".exe")) name.remove_suffix(4);
+  size_t dots = 0;
+  for (char c : name) dots += c == '.';
+  return dots == 2 && !has_non_digit_part(name);
+}
+
+}  // namespace
+
+bool is_known_tool(std::string_view tool) { return tool == "codex" || tool == "opencode" || tool == "claude"; }
+
+std::string_view display_name(std::string_view program) {
+  if (program == "claude") return "Claude Code";
+  if (program == "codex") return "Codex";
+  if (program == "opencode") return "OpenCode";
+  return "ChatGPT";
+}
+
+bool has_non_digit_part(std::string_view text) {
+  for (;;) {
+    size_t dot = text.find('.');
+    std::string_view part = text.substr(0, dot);
+    if (part.empty()) return true;
+    for (char c : part)
+      if (c < '0' || c > '9') return true;
+    if (dot == std::string_view::npos) return false;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+std::optional<ProcessMatch> classify_process(std::string_view path, const std::vector<std::string>& args,
+                                             std::string_view tool) {
+  std::string normalised = normalise(path);
+  std::string_view name = file_name(normalised);
+
+  for (const auto& app : kAppBundles) {
+    if (app.id != tool && app.id != "chatgpt") continue;
+    if (normalised.ends_with(fill("/{}/contents/macos/{}", {app.bundle, app.id})))
+      return ProcessMatch{std::string(app.id), true};
+  }
+  if (name == "chatgpt.exe") return ProcessMatch{"chatgpt", true};
+  if (tool == "codex" && name == "codex.exe" &&
+      (normalised.find("/windowsapps/") != std::string::npos || normalised.find("/codex/app/") != std::string::npos))
+    return ProcessMatch{"codex", true};
+  if (name == tool || name == fill("{}.exe", {tool})) return ProcessMatch{std::string(tool), false};
+  if (tool == "claude" && normalised.find("/.local/share/claude/versions/") != std::string::npos &&
+      is_versioned_binary_name(name))
+    return ProcessMatch{"claude", false};
+  if ((name == "node" || name == "node.exe" || name == "bun" || name == "bun.exe") && args.size() >= 2) {
+    std::string script = normalise(args[1]);
+    for (const auto& s : kNodeScriptSuffixes)
+      if (s.tool == tool && script.ends_with(s.suffix)) return ProcessMatch{std::string(tool), false};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessary
