@@ -31,17 +31,11 @@ void write_running_process(JsonOut& out, const RunningProcess& process) {
 }
 
 std::string serialize_running_process(const RunningProcess& process) {
-  JsonOut out;
-  write_running_process(out, process);
-  return out.take();
+  return json_text(process, write_running_process);
 }
 
 std::string serialize_running_processes(const std::vector<RunningProcess>& processes) {
-  JsonOut out;
-  out.begin_array();
-  for (const auto& p : processes) write_running_process(out, p);
-  out.end_array();
-  return out.take();
+  return json_array_text(processes, write_running_process);
 }
 
 bool contains_process(const RunningProcess& process, const std::vector<RunningProcess>& list) {

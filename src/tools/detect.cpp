@@ -36,18 +36,10 @@ void write_row(JsonOut& out, const DetectedTool& tool) {
 
 }  // namespace
 
-std::string serialize_detected_tool(const DetectedTool& tool) {
-  JsonOut out;
-  write_row(out, tool);
-  return out.take();
-}
+std::string serialize_detected_tool(const DetectedTool& tool) { return json_text(tool, write_row); }
 
 std::string serialize_detected_tools(const std::vector<DetectedTool>& tools) {
-  JsonOut out;
-  out.begin_array();
-  for (const auto& tool : tools) write_row(out, tool);
-  out.end_array();
-  return out.take();
+  return json_array_text(tools, write_row);
 }
 
 }  // namespace tessary

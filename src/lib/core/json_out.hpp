@@ -45,4 +45,22 @@ class JsonOut {
   bool after_key_ = false;
 };
 
+// One record as its own JSON text, written by `write(out, value)`.
+template <class T, class Write>
+std::string json_text(const T& value, Write write) {
+  JsonOut out;
+  write(out, value);
+  return out.take();
+}
+
+// The JSON array of the records, each written by `write(out, value)`.
+template <class T, class Write>
+std::string json_array_text(const std::vector<T>& values, Write write) {
+  JsonOut out;
+  out.begin_array();
+  for (const auto& v : values) write(out, v);
+  out.end_array();
+  return out.take();
+}
+
 }  // namespace tessary
