@@ -1,0 +1,318 @@
+#include "formats/toml_scan.hpp"
+
+#include <cstring>
+
+#include "lib/core/text.hpp"
+
+namespace tessary {
+
+namespace {
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : s_(text) {}
+
+  Result<TomlScan> run() {
+    TomlScan scan;
+    if (s_.substr(0, 3) == "\xEF\xBB\xBF") scan.body_begin = 3;
+    size_t lf = s_.find('\n');
+    scan.line_ending = lf != std::string_view::npos && lf > 0 && s_[lf - 1] == '\r' ? "\r\n" : "\n";
+    TomlPath section;
+    for (size_t i = scan.body_begin; i < s_.size();) {
+      TomlStatement st;
+      if (!statement(i, section, st)) return err("unreadable TOML layout at byte " + std::to_string(at_));
+      if (st.kind == TomlStatement::Kind::table_header || st.kind == TomlStatement::Kind::array_header)
+        section = st.path;
+      i = st.end;
+      scan.statements.push_back(std::move(st));
+    }
+    return scan;
+  }
+
+ private:
+  char at(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
+  bool fail(size_t i) {
+    at_ = i;
+    return false;
+  }
+  size_t skip_blanks(size_t i) const {
+    while (at(i) == ' ' || at(i) == '\t') ++i;
+    return i;
+  }
+  // Blanks, line breaks and comments, as arrays and inline tables allow.
+  size_t skip_space(size_t i) const {
+    for (;;) {
+      char c = at(i);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++i;
+      } else if (c == '#') {
+        while (i < s_.size() && s_[i] != '\n' && s_[i] != '\r') ++i;
+      } else {
+        return i;
+      }
+    }
+  }
+
+  // The rest of a statement's last line: blanks, a comment, the line break.
+  bool line_end(size_t i, size_t& end) {
+    i = skip_blanks(i);
+    if (at(i) == '#')
+      while (i < s_.size() && s_[i] != '\n' && s_[i] != '\r') ++i;
+    if (at(i) == '\r' && at(i + 1) == '\n') {
+      end = i + 2;
+    } else if (at(i) == '\n') {
+      end = i + 1;
+    } else if (i >= s_.size()) {
+      end = i;
+    } else {
+      return fail(i);
+    }
+    return true;
+  }
+
+  bool statement(size_t i, const TomlPath& section, TomlStatement& st) {
+    st.begin = i;
+    st.indent_end = skip_blanks(i);
+    size_t j = st.indent_end;
+    char c = at(j);
+    if (c == '\n' || c == '\r' || c == '#' || j >= s_.size()) {
+      st.kind = c == '#' ? TomlStatement::Kind::comment : TomlStatement::Kind::blank;
+      return line_end(j, st.end);
+    }
+    if (c == '[') {
+      bool array = at(j + 1) == '[';
+      st.kind = array ? TomlStatement::Kind::array_header : TomlStatement::Kind::table_header;
+      std::vector<size_t> ends;
+      j = key(j + (array ? 2 : 1), st.path, ends);
+      if (j == npos) return false;
+      j = skip_blanks(j);
+      if (at(j) != ']' || (array && at(j + 1) != ']')) return fail(j);
+      return line_end(j + (array ? 2 : 1), st.end);
+    }
+    st.kind = TomlStatement::Kind::key_value;
+    st.path = section;
+    st.section_parts = section.size();
+    st.key_begin = j;
+    j = key(j, st.path, st.part_ends);
+    if (j == npos) return false;
+    st.key_end = j;
+    j = skip_blanks(j);
+    if (at(j) != '=') return fail(j);
+    st.value_begin = skip_blanks(j + 1);
+    st.value_end = value(st.value_begin);
+    if (st.value_end == npos) return false;
+    return line_end(st.value_end, st.end);
+  }
+
+  static constexpr size_t npos = std::string_view::npos;
+
+  // A dotted key starting at i (blanks allowed around the dots); appends the
+  // decoded parts and the end of each as written. Gives the end of the key.
+  size_t key(size_t i, TomlPath& parts, std::vector<size_t>& ends) {
+    for (;;) {
+      i = skip_blanks(i);
+      std::string part;
+      char c = at(i);
+      if (c == '"') {
+        i = basic_key(i, part);
+        if (i == npos) return npos;
+      } else if (c == '\'') {
+        size_t close = s_.find('\'', i + 1);
+        if (close == npos) return fail(i), npos;
+        part = std::string(s_.substr(i + 1, close - i - 1));
+        i = close + 1;
+      } else {
+        size_t start = i;
+        while (i < s_.size() && !std::strchr(" \t=.[]#\r\n\"',{}", s_[i])) ++i;
+        if (i == start) return fail(i), npos;
+        part = std::string(s_.substr(start, i - start));
+      }
+      parts.push_back(std::move(part));
+      ends.push_back(i);
+      size_t after = skip_blanks(i);
+      if (at(after) != '.') return i;
+      i = after + 1;
+    }
+  }
+
+  // A quoted basic-string key, decoded.
+  size_t basic_key(size_t i, std::string& out) {
+    ++i;
+    while (at(i) != '"') {
+      if (i >= s_.size()) return fail(i), npos;
+      if (s_[i] != '\\') {
+        out.push_back(s_[i++]);
+        continue;
+      }
+      char e = at(i + 1);
+      i += 2;
+      size_t digits = 0;
+      switch (e) {
+        case 'b': out.push_back('\b'); break;
+        case 't': out.push_back('\t'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'r': out.push_back('\r'); break;
+        case 'e': out.push_back('\x1B'); break;
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case 'x': digits = 2; break;
+        case 'u': digits = 4; break;
+        case 'U': digits = 8; break;
+        default: return fail(i - 1), npos;
+      }
+      if (digits) {
+        char32_t cp = 0;
+        for (size_t k = 0; k < digits; ++k, ++i) {
+          if (!is_hex(at(i))) return fail(i), npos;
+          char h = at(i);
+          cp = cp * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+        }
+        append_utf8(out, cp);
+      }
+    }
+    return i + 1;
+  }
+
+  // The end of the value starting at i.
+  size_t value(size_t i) {
+    char c = at(i);
+    if (c == '"' || c == '\'') return quoted(i);
+    if (c == '[') {
+      i = skip_space(i + 1);
+      while (at(i) != ']') {
+        i = value(i);
+        if (i == npos) return npos;
+        i = skip_space(i);
+        if (at(i) == ',') i = skip_space(i + 1);
+        else if (at(i) != ']') return fail(i), npos;
+      }
+      return i + 1;
+    }
+    if (c == '{') {
+      i = skip_space(i + 1);
+      while (at(i) != '}') {
+        TomlPath ignored;
+        std::vector<size_t> ends;
+        i = key(i, ignored, ends);
+        if (i == npos) return npos;
+        i = skip_blanks(i);
+        if (at(i) != '=') return fail(i), npos;
+        i = value(skip_blanks(i + 1));
+        if (i == npos) return npos;
+        i = skip_space(i);
+        if (at(i) == ',') i = skip_space(i + 1);
+        else if (at(i) != '}') return fail(i), npos;
+      }
+      return i + 1;
+    }
+    size_t start = i;
+    i = bare(i);
+    if (i == start) return fail(i), npos;
+    // A date and a time may be separated by one space.
+    bool date = i - start == 10 && s_[start + 4] == '-' && s_[start + 7] == '-';
+    if (date && at(i) == ' ' && is_digit(at(i + 1)) && is_digit(at(i + 2)) && at(i + 3) == ':') i = bare(i + 1);
+    return i;
+  }
+
+  size_t bare(size_t i) const {
+    while (i < s_.size() && !std::strchr(" \t\r\n,]}#", s_[i])) ++i;
+    return i;
+  }
+
+  size_t quoted(size_t i) {
+    char q = s_[i];
+    bool basic = q == '"';
+    if (at(i + 1) == q && at(i + 2) == q) {
+      // Multi-line: up to two more quotes may end the content before the closing three.
+      for (i += 3; i < s_.size();) {
+        if (basic && s_[i] == '\\') {
+          i += 2;
+        } else if (s_[i] == q && at(i + 1) == q && at(i + 2) == q) {
+          size_t run = 3;
+          while (run < 5 && at(i + run) == q) ++run;
+          return i + run;
+        } else {
+          ++i;
+        }
+      }
+      return fail(i), npos;
+    }
+    for (++i; i < s_.size(); ++i) {
+      if (basic && s_[i] == '\\') ++i;
+      else if (s_[i] == q) return i + 1;
+      else if (s_[i] == '\n') break;
+    }
+    return fail(i), npos;
+  }
+
+  std::string_view s_;
+  size_t at_ = 0;
+};
+
+bool is_bare_key(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-')) return false;
+  return true;
+}
+
+void append_basic_string(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  out.push_back('"');
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\r': out += "\\r"; continue;
+      default: break;
+    }
+    if (u < 0x20 || u == 0x7F) {
+      out += "\\u00";
+      out.push_back(hex[u >> 4]);
+      out.push_back(hex[u & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+Result<TomlScan> scan_toml(std::string_view text) { return Scanner(text).run(); }
+
+std::string toml_key_text(std::string_view key) {
+  if (is_bare_key(key)) return std::string(key);
+  std::string out;
+  append_basic_string(out, key);
+  return out;
+}
+
+std::string toml_path_text(const TomlPath& path) {
+  std::string out;
+  for (const auto& part : path) {
+    if (!out.empty()) out.push_back('.');
+    out += toml_key_text(part);
+  }
+  return out;
+}
+
+Result<std::string> toml_string_text(std::string_view value) {
+  if (!is_valid_utf8(value)) return err("a TOML string must be valid UTF-8");
+  std::string out;
+  append_basic_string(out, value);
+  return out;
+}
+
+}  // namespace tessary

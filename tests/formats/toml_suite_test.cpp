@@ -1,0 +1,148 @@
+// toml-test's files for TOML 1.1 (tests/files-toml-1.1.0): every valid file
+// reads and comes back byte for byte, and the layout scanner agrees with
+// toml++ on every key/value and header of it; every invalid file is refused.
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "formats/toml_config.hpp"
+#include "formats/toml_document.hpp"
+#include "formats/toml_scan.hpp"
+#include "support.hpp"
+
+namespace tessary {
+namespace {
+
+using testing::formats_test_dir;
+using testing::read_file;
+
+std::filesystem::path suite_dir() { return formats_test_dir() / "data" / "toml-test" / "tests"; }
+
+std::vector<std::string> listed(std::string_view group) {
+  std::vector<std::string> files;
+  std::istringstream list(read_file(suite_dir() / "files-toml-1.1.0"));
+  for (std::string line; std::getline(list, line);)
+    if (line.rfind(std::string(group) + "/", 0) == 0 && line.size() > 5 && line.ends_with(".toml"))
+      files.push_back(line);
+  return files;
+}
+
+// Where toml++ 3.3 (with its unreleased features) judges a file of the list
+// otherwise, and why. Each is checked to still differ.
+const std::map<std::string, std::string> toml_plus_plus_differs = {
+    {"invalid/key/special-character.toml",
+     "toml++'s unreleased features take Unicode bare keys (toml-lang/toml pull 891), which TOML 1.1.0 left out"},
+};
+
+std::string as_json(const toml::node& node) {
+  toml::table holder;
+  holder.insert("v", node);
+  std::ostringstream out;
+  out << toml::json_formatter{holder};
+  return out.str();
+}
+
+// Checks the scanner's statements against toml++'s reading of the same text.
+size_t checked_statements = 0;
+
+void cross_check(const std::string& name, const std::string& text) {
+  auto scanned = scan_toml(text);
+  ASSERT_TRUE(scanned.ok()) << name << ": " << scanned.error();
+  toml::parse_result parsed = toml::parse(std::string_view(text));
+  ASSERT_TRUE(static_cast<bool>(parsed)) << name;
+  const toml::table& root = parsed.table();
+
+  size_t pos = scanned->body_begin;
+  std::map<TomlPath, size_t> array_counts;
+  // The node at a path, arrays of tables taken at their latest element.
+  auto resolve = [&](const TomlPath& path) -> const toml::node* {
+    const toml::node* node = &root;
+    TomlPath prefix;
+    for (const auto& part : path) {
+      const toml::table* table = node->as_table();
+      if (!table) return nullptr;
+      node = table->get(part);
+      if (!node) return nullptr;
+      prefix.push_back(part);
+      if (node->is_array() && array_counts.count(prefix)) {
+        const toml::array& array = *node->as_array();
+        node = array.get(array_counts[prefix] - 1);
+        if (!node) return nullptr;
+      }
+    }
+    return node;
+  };
+
+  for (const auto& st : scanned->statements) {
+    ASSERT_EQ(st.begin, pos) << name;
+    ASSERT_GT(st.end, st.begin) << name;
+    pos = st.end;
+    ++checked_statements;
+    if (st.kind == TomlStatement::Kind::array_header) {
+      ++array_counts[st.path];
+      for (auto it = array_counts.begin(); it != array_counts.end();) {
+        bool nested = it->first.size() > st.path.size() &&
+                      std::equal(st.path.begin(), st.path.end(), it->first.begin());
+        it = nested ? array_counts.erase(it) : std::next(it);
+      }
+    }
+    if (st.kind == TomlStatement::Kind::table_header || st.kind == TomlStatement::Kind::array_header) {
+      const toml::node* node = resolve(st.path);
+      ASSERT_TRUE(node && node->is_table()) << name << ": header " << toml_path_text(st.path);
+    }
+    if (st.kind == TomlStatement::Kind::key_value) {
+      const toml::node* node = resolve(st.path);
+      ASSERT_TRUE(node) << name << ": key " << toml_path_text(st.path);
+      std::string value_text = text.substr(st.value_begin, st.value_end - st.value_begin);
+      toml::parse_result alone = toml::parse("v = " + value_text);
+      ASSERT_TRUE(static_cast<bool>(alone)) << name << ": value of " << toml_path_text(st.path);
+      EXPECT_EQ(as_json(*alone.table().get("v")), as_json(*node)) << name << ": " << toml_path_text(st.path);
+    }
+  }
+  EXPECT_EQ(pos, text.size()) << name;
+}
+
+TEST(TomlSuite, ValidFilesRoundTripByteForByte) {
+  auto files = listed("valid");
+  ASSERT_GT(files.size(), 200u);
+  size_t ran = 0;
+  for (const auto& name : files) {
+    std::string text = read_file(suite_dir() / name);
+    auto differs = toml_plus_plus_differs.find(name);
+    auto doc = TomlDocument::parse(text);
+    if (differs != toml_plus_plus_differs.end()) {
+      EXPECT_FALSE(doc.ok()) << name << " is read now: drop it from the list";
+      continue;
+    }
+    ASSERT_TRUE(doc.ok()) << name << ": " << doc.error();
+    EXPECT_EQ(doc->text(), text) << name;
+    cross_check(name, text);
+    ++ran;
+  }
+  std::printf("toml-test valid: %zu files round-tripped (%zu statements checked against toml++), %zu named as "
+              "read otherwise by toml++\n",
+              ran, checked_statements, files.size() - ran);
+}
+
+TEST(TomlSuite, InvalidFilesAreRefused) {
+  auto files = listed("invalid");
+  ASSERT_GT(files.size(), 400u);
+  size_t ran = 0;
+  for (const auto& name : files) {
+    auto doc = TomlDocument::parse(read_file(suite_dir() / name));
+    if (toml_plus_plus_differs.count(name)) {
+      EXPECT_TRUE(doc.ok()) << name << " is refused now: drop it from the list";
+      continue;
+    }
+    EXPECT_FALSE(doc.ok()) << name << " was accepted";
+    ++ran;
+  }
+  std::printf("toml-test invalid: %zu files refused, %zu named as read otherwise by toml++\n", ran,
+              files.size() - ran);
+}
+
+}  // namespace
+}  // namespace tessary
