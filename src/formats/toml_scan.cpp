@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lib/core/json_out.hpp"
 #include "lib/core/text.hpp"
 
 namespace tessary {
@@ -262,30 +263,16 @@ bool is_bare_key(std::string_view key) {
   return true;
 }
 
-void append_basic_string(std::string& out, std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
-  out.push_back('"');
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
-    }
-    if (u < 0x20 || u == 0x7F) {
-      out += "\\u00";
-      out.push_back(hex[u >> 4]);
-      out.push_back(hex[u & 0xF]);
-    } else {
-      out.push_back(c);
-    }
+// TOML basic strings take JSON's escapes; DEL, which JSON leaves as it is,
+// must be escaped too. The text is valid UTF-8 here.
+std::string basic_string(std::string_view text) {
+  std::string json = json_string(text);
+  std::string out;
+  for (char c : json) {
+    if (c == '\x7F') out += "\\u007f";
+    else out.push_back(c);
   }
-  out.push_back('"');
+  return out;
 }
 
 }  // namespace
@@ -294,9 +281,7 @@ Result<TomlScan> scan_toml(std::string_view text) { return Scanner(text).run(); 
 
 std::string toml_key_text(std::string_view key) {
   if (is_bare_key(key)) return std::string(key);
-  std::string out;
-  append_basic_string(out, key);
-  return out;
+  return basic_string(key);
 }
 
 std::string toml_path_text(const TomlPath& path) {
@@ -310,9 +295,7 @@ std::string toml_path_text(const TomlPath& path) {
 
 Result<std::string> toml_string_text(std::string_view value) {
   if (!is_valid_utf8(value)) return err("a TOML string must be valid UTF-8");
-  std::string out;
-  append_basic_string(out, value);
-  return out;
+  return basic_string(value);
 }
 
 }  // namespace tessary

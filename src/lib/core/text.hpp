@@ -23,8 +23,6 @@ void append_utf8(std::string& out, char32_t cp);
 // Decodes the well-formed UTF-8 sequence at bytes[i] into `cp` and gives its
 // length, or 0 when the bytes there are ill-formed (or i is at the end).
 size_t decode_utf8(std::string_view bytes, size_t i, char32_t& cp);
-// Appends the code point's UTF-8 form (cp must be a Unicode scalar value).
-void append_utf8(std::string& out, char32_t cp);
 
 // The text in double quotes with the escapes of a debug listing ("\n", "\"",
 // "\u{1b}" for other control characters): how a fault's message is quoted.
