@@ -111,14 +111,14 @@ Result<std::string> read_config_text(const fs::path& path, FileSystem& fsys) {
   return read_utf8(*target, fsys);
 }
 
-Result<void> create_directories(const fs::path& dir, FileSystem& fsys) {
+Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   FileInfo info;
   int code = fsys.stat(dir, info);
   if (code == 0) return info.type == FileInfo::Type::Directory ? Result<void>() : err(file_error_text(ENOTDIR));
   if (code != ENOENT) return err(file_error_text(code));
   fs::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
-    auto up = create_directories(parent, fsys);
+    auto up = create_folders(parent, fsys);
     if (!up) return up;
   }
   code = fsys.make_directory(dir);
@@ -134,7 +134,7 @@ Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& c
 
   fs::path parent = target.parent_path();
   if (!parent.empty()) {
-    auto made = create_directories(parent, fsys);
+    auto made = create_folders(parent, fsys);
     if (!made) return err(fill("{} 생성 실패: {}", {display_path(parent), made.error()}));
   }
 

@@ -82,6 +82,6 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
                                                          FileSystem& fs = system_file_system());
 
 // Creates the folder and its missing ancestors; the error is the system's.
-Result<void> create_directories(const std::filesystem::path& dir, FileSystem& fs = system_file_system());
+Result<void> create_folders(const std::filesystem::path& dir, FileSystem& fs = system_file_system());
 
 }  // namespace tessary

@@ -15,17 +15,13 @@ using testing::call_command;
 
 class SavedKey : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { keyring_ = std::make_unique<testing::PrivateKeyring>(); }
-  static void TearDownTestSuite() { keyring_.reset(); }
-  void SetUp() override { ASSERT_TRUE(keyring_->ready()) << "gnome-keyring-daemon did not start"; }
+  void SetUp() override { ASSERT_TRUE(testing::process_keyring().ready()) << "gnome-keyring-daemon did not start"; }
 
   static std::string answer(const char* command) {
     auto a = call_command(command);
     return (a.resolved ? "" : "rejected ") + a.payload;
   }
-  static std::unique_ptr<testing::PrivateKeyring> keyring_;
 };
-std::unique_ptr<testing::PrivateKeyring> SavedKey::keyring_;
 
 TEST_F(SavedKey, StoreReplaceLoadAndForgetAgainstTheKeyring) {
   EXPECT_EQ(answer("forget_saved_key"), "null");
@@ -47,6 +43,7 @@ TEST_F(SavedKey, StoreReplaceLoadAndForgetAgainstTheKeyring) {
 TEST_F(SavedKey, KeyThatTheStoreWouldCutShortIsRefused) {
   auto entry = api_key_entry();
   ASSERT_TRUE(entry.ok());
+  ASSERT_TRUE(entry->forget().ok());
   auto saved = entry->save(std::string("sk-a\0b", 6));
   EXPECT_FALSE(saved.ok());
   EXPECT_EQ(answer("load_saved_key"), "null");

@@ -116,4 +116,11 @@ class PrivateKeyring {
   bool ready_ = false;
 };
 
+// The one keyring of the test program: libsecret keeps its first
+// connection for the life of the process, so every test shares it.
+inline PrivateKeyring& process_keyring() {
+  static PrivateKeyring keyring;
+  return keyring;
+}
+
 }  // namespace tessary::testing

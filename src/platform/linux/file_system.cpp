@@ -1,5 +1,7 @@
 #include "platform/file_system.hpp"
 
+#include "platform/linux/os_error.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,10 +114,7 @@ class PosixFileSystem final : public FileSystem {
 std::string file_error_text(int code) {
   if (code == kNotRegularFile) return "not a regular file";
   if (code == kWriteZero) return "failed to write whole buffer";
-  char buf[256];
-  // GNU strerror_r: the message may or may not be written into buf.
-  const char* message = strerror_r(code, buf, sizeof buf);
-  return std::string(message) + " (os error " + std::to_string(code) + ")";
+  return linux_backend::os_error_text(code);
 }
 
 FileSystem& system_file_system() {

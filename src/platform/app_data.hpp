@@ -1,0 +1,13 @@
+// Where the system keeps its own files for the user.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace tessary {
+
+// The user's application-data folder (on Linux $XDG_CONFIG_HOME when it is
+// absolute, else ~/.config); nothing when it cannot be known.
+std::optional<std::filesystem::path> user_app_data_dir();
+
+}  // namespace tessary

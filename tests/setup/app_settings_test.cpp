@@ -1,0 +1,253 @@
+#include "setup/app_settings.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "setup/saved_key.hpp"
+#include "support/call.hpp"
+#include "support/invoke.hpp"
+#include "support/keyring.hpp"
+#include "support/memory_credentials.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call_command;
+using testing::file_content;
+using testing::write_file;
+
+constexpr const char* kDefaults =
+    R"({"tool":"","endpoint":"","model":"","models":{},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})";
+
+// A config home of its own for each test.
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("HOME", home_.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  }
+  fs::path file() const { return home_ / "config/tessary-tool/settings.json"; }
+  std::string answer() {
+    auto a = call_command("load_settings");
+    return (a.resolved ? "" : "rejected ") + a.payload;
+  }
+  testing::TempDir home_;
+};
+
+TEST_F(SettingsFile, ReadingIsLenientPerKeyAndStrictPerType) {
+  const struct {
+    const char* name;
+    std::optional<std::string> file;
+    const char* answer;
+  } cases[] = {
+      {"no file", std::nullopt, kDefaults},
+      {"an empty file", "", kDefaults},
+      {"tool and model back-fill models", R"({"tool":"codex","model":"gpt-5"})",
+       R"({"tool":"codex","endpoint":"","model":"gpt-5","models":{"codex":"gpt-5"},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"a blank tool gets no back-fill", R"({"tool":" \t","model":"gpt-5"})",
+       R"({"tool":" \t","endpoint":"","model":"gpt-5","models":{},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"Unicode blanks are blank too", "{\"tool\":\"codex\",\"model\":\"\xE3\x80\x80\"}",
+       "{\"tool\":\"codex\",\"endpoint\":\"\",\"model\":\"\xE3\x80\x80\",\"models\":{},\"requiresOpenaiAuth\":true,"
+       "\"mcpTool\":\"\",\"mcpEndpoint\":\"\"}"},
+      {"back-fill keeps untrimmed texts", R"({"tool":"codex ","model":" m"})",
+       R"({"tool":"codex ","endpoint":"","model":" m","models":{"codex ":" m"},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"an existing entry is never changed", R"({"tool":"codex","model":"b","models":{"codex":"a","claude":"c"}})",
+       R"({"tool":"codex","endpoint":"","model":"b","models":{"claude":"c","codex":"a"},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"requiresOpenaiAuth false stays false", R"({"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://m"})",
+       R"({"tool":"","endpoint":"","model":"","models":{},"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://m"})"},
+      {"an extra key is ignored", R"({"tool":"claude","extra":[1,{"a":null}]})",
+       R"({"tool":"claude","endpoint":"","model":"","models":{},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"the array form", R"(["claude","https://gw","m"])",
+       R"({"tool":"claude","endpoint":"https://gw","model":"m","models":{"claude":"m"},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"the whole array form", R"(["","e","",{"x":"y"},false,"claude","u"])",
+       R"({"tool":"","endpoint":"e","model":"","models":{"x":"y"},"requiresOpenaiAuth":false,"mcpTool":"claude","mcpEndpoint":"u"})"},
+      {"non-ASCII and escapes kept", R"({"endpoint":"https://게이트\"웨이\u0001"})",
+       R"({"tool":"","endpoint":"https://게이트\"웨이\u0001","model":"","models":{},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
+      {"a trailing comma", R"({"tool":"claude",})", kDefaults},
+      {"a number for a text", R"({"tool":5})", kDefaults},
+      {"null for a text", R"({"tool":"claude","model":null})", kDefaults},
+      {"a text for the flag", R"({"requiresOpenaiAuth":"false"})", kDefaults},
+      {"a model that is not a text", R"({"models":{"codex":1}})", kDefaults},
+      {"models as an array", R"({"models":[]})", kDefaults},
+      {"a repeated key", R"({"tool":"claude","tool":"codex"})", kDefaults},
+      {"text after the value", R"({"tool":"claude"} x)", kDefaults},
+      {"two values", R"({"tool":"claude"}{})", kDefaults},
+      {"a top-level text", R"("claude")", kDefaults},
+      {"a top-level number", "1", kDefaults},
+      {"a top-level null", "null", kDefaults},
+      {"an array too long", R"(["","","",{},true,"","",""])", kDefaults},
+      {"a wrong type in the array", R"(["claude",1])", kDefaults},
+      {"a byte order mark", "\xEF\xBB\xBF{\"tool\":\"claude\"}", kDefaults},
+      {"truncated by a write cut short", "{\n  \"tool\": \"claude\",\n  \"endp", kDefaults},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file());
+    if (c.file) write_file(file(), *c.file);
+    EXPECT_EQ(answer(), c.answer) << c.name;
+  }
+}
+
+TEST_F(SettingsFile, UnreadableFileRejectsWithItsPath) {
+  write_file(file(), "{\"tool\":\"\xff\"}");
+  EXPECT_EQ(answer(), "rejected " + file().native() + " 읽기 실패: stream did not contain valid UTF-8");
+  ::mkfifo((home_ / "fifo").c_str(), 0600);
+  fs::remove(file());
+  fs::create_symlink(home_ / "fifo", file());
+  EXPECT_EQ(answer().rfind("rejected ", 0), 0u);  // refused, never blocks
+}
+
+TEST_F(SettingsFile, RelativeConfigHomeFallsBackToDotConfig) {
+  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(app_settings_path().value(), home_ / ".config/tessary-tool/settings.json");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(app_settings_path().value(), home_ / ".config/tessary-tool/settings.json");
+}
+
+TEST_F(SettingsFile, SavedLayoutAndRoundTrip) {
+  AppSettings s;
+  s.tool = "claude";
+  s.endpoint = "https://gw.example";
+  s.model = "모델";
+  s.models = {{"codex", "x"}, {"claude", "모델"}, {"Z", "z"}};
+  s.requiresOpenaiAuth = false;
+  s.mcpTool = "codex";
+  ASSERT_TRUE(save_app_settings(s).ok());
+  EXPECT_EQ(file_content(file()),
+            "{\n"
+            "  \"tool\": \"claude\",\n"
+            "  \"endpoint\": \"https://gw.example\",\n"
+            "  \"model\": \"모델\",\n"
+            "  \"models\": {\n"
+            "    \"Z\": \"z\",\n"
+            "    \"claude\": \"모델\",\n"
+            "    \"codex\": \"x\"\n"
+            "  },\n"
+            "  \"requiresOpenaiAuth\": false,\n"
+            "  \"mcpTool\": \"codex\",\n"
+            "  \"mcpEndpoint\": \"\"\n"
+            "}");
+  EXPECT_EQ(load_app_settings().value(), s);
+  struct stat st;
+  ::stat(file().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_TRUE(save_app_settings(AppSettings{}).ok());
+  EXPECT_EQ(file_content(file()),
+            "{\n  \"tool\": \"\",\n  \"endpoint\": \"\",\n  \"model\": \"\",\n  \"models\": {},\n"
+            "  \"requiresOpenaiAuth\": true,\n  \"mcpTool\": \"\",\n  \"mcpEndpoint\": \"\"\n}");
+}
+
+TEST_F(SettingsFile, SaveFailuresAndLinks) {
+  // The settings folder's place is taken by a file.
+  write_file(home_ / "config/tessary-tool", "x");
+  auto r = save_app_settings(AppSettings{});
+  EXPECT_EQ(r.ok() ? "ok" : r.error(),
+            (home_ / "config/tessary-tool").native() + " 생성 실패: Not a directory (os error 20)");
+  fs::remove(home_ / "config/tessary-tool");
+
+  // A settings file that is a link (dotfiles) stays a link.
+  write_file(home_ / "dotfiles/settings.json", "{}");
+  fs::create_directories(file().parent_path());
+  fs::create_symlink(home_ / "dotfiles/settings.json", file());
+  AppSettings s;
+  s.tool = "codex";
+  ASSERT_TRUE(save_app_settings(s).ok());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(load_app_settings()->tool, "codex");
+  EXPECT_FALSE(fs::exists(home_ / "dotfiles/settings.json.tessary.bak"));  // no backup for our own file
+}
+
+SetupInput input(const char* tool, const char* model, const char* key = "sk-1") {
+  SetupInput in;
+  in.tool = tool;
+  in.endpoint = "https://gw.example/v1";
+  in.apiKey = key;
+  in.model = model;
+  in.requiresOpenaiAuth = false;
+  return in;
+}
+
+TEST_F(SettingsFile, PersistSetupInputKeepsWhatItDoesNotSet) {
+  testing::MemoryCredentials store;
+  write_file(file(), R"({"tool":"claude","model":"c1","mcpTool":"codex","mcpEndpoint":"https://mcp","extra":1})");
+  std::vector<std::string> notes;
+  persist_setup_input(input("opencode", "o1"), notes, true, store);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(answer(),
+            R"({"tool":"opencode","endpoint":"https://gw.example/v1","model":"o1","models":{"claude":"c1","opencode":"o1"},"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://mcp"})");
+  EXPECT_EQ(file_content(file())->find("extra"), std::string::npos);
+  EXPECT_EQ(api_key_entry(store)->load().value(), "sk-1");
+
+  persist_setup_input(input("opencode", "o2", "sk-2"), notes, true, store);
+  EXPECT_EQ(load_app_settings()->models, (std::map<std::string, std::string>{{"claude", "c1"}, {"opencode", "o2"}}));
+  EXPECT_EQ(api_key_entry(store)->load().value(), "sk-2");
+
+  // A file that cannot be read is replaced by defaults plus the new values.
+  write_file(file(), "\xff");
+  persist_setup_input(input("codex", "x"), notes, true, store);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(answer(),
+            R"({"tool":"codex","endpoint":"https://gw.example/v1","model":"x","models":{"codex":"x"},"requiresOpenaiAuth":false,"mcpTool":"","mcpEndpoint":""})");
+}
+
+TEST_F(SettingsFile, PersistFailuresBecomeANoteAndAStandardErrorLine) {
+  const struct {
+    bool english;
+    const char* note;
+  } languages[] = {
+      {true, "Settings were applied, but the entered values could not be saved. Apply the settings again."},
+      {false, "설정 파일은 적용했지만 입력값 저장에 실패했습니다. 다시 적용해 주세요."},
+  };
+  for (const auto& lang : languages) {
+    // The store fails: nothing is saved at all.
+    testing::MemoryCredentials store;
+    store.failure = "The keyring is locked";
+    write_file(file(), R"({"tool":"claude"})");
+    std::vector<std::string> notes = {"first"};
+    ::testing::internal::CaptureStderr();
+    persist_setup_input(input("codex", "x"), notes, lang.english, store);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "persist setup input failed: The keyring is locked\n");
+    EXPECT_EQ(notes, (std::vector<std::string>{"first", lang.note}));
+    EXPECT_EQ(file_content(file()), R"({"tool":"claude"})");
+
+    // The settings cannot be saved: the key is saved, the file stays.
+    store.failure.reset();
+    fs::remove_all(home_ / "config");
+    write_file(home_ / "config/tessary-tool", "blocked");
+    notes.clear();
+    ::testing::internal::CaptureStderr();
+    persist_setup_input(input("codex", "x"), notes, lang.english, store);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "persist setup input failed: " + (home_ / "config/tessary-tool").native() +
+                  " 생성 실패: Not a directory (os error 20)\n");
+    EXPECT_EQ(notes, std::vector<std::string>{lang.note});
+    EXPECT_EQ(api_key_entry(store)->load().value(), "sk-1");
+    fs::remove_all(home_ / "config");
+  }
+}
+
+TEST_F(SettingsFile, PersistSavesTheKeyInTheRealKeyring) {
+  ASSERT_TRUE(testing::process_keyring().ready());
+  std::vector<std::string> notes;
+  persist_setup_input(input("claude", "m", "sk-real"), notes, true);
+  EXPECT_TRUE(notes.empty());
+  auto key = call_command("load_saved_key");
+  EXPECT_EQ(key.payload, "\"sk-real\"");
+  EXPECT_EQ(load_app_settings()->tool, "claude");
+}
+
+TEST(LoadSettingsInvoke, EmptyConfigHomeAnswersTheDefaults) {
+  testing::TempDir home;
+  auto r = testing::run_invoke({"load_settings", "{}"},
+                               {{"HOME", home.path().native()}, {"XDG_CONFIG_HOME", (home / "config").native()}});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kDefaults);
+  EXPECT_TRUE(fs::is_empty(home.path()));  // loading writes nothing
+}
+
+}  // namespace
+}  // namespace tessary
