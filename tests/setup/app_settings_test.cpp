@@ -7,6 +7,7 @@
 
 #include "setup/saved_key.hpp"
 #include "support/call.hpp"
+#include "support/child.hpp"
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/memory_credentials.hpp"
@@ -159,6 +160,27 @@ TEST_F(SettingsFile, SaveFailuresAndLinks) {
   EXPECT_TRUE(fs::is_symlink(file()));
   EXPECT_EQ(load_app_settings()->tool, "codex");
   EXPECT_FALSE(fs::exists(home_ / "dotfiles/settings.json.tessary.bak"));  // no backup for our own file
+}
+
+// A save cut short (here by a full disk) keeps every value saved before.
+TEST_F(SettingsFile, SaveCutShortKeepsTheOldFile) {
+  std::string got = testing::run_in_child(
+      [&] { return testing::mount_small_tmpfs(home_.path(), 64 * 1024); },
+      [&]() -> std::string {
+        AppSettings old;
+        old.tool = "claude";
+        old.mcpEndpoint = "https://mcp";
+        if (!save_app_settings(old).ok()) return "first save failed";
+        AppSettings big = old;
+        big.endpoint = std::string(256 * 1024, 'e');
+        auto r = save_app_settings(big);
+        auto loaded = load_app_settings();
+        std::string leftovers;
+        for (const auto& e : fs::directory_iterator(file().parent_path())) leftovers += " " + e.path().filename().native();
+        return (r.ok() ? "saved" : r.error()) + "\n" + (loaded && *loaded == old ? "old values" : "lost") + "\n" +
+               leftovers;
+      });
+  EXPECT_EQ(got, file().native() + " 쓰기 실패: No space left on device (os error 28)\nold values\n settings.json");
 }
 
 SetupInput input(const char* tool, const char* model, const char* key = "sk-1") {
