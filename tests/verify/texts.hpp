@@ -1,0 +1,28 @@
+// The request-failure messages, as the user reads them.
+#pragma once
+
+namespace tessary {
+
+const char* const kTimeoutEn = "The request timed out. Check your network and VPN, then try again.";
+const char* const kTimeoutKo = "서버 연결 시간이 초과됐습니다. 네트워크와 VPN 상태를 확인한 뒤 다시 시도하세요.";
+const char* const kTlsEn =
+    "The secure connection (TLS/certificate) failed. Check the system clock, trusted system certificates, and "
+    "corporate security proxy settings.";
+const char* const kTlsKo =
+    "보안 연결(TLS/인증서)에 실패했습니다. Mac의 날짜·시간과 키체인의 신뢰 인증서, 회사 보안 프록시 설정을 확인하세요.";
+const char* const kDnsEn =
+    "The server address could not be resolved (DNS). Check the endpoint, internet connection, and VPN/DNS settings.";
+const char* const kDnsKo =
+    "서버 주소를 찾지 못했습니다(DNS). 엔드포인트 주소, 인터넷 연결 및 VPN/DNS 설정을 확인하세요.";
+const char* const kRefusedEn =
+    "The server or proxy refused the connection. Check the address, port, server status, and system proxy settings.";
+const char* const kRefusedKo =
+    "서버 또는 프록시가 연결을 거부했습니다. 주소와 포트, 서버 상태 및 시스템 프록시 설정을 확인하세요.";
+const char* const kNetworkEn =
+    "The network connection failed. Check internet access, system proxy, VPN, and firewall access for Tessary Tool, "
+    "then try again.";
+const char* const kNetworkKo =
+    "네트워크 연결에 실패했습니다. 인터넷 연결, 시스템 프록시, VPN 및 방화벽의 Tessary Tool 연결 허용 여부를 확인한 뒤 "
+    "다시 시도하세요.";
+
+}  // namespace tessary
