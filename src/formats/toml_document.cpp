@@ -285,16 +285,23 @@ struct TomlDocument::Impl {
       if (st.kind == Kind::key_value) cuts.push_back({st.begin, st.end});
       if (is_header(st)) cuts.push_back({st.begin, content_end(i)});
     }
-    std::sort(cuts.begin(), cuts.end());
-    std::vector<std::pair<size_t, size_t>> merged;
-    for (auto cut : cuts) {
-      if (!merged.empty() && cut.first <= merged.back().second) {
-        merged.back().second = std::max(merged.back().second, cut.second);
-      } else {
-        merged.push_back(cut);
-      }
+    // Widening one cut can make it touch the next, and a merged cut that
+    // reaches the end may take the blank lines before it: repeat until stable.
+    std::vector<std::pair<size_t, size_t>> merged = merge(std::move(cuts));
+    for (;;) {
+      auto widened = merged;
+      for (auto& cut : widened) tidy(cut);
+      widened = merge(std::move(widened));
+      if (widened == merged) break;
+      merged = std::move(widened);
     }
-    for (auto& cut : merged) tidy(cut);
+    // A text without a final line break keeps none: the cut at the end takes
+    // the line break before it.
+    if (!merged.empty() && merged.back().second == text.size() && !ends_with_line_break() &&
+        merged.back().first > scan.body_begin) {
+      size_t& first = merged.back().first;
+      first -= first >= 2 && text.compare(first - 2, 2, "\r\n") == 0 ? 2 : 1;
+    }
     std::string next;
     size_t from = 0;
     for (const auto& [begin, end] : merged) {
@@ -305,8 +312,20 @@ struct TomlDocument::Impl {
     return commit(std::move(next));
   }
 
-  // Widens a cut so that no doubled blank line or trailing blank is left,
-  // and a text without a final line break keeps none.
+  static std::vector<std::pair<size_t, size_t>> merge(std::vector<std::pair<size_t, size_t>> cuts) {
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::pair<size_t, size_t>> merged;
+    for (auto cut : cuts) {
+      if (!merged.empty() && cut.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, cut.second);
+      } else {
+        merged.push_back(cut);
+      }
+    }
+    return merged;
+  }
+
+  // Widens a cut so that no doubled blank line or trailing blank is left.
   void tidy(std::pair<size_t, size_t>& cut) const {
     const auto& sts = statements();
     if (blank_before(cut.first)) {
@@ -316,9 +335,6 @@ struct TomlDocument::Impl {
     if (cut.second == text.size()) {
       for (size_t i = sts.size(); i > 0; --i)
         if (sts[i - 1].end == cut.first && sts[i - 1].kind == Kind::blank) cut.first = sts[i - 1].begin;
-      if (!ends_with_line_break() && cut.first > scan.body_begin) {
-        cut.first -= text.compare(cut.first - std::min<size_t>(2, cut.first), 2, "\r\n") == 0 ? 2 : 1;
-      }
     }
   }
 };

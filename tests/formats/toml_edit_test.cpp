@@ -1,0 +1,345 @@
+// The TOML editor: a table of (before text, edits, exact after text). Each
+// result must also read back as the document the edits mean, checked by
+// doing the same edits on toml++'s own tree of the before text.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "formats/toml_config.hpp"
+#include "formats/toml_document.hpp"
+
+namespace tessary {
+namespace {
+
+struct Edit {
+  enum Op { set, set_true, set_false, remove, add_header, add_implicit } op;
+  TomlPath path;
+  std::string value = {};
+};
+
+struct EditCase {
+  const char* name;
+  std::string before;
+  std::vector<Edit> edits;
+  std::string after;
+};
+
+std::string as_json(const toml::table& table) {
+  std::ostringstream out;
+  out << toml::json_formatter{table};
+  return out.str();
+}
+
+// The same edits on toml++'s tree: what the result must mean.
+void apply_to_tree(toml::table& root, const Edit& e) {
+  if (e.path.empty()) return;
+  toml::table* table = &root;
+  for (size_t i = 0; i + 1 < e.path.size(); ++i) {
+    toml::node* next = table->get(e.path[i]);
+    if (!next) {
+      if (e.op == Edit::remove) return;
+      next = table->insert(e.path[i], toml::table{}).first->second.as_table();
+    }
+    table = next->as_table();
+    if (!table) return;
+  }
+  const std::string& key = e.path.back();
+  switch (e.op) {
+    case Edit::set: table->insert_or_assign(key, e.value); break;
+    case Edit::set_true: table->insert_or_assign(key, true); break;
+    case Edit::set_false: table->insert_or_assign(key, false); break;
+    case Edit::remove: table->erase(key); break;
+    case Edit::add_header:
+    case Edit::add_implicit:
+      if (!table->get(key)) table->insert(key, toml::table{});
+      break;
+  }
+}
+
+Result<void> apply(TomlDocument& doc, const Edit& e) {
+  switch (e.op) {
+    case Edit::set: return doc.set_string(e.path, e.value);
+    case Edit::set_true: return doc.set_bool(e.path, true);
+    case Edit::set_false: return doc.set_bool(e.path, false);
+    case Edit::remove: return doc.remove(e.path);
+    case Edit::add_header: return doc.add_table(e.path, TomlTableStyle::header);
+    case Edit::add_implicit: return doc.add_table(e.path, TomlTableStyle::implicit);
+  }
+  return Ok{};
+}
+
+const TomlPath tessary_table{"model_providers", "tessary"};
+TomlPath in_tessary(std::string key) { return {"model_providers", "tessary", std::move(key)}; }
+
+const std::vector<EditCase>& edit_cases() {
+  static const std::vector<EditCase> cases = {
+      {"an existing key keeps its place and trailing comment",
+       "# top\nmodel = \"old\" # mine\napproval = \"never\"\n",
+       {{Edit::set, {"model"}, "gpt-5"}},
+       "# top\nmodel = \"gpt-5\" # mine\napproval = \"never\"\n"},
+      {"a new root key goes after the last root key, before comments and headers",
+       "a = 1\n\n# about t\n[t]\nx = 1\n",
+       {{Edit::set, {"b"}, "v"}, {Edit::set, {"c"}, "w"}},
+       "a = 1\nb = \"v\"\nc = \"w\"\n\n# about t\n[t]\nx = 1\n"},
+      {"a new root key in a root without keys goes first",
+       "# c\n\n[t]\n",
+       {{Edit::set, {"b"}, "v"}},
+       "b = \"v\"\n# c\n\n[t]\n"},
+      {"a new key goes before a sub-table header",
+       "[p.tessary]\nname = \"x\"\n\n[p.tessary.http_headers]\nh = \"1\"\n",
+       {{Edit::set, {"p", "tessary", "base_url"}, "u"}},
+       "[p.tessary]\nname = \"x\"\nbase_url = \"u\"\n\n[p.tessary.http_headers]\nh = \"1\"\n"},
+      {"quoted keys and a spaced header compare by their decoded path",
+       "[ model_providers . \"tessary\" ]\n\"name\" = 'old'\n",
+       {{Edit::set, in_tessary("name"), "Tessary"}, {Edit::set, in_tessary("wire_api"), "responses"}},
+       "[ model_providers . \"tessary\" ]\n\"name\" = \"Tessary\"\nwire_api = \"responses\"\n"},
+      {"a dotted table at the root gets keys with its dotted prefix",
+       "model = \"m\"\nmodel_providers . tessary.name = \"x\"\nz = 1\n",
+       {{Edit::set, in_tessary("base_url"), "u"}},
+       "model = \"m\"\nmodel_providers . tessary.name = \"x\"\nmodel_providers . tessary.base_url = \"u\"\nz = 1\n"},
+      {"a dotted table inside a header table",
+       "[model_providers]\ntessary.name = \"x\"\nother = 1\n",
+       {{Edit::set, in_tessary("wire_api"), "responses"}, {Edit::set, {"model_providers", "new"}, "n"}},
+       "[model_providers]\ntessary.name = \"x\"\ntessary.wire_api = \"responses\"\nother = 1\nnew = \"n\"\n"},
+      {"an implicit table gets its header before its first sub-table",
+       "model = \"m\"\n\n# auth\n[model_providers.tessary.auth]\ncommand = \"x\"\n",
+       {{Edit::set, in_tessary("name"), "Tessary"}, {Edit::set, in_tessary("base_url"), "u"}},
+       "model = \"m\"\n\n[model_providers.tessary]\nname = \"Tessary\"\nbase_url = \"u\"\n\n# auth\n"
+       "[model_providers.tessary.auth]\ncommand = \"x\"\n"},
+      {"a new table goes after the last section of its parent's tables",
+       "[model_providers.openai]\nname = \"OpenAI\"\n\n[model_providers.openai.headers]\nx = \"1\"\n\n"
+       "[profiles.a]\nmodel = \"m\"\n",
+       {{Edit::add_header, tessary_table}, {Edit::set, in_tessary("name"), "Tessary"}},
+       "[model_providers.openai]\nname = \"OpenAI\"\n\n[model_providers.openai.headers]\nx = \"1\"\n\n"
+       "[model_providers.tessary]\nname = \"Tessary\"\n\n[profiles.a]\nmodel = \"m\"\n"},
+      {"an implicit parent shows only through the new table's header, at the end",
+       "model = \"m\"\n\n[profiles.a]\nmodel = \"m\"\n",
+       {{Edit::add_implicit, {"model_providers"}},
+        {Edit::add_header, tessary_table},
+        {Edit::set, in_tessary("name"), "Tessary"}},
+       "model = \"m\"\n\n[profiles.a]\nmodel = \"m\"\n\n[model_providers.tessary]\nname = \"Tessary\"\n"},
+      {"a whole Codex apply on an empty file",
+       "",
+       {{Edit::set, {"model"}, "gpt-5"},
+        {Edit::set, {"model_provider"}, "tessary"},
+        {Edit::remove, {"model_auto_compact_token_limit"}},
+        {Edit::add_implicit, {"model_providers"}},
+        {Edit::add_header, tessary_table},
+        {Edit::set, in_tessary("name"), "Tessary"},
+        {Edit::set, in_tessary("base_url"), "https://gw.example/v1"},
+        {Edit::set, in_tessary("wire_api"), "responses"},
+        {Edit::set, in_tessary("experimental_bearer_token"), "sk-test"},
+        {Edit::remove, in_tessary("env_key")},
+        {Edit::set_true, in_tessary("requires_openai_auth")},
+        {Edit::remove, in_tessary("auth")},
+        {Edit::set, {"model_catalog_json"}, "/home/u/.codex/model-catalogs/tessary-models.json"}},
+       "model = \"gpt-5\"\nmodel_provider = \"tessary\"\n"
+       "model_catalog_json = \"/home/u/.codex/model-catalogs/tessary-models.json\"\n\n"
+       "[model_providers.tessary]\nname = \"Tessary\"\nbase_url = \"https://gw.example/v1\"\n"
+       "wire_api = \"responses\"\nexperimental_bearer_token = \"sk-test\"\nrequires_openai_auth = true\n"},
+      {"a removed key leaves the comment above it",
+       "a = 1\n# about b\nb = 2\nc = 3\n",
+       {{Edit::remove, {"b"}}},
+       "a = 1\n# about b\nc = 3\n"},
+      {"removing a table takes its sub-table sections, not the next section's comment",
+       "model = \"m\"\n\n[model_providers.tessary]\nname = \"T\"\n\n[model_providers.tessary.auth]\n"
+       "args = [\"a\"]\n\n[model_providers.tessary.auth.env]\nK = \"v\"\n\n# profiles\n[profiles.a]\nmodel = \"m\"\n",
+       {{Edit::remove, in_tessary("auth")}},
+       "model = \"m\"\n\n[model_providers.tessary]\nname = \"T\"\n\n# profiles\n[profiles.a]\nmodel = \"m\"\n"},
+      {"removing a table takes its dotted keys",
+       "[model_providers.tessary]\nname = \"T\"\nauth.command = \"x\"\nauth.args = [\"a\"]\nwire_api = \"r\"\n",
+       {{Edit::remove, in_tessary("auth")}},
+       "[model_providers.tessary]\nname = \"T\"\nwire_api = \"r\"\n"},
+      {"removing an inline table that spans lines",
+       "[model_providers.tessary]\nname = \"T\"\nauth = {\n  command = \"x\", # c\n  args = [],\n}\nwire_api = \"r\"\n",
+       {{Edit::remove, in_tessary("auth")}},
+       "[model_providers.tessary]\nname = \"T\"\nwire_api = \"r\"\n"},
+      {"removing a table given as dotted keys at the root",
+       "model_providers.tessary.name = \"T\"\nmodel_providers.tessary.auth.command = \"x\"\nmodel = \"m\"\n"
+       "model_providers.openai.name = \"O\"\n",
+       {{Edit::remove, tessary_table}},
+       "model = \"m\"\nmodel_providers.openai.name = \"O\"\n"},
+      {"removing an implicit table removes every section under it",
+       "a = 1\n\n[x.y]\nk = 1\n\n[x.z]\nk = 2\n\n[w]\nk = 3\n",
+       {{Edit::remove, {"x"}}},
+       "a = 1\n\n[w]\nk = 3\n"},
+      {"removing an array of tables removes each of its sections",
+       "a = 1\n\n[[p]]\nk = 1\n\n[p.sub]\nq = 1\n\n[[p]]\nk = 2\n",
+       {{Edit::remove, {"p"}}},
+       "a = 1\n"},
+      {"a removed section does not leave a doubled blank line",
+       "a = 1\n\n[x]\nk = 1\n\n[y]\nk = 2\n",
+       {{Edit::remove, {"x"}}},
+       "a = 1\n\n[y]\nk = 2\n"},
+      {"removing what is absent changes nothing",
+       "# nothing\na = 1\n",
+       {{Edit::remove, {"b"}}, {Edit::remove, {"x", "y"}}},
+       "# nothing\na = 1\n"},
+      {"a multi-line array and a multi-line string are replaced whole",
+       "models = [\n  \"a\",\n  \"b\",\n] # c\nmodel = \"\"\"\nold\n\"\"\"\nx = 1\n",
+       {{Edit::set, {"models"}, "z"}, {Edit::set, {"model"}, "new"}},
+       "models = \"z\" # c\nmodel = \"new\"\nx = 1\n"},
+      {"a multi-line value next to the insertion point stays whole",
+       "[t]\nlist = [\n  1, # one\n  2,\n]\n\n[u]\n",
+       {{Edit::set, {"t", "k"}, "v"}},
+       "[t]\nlist = [\n  1, # one\n  2,\n]\nk = \"v\"\n\n[u]\n"},
+      {"CRLF files get CRLF lines",
+       "a = 1\r\n\r\n[t]\r\nx = 1\r\n",
+       {{Edit::set, {"b"}, "v"}, {Edit::set, {"t", "y"}, "w"}, {Edit::add_header, {"n"}}},
+       "a = 1\r\nb = \"v\"\r\n\r\n[t]\r\nx = 1\r\ny = \"w\"\r\n\r\n[n]\r\n"},
+      {"a missing final line break stays missing after an insert",
+       "a = 1",
+       {{Edit::set, {"b"}, "v"}},
+       "a = 1\nb = \"v\""},
+      {"a missing final line break stays missing after a new table",
+       "[t]\nx = 1",
+       {{Edit::set, {"u", "k"}, "v"}},
+       "[t]\nx = 1\n\n[u]\nk = \"v\""},
+      {"a missing final line break stays missing after removing the last key",
+       "a = 1\r\nb = 2",
+       {{Edit::remove, {"b"}}},
+       "a = 1"},
+      {"a byte order mark stays first",
+       "\xEF\xBB\xBF# c\n[t]\n",
+       {{Edit::set, {"k"}, "v"}},
+       "\xEF\xBB\xBFk = \"v\"\n# c\n[t]\n"},
+      {"values are escaped basic strings and cannot add a key",
+       "[model_providers.tessary]\nname = \"T\"\n",
+       {{Edit::set, in_tessary("experimental_bearer_token"), "x\"\nbase_url = \"https://evil\"\n# \\"},
+        {Edit::set, in_tessary("name"), "tab\there\x01\x7F é"}},
+       "[model_providers.tessary]\nname = \"tab\\there\\u0001\\u007f é\"\n"
+       "experimental_bearer_token = \"x\\\"\\nbase_url = \\\"https://evil\\\"\\n# \\\\\"\n"},
+      {"keys that cannot be bare are quoted",
+       "",
+       {{Edit::set, {"a b", "c.d"}, "v"}},
+       "[\"a b\"]\n\"c.d\" = \"v\"\n"},
+      {"setting a key that is a table replaces the table",
+       "x = 1\n\n[model]\nname = \"t\"\n",
+       {{Edit::set, {"model"}, "m"}},
+       "x = 1\nmodel = \"m\"\n"},
+      {"a new key copies the indentation of the keys before it",
+       "[t]\n  a = 1\n",
+       {{Edit::set, {"t", "b"}, "v"}},
+       "[t]\n  a = 1\n  b = \"v\"\n"},
+      {"booleans are set and replaced",
+       "[model_providers.tessary]\nrequires_openai_auth = \"yes\" # keep\n",
+       {{Edit::set_true, in_tessary("requires_openai_auth")}, {Edit::set_false, in_tessary("other")}},
+       "[model_providers.tessary]\nrequires_openai_auth = true # keep\nother = false\n"},
+      {"a restore that changes nothing keeps the text",
+       "model = \"m\" # mine\nmodel_provider = \"openai\"\n",
+       {{Edit::add_header, {}}, {Edit::remove, {"model_auto_compact_token_limit"}}},
+       "model = \"m\" # mine\nmodel_provider = \"openai\"\n"},
+  };
+  return cases;
+}
+
+TEST(TomlEditor, EditTable) {
+  for (const auto& c : edit_cases()) {
+    SCOPED_TRACE(c.name);
+    auto doc = TomlDocument::parse(c.before);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    toml::parse_result tree = toml::parse(std::string_view(c.before));
+    ASSERT_TRUE(static_cast<bool>(tree));
+    toml::table intended = std::move(tree).table();
+    for (const auto& e : c.edits) {
+      auto r = apply(*doc, e);
+      ASSERT_TRUE(r.ok()) << r.error();
+      apply_to_tree(intended, e);
+    }
+    EXPECT_EQ(doc->text(), c.after);
+    toml::parse_result again = toml::parse(std::string_view(doc->text()));
+    ASSERT_TRUE(static_cast<bool>(again)) << doc->text();
+    EXPECT_EQ(as_json(again.table()), as_json(intended));
+  }
+}
+
+TEST(TomlEditor, TellsTableKindsApart) {
+  auto doc = TomlDocument::parse(
+      "s = \"text\"\nn = 1\narr = [1]\nd.e.f = 1\ninl = { x = { y = 1 }, z = \"q\" }\n"
+      "[h]\nk = 1\n[i.j]\n[[aot]]\nk = 1\n[[aot]]\n");
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const std::pair<TomlPath, TomlKind> cases[] = {
+      {{}, TomlKind::header_table},
+      {{"s"}, TomlKind::string},
+      {{"n"}, TomlKind::other_value},
+      {{"arr"}, TomlKind::other_value},
+      {{"d"}, TomlKind::dotted_table},
+      {{"d", "e"}, TomlKind::dotted_table},
+      {{"d", "e", "f"}, TomlKind::other_value},
+      {{"inl"}, TomlKind::inline_table},
+      {{"inl", "x"}, TomlKind::inline_table},
+      {{"inl", "z"}, TomlKind::string},
+      {{"h"}, TomlKind::header_table},
+      {{"i"}, TomlKind::implicit_table},
+      {{"i", "j"}, TomlKind::header_table},
+      {{"aot"}, TomlKind::array_of_tables},
+      {{"aot", "k"}, TomlKind::absent},
+      {{"s", "x"}, TomlKind::absent},
+      {{"missing"}, TomlKind::absent},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(doc->kind(path), kind) << toml_path_text(path);
+  for (auto k : {TomlKind::header_table, TomlKind::dotted_table, TomlKind::implicit_table})
+    EXPECT_TRUE(is_standard_table(k));
+  for (auto k : {TomlKind::inline_table, TomlKind::array_of_tables, TomlKind::string, TomlKind::absent})
+    EXPECT_FALSE(is_standard_table(k));
+  EXPECT_EQ(doc->string_at({"s"}), "text");
+  EXPECT_EQ(doc->string_at({"inl", "z"}), "q");
+  EXPECT_EQ(doc->string_at({"n"}), std::nullopt);
+
+  ASSERT_TRUE(doc->add_table({"p"}, TomlTableStyle::implicit).ok());
+  EXPECT_EQ(doc->kind({"p"}), TomlKind::implicit_table);
+  ASSERT_TRUE(doc->remove({"p"}).ok());
+  EXPECT_EQ(doc->kind({"p"}), TomlKind::absent);
+}
+
+TEST(TomlEditor, RefusesEditsThroughWhatIsNotATable) {
+  const std::string text =
+      "[[model_providers]]\nname = \"a\"\n[mcp]\nservers = { tessary = { url = \"u\" } }\n[v]\nk = 1\n";
+  struct Refusal {
+    Edit edit;
+    const char* error;
+  };
+  const Refusal cases[] = {
+      {{Edit::set, {"model_providers", "tessary", "name"}, "x"}, "model_providers is not a table"},
+      {{Edit::add_header, {"model_providers", "tessary"}}, "model_providers is not a table"},
+      {{Edit::add_header, {"model_providers"}}, "model_providers is not a table"},
+      {{Edit::set, {"mcp", "servers", "tessary", "url"}, "x"}, "mcp.servers is an inline table"},
+      {{Edit::remove, {"mcp", "servers", "tessary"}}, "mcp.servers is an inline table"},
+      {{Edit::set, {"v", "k", "deeper"}, "x"}, "v.k is not a table"},
+      {{Edit::add_header, {"v", "k"}}, "v.k is not a table"},
+      {{Edit::set, {}, "x"}, "an empty key path"},
+  };
+  for (const auto& c : cases) {
+    auto doc = TomlDocument::parse(text);
+    ASSERT_TRUE(doc.ok());
+    auto r = apply(*doc, c.edit);
+    ASSERT_FALSE(r.ok()) << toml_path_text(c.edit.path);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(doc->text(), text);
+  }
+  // A key holding an inline table can itself be replaced or removed.
+  auto doc = TomlDocument::parse(text);
+  ASSERT_TRUE(doc->remove({"mcp", "servers"}).ok());
+  EXPECT_EQ(doc->kind({"mcp", "servers"}), TomlKind::absent);
+}
+
+TEST(TomlEditor, ParseErrorsGivePositionOnly) {
+  auto doc = TomlDocument::parse("a = 1\nexperimental_bearer_token = \"sk-secret\n");
+  ASSERT_FALSE(doc.ok());
+  EXPECT_EQ(doc.error().find("sk-secret"), std::string::npos);
+  EXPECT_EQ(doc.error().rfind("invalid TOML at line 2 column ", 0), 0u) << doc.error();
+  EXPECT_FALSE(TomlDocument::parse("a = 1\na = 2\n").ok());
+  EXPECT_FALSE(TomlDocument::parse("[model]\n[model]\n").ok());
+  EXPECT_TRUE(TomlDocument::parse("\xEF\xBB\xBF" "a = 1\n").ok());
+  EXPECT_FALSE(TomlDocument::parse("a = \"\xFF\"\n").ok());
+}
+
+TEST(TomlEditor, RefusesValuesThatAreNotUtf8) {
+  auto doc = TomlDocument::parse("a = 1\n");
+  auto r = doc->set_string({"b"}, "\xC3");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(doc->text(), "a = 1\n");
+}
+
+}  // namespace
+}  // namespace tessary
