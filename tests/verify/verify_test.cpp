@@ -314,6 +314,32 @@ TEST_F(GatewayTest, CrossHostRedirectDropsTheKey) {
   EXPECT_TRUE(other2.requests().empty());
 }
 
+// Proxies come from the environment, as libcurl reads them: the request for
+// a name that does not resolve goes to the proxy, and a refusing proxy gives
+// the refusal text.
+TEST_F(GatewayTest, ProxyFromTheEnvironment) {
+  TestGateway proxy;
+  proxy.models = kModelsOk;
+  proxy.info = kInfoOk;
+  setenv("http_proxy", proxy.origin().c_str(), 1);
+  auto r = verify_gateway("http://gateway.invalid/v1", "k", true, quick_limits());
+  EXPECT_TRUE(r.ok) << r.detail;
+  auto reqs = proxy.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].target, "http://gateway.invalid/v1/models");
+
+  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(closed_port())).c_str(), 1);
+  r = verify_gateway("http://gateway.invalid/v1", "k", true, quick_limits());
+  EXPECT_EQ(r.detail, kRefusedEn);
+
+  TestGateway direct;
+  direct.models = kModelsOk;
+  direct.info = kInfoOk;
+  setenv("no_proxy", "127.0.0.1", 1);
+  r = verify_gateway(direct.origin() + "/v1", "k", true, quick_limits());
+  EXPECT_TRUE(r.ok) << r.detail;
+}
+
 class TlsGatewayTest : public GatewayTest {
  protected:
   void SetUp() override {
