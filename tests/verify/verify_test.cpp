@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
 #include "verify/texts.hpp"
 
@@ -344,13 +345,10 @@ class TlsGatewayTest : public GatewayTest {
  protected:
   void SetUp() override {
     GatewayTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() / ("tessary-tls-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    cert_ = TestCertificate::make(dir_);
+    cert_ = TestCertificate::make(dir_.path());
     ASSERT_FALSE(cert_.cert.empty()) << "openssl could not make a certificate";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  testing::TempDir dir_;
   TestCertificate cert_;
 };
 
@@ -385,7 +383,7 @@ TEST_F(TlsGatewayTest, CertificateVariablesReplaceTheSystemRoots) {
   unsetenv("SSL_CERT_FILE");
   std::filesystem::create_directories(dir_ / "roots");
   std::string rehash = "openssl rehash '" + (dir_ / "roots").string() + "' 2>/dev/null";
-  std::filesystem::copy_file(cert_.cert, dir_ / "roots" / "test.pem");
+  std::filesystem::copy_file(cert_.cert, dir_.path() / "roots" / "test.pem");
   ASSERT_EQ(std::system(rehash.c_str()), 0);
   setenv("SSL_CERT_DIR", (dir_ / "roots").c_str(), 1);
   r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
