@@ -127,6 +127,58 @@ TEST(TomlSuite, ValidFilesRoundTripByteForByte) {
               ran, checked_statements, files.size() - ran);
 }
 
+// Every key and table path of every valid file: removing it, setting it to
+// a string and adding a key under it must give a document that reads back
+// with that change, whatever the layout around it.
+TEST(TomlSuite, EditsAtEveryPathOfTheValidFilesReadBack) {
+  size_t edits = 0;
+  for (const auto& name : listed("valid")) {
+    if (toml_plus_plus_differs.count(name)) continue;
+    std::string text = read_file(suite_dir() / name);
+    auto scanned = scan_toml(text);
+    ASSERT_TRUE(scanned.ok()) << name;
+    std::set<TomlPath> paths;
+    for (const auto& st : scanned->statements)
+      for (size_t n = 1; n <= st.path.size(); ++n)
+        paths.insert(TomlPath(st.path.begin(), st.path.begin() + static_cast<ptrdiff_t>(n)));
+    for (const auto& path : paths) {
+      auto doc = TomlDocument::parse(text);
+      ASSERT_TRUE(doc.ok()) << name;
+      TomlKind kind = doc->kind(path);
+      if (kind == TomlKind::absent) continue;  // under an array of tables
+      bool inside_inline = false;
+      for (size_t n = 1; n < path.size(); ++n)
+        if (doc->kind(TomlPath(path.begin(), path.begin() + static_cast<ptrdiff_t>(n))) == TomlKind::inline_table)
+          inside_inline = true;
+      if (inside_inline) continue;
+      std::string where = name + " at " + toml_path_text(path);
+
+      auto removed = TomlDocument::parse(text);
+      auto r = removed->remove(path);
+      ASSERT_TRUE(r.ok()) << where << ": " << r.error();
+      EXPECT_EQ(removed->kind(path), TomlKind::absent) << where;
+
+      auto set = TomlDocument::parse(text);
+      r = set->set_string(path, "probe \"value\"");
+      ASSERT_TRUE(r.ok()) << where << ": " << r.error();
+      EXPECT_EQ(set->string_at(path), "probe \"value\"") << where;
+
+      if (is_standard_table(kind)) {
+        TomlPath deeper = path;
+        deeper.push_back("added key");
+        auto added = TomlDocument::parse(text);
+        r = added->set_string(deeper, "x");
+        ASSERT_TRUE(r.ok()) << where << ": " << r.error();
+        EXPECT_EQ(added->string_at(deeper), "x") << where;
+        // A key under an implicit table gives it a header.
+        EXPECT_EQ(added->kind(path), kind == TomlKind::implicit_table ? TomlKind::header_table : kind) << where;
+      }
+      edits += 3;
+    }
+  }
+  std::printf("toml-test valid: %zu edits read back\n", edits);
+}
+
 TEST(TomlSuite, InvalidFilesAreRefused) {
   auto files = listed("invalid");
   ASSERT_GT(files.size(), 400u);
