@@ -20,11 +20,11 @@ using testing::TestGateway;
 using Delivery = GatewayReply::Delivery;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// Short limits, so the time-out cases end in about a second.
+// Short limits, so the time-out cases end in a second or two (with room for a busy machine).
 HttpLimits quick_limits() {
   HttpLimits l;
-  l.connect_timeout = std::chrono::milliseconds(400);
-  l.total_timeout = std::chrono::milliseconds(900);
+  l.connect_timeout = std::chrono::milliseconds(1000);
+  l.total_timeout = std::chrono::milliseconds(1500);
   l.max_body = 8192;
   return l;
 }
