@@ -71,6 +71,23 @@ Result<void> apply(TomlDocument& doc, const Edit& e) {
 const TomlPath tessary_table{"model_providers", "tessary"};
 TomlPath in_tessary(std::string key) { return {"model_providers", "tessary", std::move(key)}; }
 
+// The edits of a Codex apply, in their order.
+std::vector<Edit> codex_apply(std::string base_url, std::string token, std::string catalog) {
+  return {{Edit::set, {"model"}, "gpt-5"},
+          {Edit::set, {"model_provider"}, "tessary"},
+          {Edit::remove, {"model_auto_compact_token_limit"}},
+          {Edit::add_implicit, {"model_providers"}},
+          {Edit::add_header, tessary_table},
+          {Edit::set, in_tessary("name"), "Tessary"},
+          {Edit::set, in_tessary("base_url"), std::move(base_url)},
+          {Edit::set, in_tessary("wire_api"), "responses"},
+          {Edit::set, in_tessary("experimental_bearer_token"), std::move(token)},
+          {Edit::remove, in_tessary("env_key")},
+          {Edit::set_true, in_tessary("requires_openai_auth")},
+          {Edit::remove, in_tessary("auth")},
+          {Edit::set, {"model_catalog_json"}, std::move(catalog)}};
+}
+
 const std::vector<EditCase>& edit_cases() {
   static const std::vector<EditCase> cases = {
       {"an existing key keeps its place and trailing comment",
@@ -120,19 +137,7 @@ const std::vector<EditCase>& edit_cases() {
        "model = \"m\"\n\n[profiles.a]\nmodel = \"m\"\n\n[model_providers.tessary]\nname = \"Tessary\"\n"},
       {"a whole Codex apply on an empty file",
        "",
-       {{Edit::set, {"model"}, "gpt-5"},
-        {Edit::set, {"model_provider"}, "tessary"},
-        {Edit::remove, {"model_auto_compact_token_limit"}},
-        {Edit::add_implicit, {"model_providers"}},
-        {Edit::add_header, tessary_table},
-        {Edit::set, in_tessary("name"), "Tessary"},
-        {Edit::set, in_tessary("base_url"), "https://gw.example/v1"},
-        {Edit::set, in_tessary("wire_api"), "responses"},
-        {Edit::set, in_tessary("experimental_bearer_token"), "sk-test"},
-        {Edit::remove, in_tessary("env_key")},
-        {Edit::set_true, in_tessary("requires_openai_auth")},
-        {Edit::remove, in_tessary("auth")},
-        {Edit::set, {"model_catalog_json"}, "/home/u/.codex/model-catalogs/tessary-models.json"}},
+       codex_apply("https://gw.example/v1", "sk-test", "/home/u/.codex/model-catalogs/tessary-models.json"),
        "model = \"gpt-5\"\nmodel_provider = \"tessary\"\n"
        "model_catalog_json = \"/home/u/.codex/model-catalogs/tessary-models.json\"\n\n"
        "[model_providers.tessary]\nname = \"Tessary\"\nbase_url = \"https://gw.example/v1\"\n"
@@ -236,19 +241,7 @@ const std::vector<EditCase>& edit_cases() {
       {"a Codex apply on a file where tessary exists only through its auth table",
        "# Codex config\nmodel = \"o3\"  # old\nmodel_auto_compact_token_limit = 1000\n\n"
        "[model_providers.tessary.auth]\ncommand = \"x\"\n\n[profiles.fast]\nmodel = \"m\"\n",
-       {{Edit::set, {"model"}, "gpt-5"},
-        {Edit::set, {"model_provider"}, "tessary"},
-        {Edit::remove, {"model_auto_compact_token_limit"}},
-        {Edit::add_implicit, {"model_providers"}},
-        {Edit::add_header, tessary_table},
-        {Edit::set, in_tessary("name"), "Tessary"},
-        {Edit::set, in_tessary("base_url"), "u"},
-        {Edit::set, in_tessary("wire_api"), "responses"},
-        {Edit::set, in_tessary("experimental_bearer_token"), "k"},
-        {Edit::remove, in_tessary("env_key")},
-        {Edit::set_true, in_tessary("requires_openai_auth")},
-        {Edit::remove, in_tessary("auth")},
-        {Edit::set, {"model_catalog_json"}, "/c.json"}},
+       codex_apply("u", "k", "/c.json"),
        "# Codex config\nmodel = \"gpt-5\"  # old\nmodel_provider = \"tessary\"\nmodel_catalog_json = \"/c.json\"\n\n"
        "[model_providers.tessary]\nname = \"Tessary\"\nbase_url = \"u\"\nwire_api = \"responses\"\n"
        "experimental_bearer_token = \"k\"\nrequires_openai_auth = true\n\n[profiles.fast]\nmodel = \"m\"\n"},
