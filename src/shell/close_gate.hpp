@@ -1,0 +1,14 @@
+// Closing the window while a blocking step holds the settings lock must not
+// cut a multi-file change in half: the window goes away at once, the program
+// ends when the step has finished.
+#pragma once
+
+#include <functional>
+
+namespace tessary {
+
+// Calls `quit` now when no step holds the settings lock; otherwise calls
+// `hide` now and `quit` on the main context once the lock is free.
+void close_when_settings_free(std::function<void()> hide, std::function<void()> quit);
+
+}  // namespace tessary

@@ -1,0 +1,344 @@
+#include "shell/run_app.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/bridge.hpp"
+#include "shell/close_gate.hpp"
+#include "shell/opener.hpp"
+#include "shell/page_assets.hpp"
+#include "shell/page_scripts.hpp"
+
+namespace tessary {
+namespace {
+
+constexpr const char* kApplicationId = "kr.dalvoren.tessary.tool";
+constexpr const char* kProductName = "Tessary Tool";
+constexpr const char* kProductVersion = "0.4.10";
+constexpr const char* kWindowTitle = "Tessary 코딩도구 설정";
+constexpr int kWidth = 880, kHeight = 740, kMinWidth = 720, kMinHeight = 560;
+constexpr GdkRGBA kBackground = {246 / 255.0, 247 / 255.0, 251 / 255.0, 1.0};
+
+#ifdef TESSARY_DEV_SERVER
+constexpr const char* kPageAddress = "http://localhost:1420/";
+#else
+constexpr const char* kPageAddress = "tessary://localhost/";
+#endif
+
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  _exit(code);  // pool threads may be parked in a tool's command; never run static destructors under them
+}
+
+[[noreturn]] void fail_start(const std::string& why) {
+  std::fprintf(stderr, "tessary-tool: the window could not start: %s\n", why.c_str());
+  end_process(1);
+}
+
+struct App {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool page_loaded = false;
+};
+
+class GtkShellHost : public ShellHost {
+ public:
+  explicit GtkShellHost(App& app) : app_(app) {}
+  void set_title(const std::string& title) override {
+    gtk_window_set_title(GTK_WINDOW(app_.window), title.c_str());
+  }
+  Result<void> open_url(const std::string& url) override { return open_in_default_browser(url); }
+
+ private:
+  App& app_;
+};
+
+// ---- the page assets under tessary://localhost/ ----
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const PageAsset* asset = nullptr;
+  if (uri && is_app_address(uri) && path) asset = find_page_asset(path);
+  Result<std::string> body = asset ? inflate_page_asset(*asset) : Result<std::string>(err("not found"));
+
+  GBytes* bytes = nullptr;
+  int status = 200;
+  const char* reason = "OK";
+  std::string type = "text/plain";
+  if (body) {
+    auto* owned = new std::string(std::move(*body));
+    bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                       [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    type = std::string(asset->content_type);
+  } else {
+    bytes = g_bytes_new_static("", 0);
+    status = 404;
+    reason = "Not Found";
+    if (asset) std::fprintf(stderr, "tessary-tool: %s\n", body.error().c_str());
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// ---- the bridge ----
+
+// The reply waiting for its answer; the answer may come from any thread and
+// is handed to the main thread, where alone WebKit may be touched.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string envelope;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+gboolean deliver_reply(gpointer data) {
+  std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
+  JSCValue* value = jsc_value_new_string(pending->context, pending->envelope.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  return G_SOURCE_REMOVE;
+}
+
+void answer_now(WebKitScriptMessageReply* reply, JSCValue* message, bool resolved,
+                std::string_view payload) {
+  std::string envelope = reply_envelope(resolved, payload);
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+  App& app = *static_cast<App*>(data);
+  const char* uri = webkit_web_view_get_uri(app.view);
+  if (!uri || !is_app_address(uri)) {
+    answer_now(reply, message, false, "The desktop shell answers only its own page");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    answer_now(reply, message, false, "unreadable page message");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  auto parsed = parse_bridge_message(text);
+  g_free(text);
+  if (!parsed) {
+    answer_now(reply, message, false, parsed.error());
+    return TRUE;
+  }
+
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  PageCall call;
+  call.command = std::move(parsed->command);
+  call.args = std::move(parsed->args);
+  call.responder = std::make_shared<Responder>([reply, context](bool resolved, std::string payload) {
+    auto* pending = new PendingReply{reply, context, reply_envelope(resolved, payload)};
+    g_main_context_invoke(nullptr, deliver_reply, pending);
+  });
+  static GtkShellHost* host = new GtkShellHost(app);
+  route_page_call(call, *host);
+  return TRUE;
+}
+
+// ---- where the view may go ----
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;  // responses: WebKit's own handling
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  std::string address = uri ? uri : "";
+
+  switch (navigation_choice(address)) {
+    case NavigationChoice::Load:
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      break;  // no second window, not even of the app's own page
+    case NavigationChoice::OpenInBrowser:
+      // Only what the user clicked reaches the browser; a script or a
+      // redirect that tries to leave the page is just stopped.
+      if (webkit_navigation_action_is_user_gesture(action) ||
+          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        auto opened = open_in_default_browser(address);
+        if (!opened) std::fprintf(stderr, "tessary-tool: %s\n", opened.error().c_str());
+      }
+      break;
+    case NavigationChoice::Refuse:
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// ---- start failures and the end ----
+
+void on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  if (app.page_loaded || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return;
+  if (failing_uri && std::strcmp(failing_uri, kPageAddress) == 0)
+    fail_start(std::string("the page could not load: ") + (error ? error->message : "unknown error"));
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<App*>(data)->page_loaded = true;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory" : "it crashed";
+  if (!app.page_loaded) fail_start(std::string("the page's web process ended: ") + why);
+  std::fprintf(stderr, "tessary-tool: the page's web process ended (%s); reloading\n", why);
+  webkit_web_view_load_uri(view, kPageAddress);
+}
+
+gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer) {
+  close_when_settings_free([window] { gtk_widget_hide(window); }, [] { gtk_main_quit(); });
+  return TRUE;  // the window stays until the program ends
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<App*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kProductName);
+  webkit_application_info_set_version(info, 0, 4, 10);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+// ---- building the window ----
+
+void set_preferred_languages(WebKitWebContext* context) {
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name) names.emplace_back(*name);
+  auto languages = preferred_languages(names);
+  if (languages.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& l : languages) list.push_back(l.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
+WebKitUserContentManager* build_content_manager(App& app) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* marker =
+      webkit_user_script_new(kShellMarkerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, marker);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(marker);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                   G_CALLBACK(on_page_message), &app);
+  return content;
+}
+
+void paint_window_background(GtkWidget* window) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #F6F7FB; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr, "usage: tessary-tool [--automation]\n");
+  end_process(2);
+}
+
+}  // namespace
+
+void run_app(int argc, char** argv) {
+  // The program name decides where WebKit keeps the page's local storage.
+  g_set_prgname(kApplicationId);
+  g_set_application_name(kProductName);
+  if (!gtk_init_check(&argc, &argv)) fail_start("no display could be opened (is DISPLAY set?)");
+
+  // Only a test run lets WebDriver drive the page.
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0)
+      automation = true;
+    else
+      usage();
+  }
+
+  static App app;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_asset, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+  set_preferred_languages(context);
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &app);
+  }
+
+  WebKitUserContentManager* content = build_content_manager(app);
+  app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                          content, "is-controlled-by-automation", automation, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(app.view);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_web_view_set_background_color(app.view, &kBackground);
+  g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
+  g_signal_connect(app.view, "load-failed", G_CALLBACK(on_load_failed), &app);
+  g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), &app);
+  g_signal_connect(app.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
+
+  app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(app.window), kWindowTitle);
+  gtk_window_set_default_size(GTK_WINDOW(app.window), kWidth, kHeight);
+  gtk_window_set_position(GTK_WINDOW(app.window), GTK_WIN_POS_CENTER);
+  GdkGeometry minimum{};
+  minimum.min_width = kMinWidth;
+  minimum.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(app.window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  paint_window_background(app.window);
+  gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
+  g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+
+  webkit_web_view_load_uri(app.view, kPageAddress);
+  gtk_widget_show_all(app.window);
+  gtk_main();
+  end_process(0);
+}
+
+}  // namespace tessary
