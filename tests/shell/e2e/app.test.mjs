@@ -97,6 +97,17 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
+test("without a display the app says so and fails", async () => {
+  const { DISPLAY, ...noDisplay } = env;
+  const failed = await run(app, [], { env: { ...noDisplay, WAYLAND_DISPLAY: "" } }).then(
+    () => null,
+    (e) => e,
+  );
+  assert.ok(failed, "the app must not start");
+  assert.notEqual(failed.code, 0);
+  assert.match(failed.stderr, /tessary-tool: the window could not start: no display/);
+});
+
 test("first start on a Korean desktop: the window, Korean, the stored language", async () => {
   const session = await startApp();
   try {
@@ -145,10 +156,20 @@ test("the bridge: unknown commands, shell permissions, a real command", async ()
     assert.deepEqual(await session.invoke("shell:set_size", { width: 10 }), {
       rejected: "Command shell:set_size not allowed by ACL",
     });
-    // load_settings answers from the native side: its own answer, whatever it is.
-    const settings = await session.invoke("load_settings");
-    if ("rejected" in settings) assert.doesNotMatch(settings.rejected, /not found|not allowed/);
-    else assert.equal(typeof settings.resolved, "object");
+    // A real command answers from the native side: nothing saved yet in this HOME.
+    assert.deepEqual(await session.invoke("load_settings"), {
+      resolved: {
+        tool: "",
+        endpoint: "",
+        model: "",
+        models: {},
+        requiresOpenaiAuth: true,
+        mcpTool: "",
+        mcpEndpoint: "",
+      },
+    });
+    // Only the shell's own script world reaches the native side, not the page's.
+    assert.equal(await session.execute("return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tessary);"), "undefined");
     assert.deepEqual(
       await session.invoke("restore_setup", { tool: "claude" }),
       { rejected: "invalid args `locale` for command `restore_setup`: command restore_setup missing required key locale" },
@@ -250,8 +271,14 @@ test("screenshots of the running window", async () => {
       document.getElementById("root").replaceChildren(document.importNode(boot, true));
       document.documentElement.lang = "ko";
       return true;`);
-    await sleep(800);
+    await sleep(6800); // the slow-start line fades in after 6 s
     writeFileSync(join(artifacts, "shell-boot-screen.png"), await session.screenshot());
+
+    // A sample of the stylesheet's classes, to check the page's look by eye.
+    const sample = readFileSync(new URL("./style-sample.html", import.meta.url), "utf8");
+    await session.execute(`document.getElementById("root").innerHTML = args[0]; return true;`, sample);
+    await sleep(300);
+    writeFileSync(join(artifacts, "shell-styles.png"), await session.screenshot());
   } finally {
     await session.end();
   }
