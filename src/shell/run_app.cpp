@@ -42,22 +42,19 @@ constexpr const char* kPageAddress = "tessary://localhost/";
   end_process(1);
 }
 
+// The shell's own commands act on the one window.
+class GtkShellHost : public ShellHost {
+ public:
+  GtkWidget* window = nullptr;
+  void set_title(const std::string& title) override { gtk_window_set_title(GTK_WINDOW(window), title.c_str()); }
+  Result<void> open_url(const std::string& url) override { return open_in_default_browser(url); }
+};
+
 struct App {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  GtkShellHost host;
   bool page_loaded = false;
-};
-
-class GtkShellHost : public ShellHost {
- public:
-  explicit GtkShellHost(App& app) : app_(app) {}
-  void set_title(const std::string& title) override {
-    gtk_window_set_title(GTK_WINDOW(app_.window), title.c_str());
-  }
-  Result<void> open_url(const std::string& url) override { return open_in_default_browser(url); }
-
- private:
-  App& app_;
 };
 
 // ---- the page assets under tessary://localhost/ ----
@@ -154,8 +151,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
     auto* pending = new PendingReply{reply, context, reply_envelope(resolved, payload)};
     g_main_context_invoke(nullptr, deliver_reply, pending);
   });
-  static GtkShellHost* host = new GtkShellHost(app);
-  route_page_call(call, *host);
+  route_page_call(call, app.host);
   return TRUE;
 }
 
@@ -324,6 +320,7 @@ void run_app(int argc, char** argv) {
   g_signal_connect(app.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
 
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  app.host.window = app.window;
   gtk_window_set_title(GTK_WINDOW(app.window), kWindowTitle);
   gtk_window_set_default_size(GTK_WINDOW(app.window), kWidth, kHeight);
   gtk_window_set_position(GTK_WINDOW(app.window), GTK_WIN_POS_CENTER);

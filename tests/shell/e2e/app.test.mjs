@@ -247,6 +247,26 @@ test("switching to English retitles the window and survives a restart", async ()
   }
 });
 
+test("Ctrl with plus or minus does not zoom the page", async () => {
+  const session = await startApp();
+  try {
+    const scale = () => session.execute("return [window.devicePixelRatio, window.visualViewport.scale, window.innerWidth];");
+    const before = await scale();
+    const CONTROL = "\uE009";
+    for (const key of ["+", "=", "-"]) {
+      await session.send("POST", "/actions", {
+        actions: [{ type: "key", id: "keyboard", actions: [
+          { type: "keyDown", value: CONTROL }, { type: "keyDown", value: key },
+          { type: "keyUp", value: key }, { type: "keyUp", value: CONTROL }] }],
+      });
+    }
+    await sleep(200);
+    assert.deepEqual(await scale(), before);
+  } finally {
+    await session.end();
+  }
+});
+
 test("a second copy opens a second window", async () => {
   const session = await startApp();
   const second = spawn(app, [], { env, stdio: "ignore" });
