@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/process_runner.hpp"
+#include "support/tool_process_lock.hpp"
 #include "processes/running_process.hpp"
 
 namespace tessary::testing {

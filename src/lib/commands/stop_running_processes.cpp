@@ -1,5 +1,6 @@
 #include "lib/commands.hpp"
-#include "processes/running_process.hpp"
+#include "lib/core/runtime.hpp"
+#include "processes/stop.hpp"
 
 namespace tessary {
 
@@ -11,7 +12,12 @@ void run_stop_running_processes(PageCall& call) {
   if (!approved) return call.responder->reject(approved.error());
   auto force = args.get("force", decode_bool);
   if (!force) return call.responder->reject(force.error());
-  reject_not_available(call);
+  auto result = run_blocking<StopResult>([tool = std::move(tool).value(), approved = std::move(approved).value(),
+                                          force = *force] {
+                  return stop_running_processes_blocking(tool, approved, force);
+                }).flatten();
+  if (!result) return call.responder->reject(std::move(result).error());
+  call.responder->resolve(serialize_stop_result(*result));
 }
 
 }  // namespace tessary

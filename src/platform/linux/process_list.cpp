@@ -204,6 +204,10 @@ std::vector<ProcessEntry> snapshot_processes() {
     p.image_name = stat->comm;
     p.started_at = started_at(*boot, stat->start_ticks);
     p.executable = read_link(proc_path(pid, "exe"));
+    // No program at all: a process that is exiting (its memory is gone
+    // before it turns zombie) or a kernel thread. Neither is listed; another
+    // user's process whose link may not be read (EACCES) still is.
+    if (!p.executable && errno == ENOENT) continue;
     if (p.executable && p.executable->size() > kDeletedSuffix.size() &&
         p.executable->ends_with(kDeletedSuffix))
       p.executable->resize(p.executable->size() - kDeletedSuffix.size());

@@ -1,0 +1,165 @@
+// The stop on real processes: the forced end, and the polite close of a
+// small X client under Xvfb, with and without a window manager.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <set>
+
+#include "fake_tools.hpp"
+#include "platform/process_stop.hpp"
+#include "processes/inspect.hpp"
+#include "processes/stop.hpp"
+#include "support/invoke.hpp"
+#include "support/temp_dir.hpp"
+#include "x_display.hpp"
+
+namespace tessary {
+namespace {
+
+using namespace tessary::testing;
+using Clock = std::chrono::steady_clock;
+
+// The tool's listing, when it holds the test's own processes and nothing
+// else: a stop test never approves a process it did not start.
+std::optional<std::vector<RunningProcess>> listing_of_only(const char* tool, const std::set<uint32_t>& ours) {
+  std::vector<RunningProcess> list;
+  bool all = eventually([&] {
+    auto r = inspect_tool_processes(tool);
+    if (!r) return false;
+    list = *r;
+    std::set<uint32_t> seen;
+    for (const auto& p : list) seen.insert(p.pid);
+    return seen == ours;
+  });
+  if (!all) {
+    ADD_FAILURE() << "other " << tool << " processes run on this machine; not stopping anything";
+    return std::nullopt;
+  }
+  return list;
+}
+
+TEST(RealStop, ForceEndsASleepingCopy) {
+  TempDir t;
+  auto fake = start_sleeping_copy(t / "bin/claude");
+  auto approved = listing_of_only("claude", {fake.pid()});
+  ASSERT_TRUE(approved);
+  auto start = Clock::now();
+  auto r = stop_running_processes_blocking("claude", *approved, true);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, (StopResult{{}, {}, false}));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  auto outcome = fake.child->wait_for(std::chrono::seconds(1));
+  EXPECT_EQ(outcome.kind, WaitOutcome::Kind::Finished);
+  EXPECT_EQ(outcome.exit_code, 128 + SIGKILL);
+}
+
+TEST(RealStop, ForceNeverHitsAProcessWithAnotherStartTime) {
+  TempDir t;
+  auto fake = start_sleeping_copy(t / "bin/claude");
+  auto listed = listing_of_only("claude", {fake.pid()});
+  ASSERT_TRUE(listed);
+  EXPECT_FALSE(force_stop(fake.pid(), listed->front().startedAt + 1));
+  EXPECT_EQ(fake.child->wait_for(std::chrono::milliseconds(200)).kind, WaitOutcome::Kind::Running);
+  EXPECT_TRUE(force_stop(fake.pid(), listed->front().startedAt));
+  EXPECT_EQ(fake.child->wait_for(std::chrono::seconds(5)).kind, WaitOutcome::Kind::Finished);
+}
+
+// The client, copied under the tool's name, started with its output in a
+// file so the test knows when its window is up.
+struct ClientUnderTest {
+  UniqueFd output;
+  FakeProcess process;
+};
+
+ClientUnderTest start_client(const std::filesystem::path& path) {
+  copy_program(TESSARY_X_CLOSE_CLIENT, path);
+  ClientUnderTest client;
+  auto out = create_unnamed_temp_file();
+  if (!out) {
+    ADD_FAILURE() << out.error();
+    return client;
+  }
+  client.output = std::move(out).value();
+  auto child = start_process({path.string(), {}, StdioTarget::null(), StdioTarget::file(client.output.get()),
+                              StdioTarget::null()});
+  if (!child) {
+    ADD_FAILURE() << child.error();
+    return client;
+  }
+  client.process.child = std::make_unique<ChildProcess>(std::move(child).value());
+  if (!wait_for_output(client.output.get(), "ready\n")) ADD_FAILURE() << "the X client never showed its window";
+  return client;
+}
+
+void polite_close_ends_the_client(bool with_manager) {
+  XDisplay display(with_manager);
+  ASSERT_TRUE(display.ready());
+  TempDir t;
+  auto client = start_client(t / "bin/claude");
+  ASSERT_TRUE(client.process.child);
+  auto approved = listing_of_only("claude", {client.process.pid()});
+  ASSERT_TRUE(approved);
+  auto r = stop_running_processes_blocking("claude", *approved, false);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, (StopResult{{}, {}, false}));
+  auto outcome = client.process.child->wait_for(std::chrono::seconds(1));
+  EXPECT_EQ(outcome.kind, WaitOutcome::Kind::Finished);
+  EXPECT_EQ(outcome.exit_code, 0);  // it closed itself on the request
+}
+
+TEST(RealStop, PoliteCloseWithoutWindowManager) { polite_close_ends_the_client(false); }
+
+TEST(RealStop, PoliteCloseThroughWindowManager) { polite_close_ends_the_client(true); }
+
+TEST(RealStop, WindowlessProcessGivesItsTextAndStaysListed) {
+  XDisplay display(false);
+  ASSERT_TRUE(display.ready());
+  TempDir t;
+  auto fake = start_sleeping_copy(t / "bin/claude");
+  auto approved = listing_of_only("claude", {fake.pid()});
+  ASSERT_TRUE(approved);
+  auto start = Clock::now();
+  auto r = stop_running_processes_blocking("claude", *approved, false);
+  auto took = Clock::now() - start;
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, (StopResult{*approved, {"Claude Code (PID " + std::to_string(fake.pid()) + ")"}, false}));
+  EXPECT_GE(took, std::chrono::milliseconds(4900));
+  EXPECT_LT(took, std::chrono::seconds(7));
+}
+
+TEST(RealStop, NoDisplayMeansNoCloseRequest) {
+  TempDir t;
+  auto fake = start_sleeping_copy(t / "bin/claude");
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(request_window_close(fake.pid()));
+  setenv("DISPLAY", ":98765", 1);  // no such server
+  EXPECT_FALSE(request_window_close(fake.pid()));
+  unsetenv("DISPLAY");
+}
+
+TEST(RealStop, ThroughInvokeListThenForce) {
+  TempDir t;
+  auto fake = start_sleeping_copy(t / "bin/claude");
+  ASSERT_TRUE(listing_of_only("claude", {fake.pid()}));
+  auto listed = run_invoke({"inspect_running_processes", R"({"tool":"claude"})"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.out;
+  EXPECT_NE(listed.out.find("\"pid\":" + std::to_string(fake.pid()) + ","), std::string::npos) << listed.out;
+  auto stopped = run_invoke({"stop_running_processes", R"({"tool":"claude","approved":)" + listed.out + R"(,"force":true})"});
+  EXPECT_EQ(stopped.exit_code, 0);
+  EXPECT_EQ(stopped.out, R"({"remaining":[],"errors":[],"changed":false})");
+  EXPECT_EQ(fake.child->wait_for(std::chrono::seconds(1)).exit_code, 128 + SIGKILL);
+}
+
+TEST(RealStop, ThroughInvokeUnapprovedProcessIsNotTouched) {
+  TempDir t;
+  auto fake = start_sleeping_copy(t / "bin/claude");
+  auto listed = listing_of_only("claude", {fake.pid()});
+  ASSERT_TRUE(listed);
+  auto stopped = run_invoke({"stop_running_processes", R"({"tool":"claude","approved":[],"force":true})"});
+  EXPECT_EQ(stopped.exit_code, 0);
+  EXPECT_EQ(stopped.out, serialize_stop_result({*listed, {}, true}));
+  EXPECT_EQ(fake.child->wait_for(std::chrono::milliseconds(200)).kind, WaitOutcome::Kind::Running);
+}
+
+}  // namespace
+}  // namespace tessary

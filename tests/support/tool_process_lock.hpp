@@ -1,0 +1,31 @@
+// Tests that run processes named like the tools (fakes or the real CLIs)
+// would see each other's, also across test runs in other checkouts on this
+// machine: each such test program includes this header once, which makes it
+// hold one machine-wide lock while its tests run.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tessary::testing {
+
+class ToolProcessLock : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    fd_ = ::open("/tmp/tessary-tool-processes.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) FAIL() << "cannot take the tool-process lock";
+  }
+  void TearDown() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+inline ::testing::Environment* const kToolProcessLock = ::testing::AddGlobalTestEnvironment(new ToolProcessLock);
+
+}  // namespace tessary::testing
