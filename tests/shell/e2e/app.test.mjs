@@ -267,6 +267,26 @@ test("Ctrl with plus or minus does not zoom the page", async () => {
   }
 });
 
+test("from the first frame on, the window area is the page colour, never white", async () => {
+  const copy = spawn(app, [], { env, stdio: "ignore" });
+  try {
+    const [window] = await waitFor("the window", async () => {
+      const found = await appWindows();
+      return found.length ? found : null;
+    }, { every: 20 });
+    const colours = new Set();
+    for (let i = 0; i < 12; i++) {
+      const { stdout } = await run("convert", [`x:${window.id}`, "-format", "%c", "histogram:info:-"], {
+        env: { ...process.env, DISPLAY: env.DISPLAY },
+      });
+      for (const m of stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)) colours.add(m[1]);
+    }
+    assert.deepEqual([...colours], ["246,247,251"]);
+  } finally {
+    copy.kill();
+  }
+});
+
 test("a second copy opens a second window", async () => {
   const session = await startApp();
   const second = spawn(app, [], { env, stdio: "ignore" });
