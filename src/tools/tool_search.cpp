@@ -39,10 +39,9 @@ std::optional<std::string> find_executable(std::string_view program, const std::
 }
 
 std::optional<std::string> resolve_cli_path(std::string_view client) {
-  for (const auto& tool : kToolPrograms) {
-    if (tool.id != client || (client != "claude" && client != "codex")) continue;
-    return find_executable(tool.program, tool_search_dirs());
-  }
+  if (client != "claude" && client != "codex") return std::nullopt;
+  for (const auto& tool : kToolPrograms)
+    if (tool.id == client) return find_executable(tool.program, tool_search_dirs());
   return std::nullopt;
 }
 

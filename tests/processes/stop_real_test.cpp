@@ -71,7 +71,7 @@ struct ClientUnderTest {
   FakeProcess process;
 };
 
-ClientUnderTest start_client(const std::filesystem::path& path) {
+ClientUnderTest start_client(const std::filesystem::path& path, std::vector<std::string> args = {}) {
   copy_program(TESSARY_X_CLOSE_CLIENT, path);
   ClientUnderTest client;
   auto out = create_unnamed_temp_file();
@@ -80,8 +80,8 @@ ClientUnderTest start_client(const std::filesystem::path& path) {
     return client;
   }
   client.output = std::move(out).value();
-  auto child = start_process({path.string(), {}, StdioTarget::null(), StdioTarget::file(client.output.get()),
-                              StdioTarget::null()});
+  auto child = start_process({path.string(), std::move(args), StdioTarget::null(),
+                              StdioTarget::file(client.output.get()), StdioTarget::null()});
   if (!child) {
     ADD_FAILURE() << child.error();
     return client;
@@ -110,6 +110,24 @@ void polite_close_ends_the_client(bool with_manager) {
 TEST(RealStop, PoliteCloseWithoutWindowManager) { polite_close_ends_the_client(false); }
 
 TEST(RealStop, PoliteCloseThroughWindowManager) { polite_close_ends_the_client(true); }
+
+// A window's claim to belong to a process counts only for this host and
+// that very process.
+TEST(RealStop, PoliteCloseOnlyForWindowsOfThisHostAndProcess) {
+  XDisplay display(false);
+  ASSERT_TRUE(display.ready());
+  TempDir t;
+  auto elsewhere = start_client(t / "a/claude", {"--machine", "elsewhere.example"});
+  auto other_pid = start_client(t / "b/claude", {"--pid", "1"});
+  auto plain = start_client(t / "c/claude");
+  ASSERT_TRUE(elsewhere.process.child && other_pid.process.child && plain.process.child);
+  EXPECT_FALSE(request_window_close(elsewhere.process.pid()));
+  EXPECT_FALSE(request_window_close(other_pid.process.pid()));
+  EXPECT_TRUE(request_window_close(plain.process.pid()));
+  EXPECT_EQ(plain.process.child->wait_for(std::chrono::seconds(5)).exit_code, 0);
+  for (auto* c : {&elsewhere, &other_pid})
+    EXPECT_EQ(c->process.child->wait_for(std::chrono::milliseconds(300)).kind, WaitOutcome::Kind::Running);
+}
 
 TEST(RealStop, WindowlessProcessGivesItsTextAndStaysListed) {
   XDisplay display(false);
