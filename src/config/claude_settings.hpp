@@ -21,7 +21,6 @@
 
 namespace tessary {
 
-inline constexpr std::string_view kHomeNotFound = "홈 디렉터리를 찾을 수 없습니다";
 inline constexpr std::string_view kClaudeSettingsParseFailed = "Claude settings.json 파싱 실패: {}";
 inline constexpr std::string_view kClaudeSettingsSerializeFailed = "Claude settings.json 직렬화 실패: {}";
 inline constexpr std::string_view kClaudeSettingsRootNotObject = "Claude settings.json 최상위가 객체가 아닙니다";

@@ -27,7 +27,6 @@
 namespace tessary {
 
 inline constexpr std::string_view kCodexProviderId = "tessary";
-inline constexpr std::string_view kHomeNotFound = "홈 디렉터리를 찾을 수 없습니다";
 inline constexpr std::string_view kCodexConfigInvalid =
     "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요.";
 inline constexpr std::string_view kModelProvidersNotTable = "model_providers가 테이블이 아닙니다";

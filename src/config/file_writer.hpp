@@ -42,6 +42,9 @@ struct TransactionEntry {
 };
 
 inline constexpr std::string_view kMissingParentDirectory = "Missing parent directory";
+// The tools' files live in the user's profile folder; without one there is
+// nothing to read or write.
+inline constexpr std::string_view kHomeNotFound = "홈 디렉터리를 찾을 수 없습니다";
 inline constexpr std::string_view kSameFileInTransaction =
     "Catalog transaction paths must not refer to the same file";
 
