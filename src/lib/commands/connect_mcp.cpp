@@ -1,4 +1,7 @@
 #include "lib/commands.hpp"
+#include "lib/core/locale.hpp"
+#include "lib/core/runtime.hpp"
+#include "mcp/connect.hpp"
 #include "mcp/connect_input.hpp"
 
 namespace tessary {
@@ -9,7 +12,14 @@ void run_connect_mcp(PageCall& call) {
   if (!input) return call.responder->reject(input.error());
   auto locale = args.get("locale", decode_string);
   if (!locale) return call.responder->reject(locale.error());
-  reject_not_available(call);
+  bool english = locale_is_english(*locale);
+  auto outcome = run_blocking<McpConnectResult>(
+      [input = std::move(input).value(), english] { return connect_mcp_blocking(input, english); });
+  // A failed job has its own text; the runtime's description is not shown.
+  if (outcome.failed()) return call.responder->reject(std::string(kMcpTaskFailed.pick(english)));
+  auto result = std::move(outcome).flatten();
+  if (!result) return call.responder->reject(std::move(result).error());
+  call.responder->resolve(serialize_mcp_connect_result(*result));
 }
 
 }  // namespace tessary

@@ -1,0 +1,61 @@
+// What a client's own configuration says about the "tessary" MCP server, and
+// the `inspect_mcp_connection` answer built from it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/core/result.hpp"
+
+namespace tessary {
+
+struct McpConfigPaths {
+  std::filesystem::path claudeJson;   // <profile>/.claude.json
+  std::filesystem::path codexConfig;  // <Codex home>/config.toml
+};
+
+// Codex home: CODEX_HOME when it is set and not empty (Codex itself reads an
+// empty one as unset), else <profile>/.codex. MCP_HOME_NOT_FOUND without a
+// profile folder.
+Result<McpConfigPaths> mcp_config_paths();
+
+struct ExistingMcpEntry {
+  enum class Kind { absent, url, unsupported };
+  Kind kind = Kind::absent;
+  std::string url;  // Kind::url: the text exactly as stored
+};
+
+// The client's entry: Codex's [mcp_servers.tessary] url, or Claude's
+// top-level mcpServers.tessary of type "http". MCP_CONFIG_READ_FAILED for a
+// file that exists but is no readable UTF-8 text (a folder in its place too),
+// MCP_CONFIG_PARSE_FAILED for one that is not TOML or JSON.
+Result<ExistingMcpEntry> read_mcp_entry(bool codex, const McpConfigPaths& paths);
+
+// "claude" or "codex"; false for anything else (exact, case-sensitive).
+bool is_mcp_client(std::string_view client);
+// "global" for Codex, "user" for Claude.
+std::string_view mcp_scope(bool codex);
+
+// Whether the stored address is the normalised endpoint: the stored text is
+// normalised too, or taken as it is when it does not normalise.
+bool mcp_entry_matches(const std::string& stored, const std::string& normalized_url);
+
+struct McpInspection {
+  std::string client;
+  std::string normalizedUrl;
+  bool installed = false;
+  std::optional<std::string> existingUrl;
+  std::string state;  // "absent", "same", "different" or "unsupported"
+  std::string scope;
+};
+
+// Fails with an MCP error code, checked in the order: client, endpoint,
+// paths, entry. A client that is not installed is no failure.
+Result<McpInspection> inspect_mcp_connection(std::string_view client, std::string_view endpoint);
+
+// Compact JSON, keys client, normalizedUrl, installed, existingUrl, state, scope.
+std::string serialize_mcp_inspection(const McpInspection& inspection);
+
+}  // namespace tessary
