@@ -10,4 +10,9 @@ namespace tessary {
 // absolute, else ~/.config); nothing when it cannot be known.
 std::optional<std::filesystem::path> user_app_data_dir();
 
+// The folder in which the coding tools keep their own folders ("opencode"):
+// the profile's ".config"; on Linux $XDG_CONFIG_HOME when it is absolute,
+// since the tools follow it there.
+std::filesystem::path user_config_home(const std::filesystem::path& profile);
+
 }  // namespace tessary

@@ -4,12 +4,26 @@
 
 namespace tessary {
 
-std::optional<std::filesystem::path> user_app_data_dir() {
-  // A relative value is to be ignored (XDG base directory rules).
+namespace {
+
+// A relative value is to be ignored (XDG base directory rules).
+std::optional<std::filesystem::path> xdg_config_home() {
   if (auto xdg = environment_variable("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/')
     return std::filesystem::path(*xdg);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> user_app_data_dir() {
+  if (auto xdg = xdg_config_home()) return xdg;
   if (auto home = user_profile_dir()) return *home / ".config";
   return std::nullopt;
+}
+
+std::filesystem::path user_config_home(const std::filesystem::path& profile) {
+  if (auto xdg = xdg_config_home()) return *xdg;
+  return profile / ".config";
 }
 
 }  // namespace tessary
