@@ -108,28 +108,7 @@ TEST(OpenCodeConfigPath, DanglingLinkCountsAsExistingAndTestErrorsEndTheChoice) 
 constexpr const char* kBase = "http://127.0.0.1:4000/v1";
 constexpr const char* kKey = "sk-test-secret";
 
-const std::string kFreshFile = R"({
-  "$schema": "https://opencode.ai/config.json",
-  "model": "tessary/gpt-x",
-  "provider": {
-    "tessary": {
-      "models": {
-        "gpt-x": {
-          "name": "gpt-x"
-        }
-      },
-      "name": "Tessary",
-      "npm": "@ai-sdk/openai-compatible",
-      "options": {
-        "apiKey": "sk-test-secret",
-        "baseURL": "http://127.0.0.1:4000/v1"
-      }
-    }
-  }
-}
-)";
-
-// The tessary entry of kFreshFile, indented for a file with one more provider.
+// The provider entry the apply writes, indented as a member of `provider`.
 const std::string kTessaryEntry = R"("tessary": {
       "models": {
         "gpt-x": {
@@ -143,6 +122,11 @@ const std::string kTessaryEntry = R"("tessary": {
         "baseURL": "http://127.0.0.1:4000/v1"
       }
     })";
+
+// A file applied from nothing.
+const std::string kFreshFile = "{\n  \"$schema\": \"https://opencode.ai/config.json\",\n  \"model\": \"tessary/gpt-x\",\n"
+                               "  \"provider\": {\n    " +
+                               kTessaryEntry + "\n  }\n}\n";
 
 struct EditCase {
   const char* name;
