@@ -1,4 +1,5 @@
-// Detection and the Claude Code version check on the real, pinned CLIs.
+// Detection, the Claude Code version check and Claude Code's reading of the
+// settings we write, on the real, pinned CLIs.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -7,7 +8,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "config/claude_settings.hpp"
 #include "support/invoke.hpp"
+#include "support/test_gateway.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_process_lock.hpp"
 #include "tools/tool_version.hpp"
@@ -87,6 +90,45 @@ TEST_F(RealCli, ClaudeCodeVersionIsRecentEnough) {
   auto version = claude_code_version();
   ASSERT_TRUE(version.ok()) << version.error();
   EXPECT_EQ(*version, pinned("@anthropic-ai/claude-code") + " (Claude Code)");
+}
+
+
+// Claude Code takes our settings.json as it is: it sends its request to the
+// gateway with our token, and names no entry it skipped. A picker of the
+// wrong shape shows that it would.
+TEST_F(RealCli, ClaudeCodeAcceptsTheSettingsWeWrite) {
+  struct Case {
+    const char* name;
+    bool break_picker;
+  } cases[] = {{"as written", false}, {"picker flag as a string", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    testing::TestGateway gateway;
+    ModelInfo alpha, beta;
+    alpha.id = "alpha";
+    alpha.fields = {{"display_name", "Alpha"}, {"default_reasoning_level", "high"}};
+    beta.id = "beta";
+    std::vector<ModelInfo> models = {alpha, beta};
+    auto picker = build_claude_model_picker("alpha", models);
+    ASSERT_TRUE(picker) << picker.error();
+    if (c.break_picker) (*picker)["replaceBuiltInOptions"] = "yes";
+    auto written = write_claude_settings(home / ".claude/settings.json", gateway.origin(), "sk-test", "alpha",
+                                         *picker, models);
+    ASSERT_TRUE(written) << written.error();
+
+    std::string cmd = "cd '" + home.path().string() + "' && HOME='" + home.path().string() + "' PATH='" + path_ +
+                      "' CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 60 claude -p hi </dev/null >out.txt 2>err.txt";
+    std::system(cmd.c_str());
+    std::string err = testing::file_content(home / "err.txt").value_or("");
+
+    bool reached = false;
+    for (const auto& r : gateway.requests())
+      if (r.method == "POST" && r.path() == "/v1/messages" && r.header("authorization") == "Bearer sk-test")
+        reached = true;
+    EXPECT_TRUE(reached) << err;
+    EXPECT_EQ(err.find("These settings entries were skipped") != std::string::npos, c.break_picker) << err;
+  }
 }
 
 }  // namespace
