@@ -433,6 +433,19 @@ TEST(ClaudeSettings, FailedSettingsWriteRollsBackTheRecord) {
   EXPECT_EQ(file_content(p.record()), record);
 }
 
+TEST(ClaudeSettings, LinkedSettingsFileWrittenAtItsTargetRecordBesideTheLink) {
+  Profile p;
+  TempDir elsewhere;
+  write_file(elsewhere / "real.json", R"({"k":1})");
+  fs::create_directories(p.settings().parent_path());
+  fs::create_symlink(elsewhere / "real.json", p.settings());
+  ASSERT_TRUE(p.apply());
+  EXPECT_TRUE(fs::is_symlink(p.settings()));
+  EXPECT_EQ(read_json(*file_content(elsewhere / "real.json")).value()["k"], 1);
+  EXPECT_TRUE(fs::exists(p.record()));
+  EXPECT_FALSE(fs::exists(elsewhere / "tessary-model-picker-state.json"));
+}
+
 TEST(ClaudeSettings, PathsBesideTheConfiguredSettingsPath) {
   EXPECT_EQ(picker_state_path("/h/.claude/settings.json"), fs::path("/h/.claude/tessary-model-picker-state.json"));
   TempDir dir;
