@@ -51,6 +51,22 @@ const json kUserPicker = {{"options", json::array({{{"model", "opus"}}})}};
 
 TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
   Profile p;
+  // The picker as both files hold it, at the same depth.
+  const std::string picker = R"({
+    "options": [
+      {
+        "description": "via Tessary",
+        "label": "Alpha",
+        "model": "alpha"
+      },
+      {
+        "description": "via Tessary",
+        "label": "beta",
+        "model": "beta"
+      }
+    ],
+    "replaceBuiltInOptions": true
+  })";
   auto written = p.apply();
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(written->path, display_path(p.settings()));
@@ -70,21 +86,7 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
     "ANTHROPIC_DEFAULT_SONNET_MODEL_NAME": "alpha",
     "ANTHROPIC_MODEL": "alpha"
   },
-  "modelPicker": {
-    "options": [
-      {
-        "description": "via Tessary",
-        "label": "Alpha",
-        "model": "alpha"
-      },
-      {
-        "description": "via Tessary",
-        "label": "beta",
-        "model": "beta"
-      }
-    ],
-    "replaceBuiltInOptions": true
-  },
+  "modelPicker": )" + picker + R"(,
   "modelSettings": {
     "alpha": {
       "effortLevel": "medium"
@@ -99,21 +101,7 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
   "version": 1,
   "previous": null,
   "previous_present": false,
-  "generated": {
-    "options": [
-      {
-        "description": "via Tessary",
-        "label": "Alpha",
-        "model": "alpha"
-      },
-      {
-        "description": "via Tessary",
-        "label": "beta",
-        "model": "beta"
-      }
-    ],
-    "replaceBuiltInOptions": true
-  },
+  "generated": )" + picker + R"(,
   "efforts": {
     "generated": {
       "alpha": "medium",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/json_reader.hpp"
+#include "setup/step_failure.hpp"
 #include "support/memory_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -70,14 +71,7 @@ TEST(ClaudeApplyStep, WritesSettingsThenRemovesOnlyProvenLegacyVariables) {
 }
 
 TEST(ClaudeApplyStep, FailureShowsTheGenericMessageAndLogsTheCause) {
-  struct Case {
-    bool english;
-    const char* message;
-  } cases[] = {
-      {true, "Could not update the tool settings. Check the existing configuration and try again."},
-      {false, "도구 설정을 변경하지 못했습니다. 기존 설정을 확인한 뒤 다시 시도해 주세요."},
-  };
-  for (const auto& c : cases) {
+  for (bool english : {true, false}) {
     TempHome home;
     write_file(home.settings(), R"({"env":{"ANTHROPIC_AUTH_TOKEN":"sk-secret"} oops})");
     MemoryEnvironment env;
@@ -86,11 +80,11 @@ TEST(ClaudeApplyStep, FailureShowsTheGenericMessageAndLogsTheCause) {
     auto picker = build_claude_model_picker("claude-gw", models()).value();
 
     ::testing::internal::CaptureStderr();
-    auto result = write_claude_config("https://gw.example", "sk-test", "claude-gw", picker, models(), c.english,
+    auto result = write_claude_config("https://gw.example", "sk-test", "claude-gw", picker, models(), english,
                                       {{"ANTHROPIC_BASE_URL", {"https://gw.example"}}}, notes, env);
     std::string line = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.message);
+    EXPECT_EQ(result.error(), kStepFailureMessage.pick(english));
     EXPECT_TRUE(line.starts_with("write Claude config failed: Claude settings.json 파싱 실패: ")) << line;
     EXPECT_EQ(line.find("sk-secret"), std::string::npos);
     EXPECT_TRUE(notes.empty());
