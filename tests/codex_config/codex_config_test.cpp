@@ -4,6 +4,7 @@
 #include "codex_test_support.hpp"
 #include "config/codex_config.hpp"
 #include "formats/json_reader.hpp"
+#include "support/fault_fs.hpp"
 #include "support/tool_process_lock.hpp"
 
 namespace tessary {
@@ -356,6 +357,58 @@ TEST_F(CodexConfig, ValidRecordWithoutPreviousIsAccepted) {
   auto again = apply();
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(file_content(record()), record_text("null"));  // written back in its own form
+}
+
+TEST_F(CodexConfig, AFailedWritePutsEveryFileBack) {
+  const struct {
+    const char* name;
+    bool set_up_first;  // an earlier apply left a catalog and a record
+  } cases[] = {{"first apply", false}, {"later apply", true}};
+  for (const auto& c : cases) {
+    write_file(config(), "model = \"old\"\n");
+    if (c.set_up_first) {
+      ASSERT_TRUE(apply(true, "m0", {"m0"}).ok()) << c.name;
+    }
+    auto before = tree(home_.path());
+    testing::FaultyFileSystem faulty;
+    faulty.fault = [&](std::string_view op, const fs::path& path) {
+      return op == "rename" && path == config() ? EACCES : 0;
+    };
+    auto r = write_codex_config(kBase, kKey, "m1", true, {"m1"}, {}, faulty);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().find(kKey), std::string::npos) << c.name;
+    EXPECT_EQ(tree(home_.path()), before) << c.name;
+    fs::remove_all(codex_dir());
+  }
+}
+
+TEST_F(CodexConfig, AFailedRestoreKeepsTheOldFile) {
+  ASSERT_TRUE(apply().ok());
+  auto before = tree(home_.path());
+  testing::FaultyFileSystem faulty;
+  faulty.fault = [&](std::string_view op, const fs::path&) { return op == "rename" ? EIO : 0; };
+  auto r = remove_codex_config(faulty);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(tree(home_.path()), before);
+}
+
+TEST_F(CodexConfig, ALinkedConfigIsEditedAtItsTarget) {
+  fs::path target = home_.path() / "dotfiles/codex.toml";
+  write_file(target, "# mine\n");
+  fs::create_directories(codex_dir());
+  fs::create_symlink(target, config());
+  auto r = apply();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(fs::is_symlink(config()));
+  EXPECT_NE(file_content(target)->find("model = \"m1\"\n"), std::string::npos) << *file_content(target);
+  EXPECT_NE(file_content(target)->find("# mine\n"), std::string::npos) << *file_content(target);
+  // The catalog sits beside the configured path, not beside the link's target.
+  EXPECT_EQ(r->catalog.path, catalog().string());
+  EXPECT_TRUE(fs::exists(catalog()));
+  auto restored = remove_codex_config();
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  EXPECT_TRUE(fs::is_symlink(config()));
+  EXPECT_EQ(file_content(target)->find("model_catalog_json"), std::string::npos);
 }
 
 TEST_F(CodexConfig, ReadModelCatalogJson) {
