@@ -1,0 +1,54 @@
+// The blocking part of an apply and the checks and values it shares with the
+// command: the input checks, the legacy values an earlier version would have
+// written, and each tool's step under the settings lock.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/core/result.hpp"
+#include "model_info/model_info.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/file_system.hpp"
+#include "platform/user_environment.hpp"
+#include "setup/apply_result.hpp"
+#include "setup/legacy_env.hpp"
+#include "setup/setup_input.hpp"
+
+namespace tessary {
+
+// Legacy variable name -> the one value an earlier version set, byte order.
+using ExpectedValues = std::map<std::string, std::string>;
+
+// "Unsupported tool: {}" or its Korean form, naming the text as received.
+std::string unsupported_tool_text(std::string_view tool, bool english);
+
+// The first failed check's message: endpoint, API key and model blank (Unicode
+// white space), then a tool other than "codex", "claude" or "opencode".
+std::optional<std::string> validate_setup_input(const SetupInput& input, bool english);
+
+// "The selected model is not an available chat model. ..." or its Korean form.
+std::string model_not_available_text(bool english);
+
+// The verified id equal to `model` without its surrounding blanks, if any.
+std::optional<std::string> find_verified_model(std::string_view model, const std::vector<std::string>& verified);
+
+ExpectedValues expected_legacy_values(std::string_view tool, std::string_view endpoint, std::string_view key,
+                                      std::string_view model);
+
+// Previous values first, then current ones, each name's list without repeats.
+AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current);
+
+// Under the settings lock: the tool's writer, the legacy cleanup, the save
+// and the notes. `input.modelIds` holds the verified ids and `infos` their
+// model information.
+Result<ApplyResult> apply_setup_blocking(const SetupInput& input, std::string_view locale,
+                                         const std::vector<ModelInfo>& infos,
+                                         UserEnvironment& env = system_user_environment(),
+                                         CredentialStore& store = system_credential_store(),
+                                         FileSystem& fs = system_file_system());
+
+}  // namespace tessary

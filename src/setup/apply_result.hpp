@@ -1,0 +1,32 @@
+// The answer of apply_setup and restore_setup: what was written, what the
+// legacy cleanup did, and the notes for the user.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/codex_config.hpp"
+#include "config/file_writer.hpp"
+#include "lib/core/json_out.hpp"
+#include "setup/legacy_env.hpp"
+
+namespace tessary {
+
+struct ApplyResult {
+  std::optional<EnvCleanupReport> env;  // none: no cleanup ran, or the key did not open
+  std::optional<WrittenFile> config;
+  std::optional<CatalogResult> catalog;
+  std::optional<uint64_t> claudeModelCount;
+  std::vector<std::string> notes;  // in the order the steps appended them
+};
+
+// Compact: {"env":...,"config":...,"catalog":...,"claudeModelCount":...,"notes":[...]},
+// an absent part as null.
+std::string serialize_apply_result(const ApplyResult& result);
+
+// The number, or null.
+void serialize_claude_model_count(JsonOut& out, const std::optional<uint64_t>& count);
+
+}  // namespace tessary

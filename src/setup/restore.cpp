@@ -1,0 +1,65 @@
+#include "setup/restore.hpp"
+
+#include "config/claude_settings.hpp"
+#include "config/codex_config.hpp"
+#include "config/opencode_config.hpp"
+#include "lib/core/locale.hpp"
+#include "lib/core/text.hpp"
+#include "setup/apply.hpp"
+#include "setup/step_failure.hpp"
+
+namespace tessary {
+
+namespace {
+
+constexpr BilingualText kCodexReset{
+    "Codex의 활성 Tessary provider 선택을 초기화했습니다. Tessary provider 정의와 모델 설정은 유지됩니다. "
+    "Codex CLI를 다시 실행하면 공식 OAuth 로그인을 사용합니다.",
+    "Reset the active Tessary provider selection in Codex. The Tessary provider definition and model setting "
+    "were preserved. Restart Codex CLI to use the official OAuth login.",
+};
+constexpr BilingualText kOpenCodeReset{
+    "OpenCode의 모델 선택을 초기화하고 Tessary provider를 제거했습니다. 다른 provider 정의와 plugin 설정은 "
+    "유지됩니다.",
+    "Reset the OpenCode model selection and removed the Tessary provider. Other provider definitions and plugin "
+    "settings are unchanged.",
+};
+constexpr BilingualText kClaudeReset{
+    "Claude provider·모델·환경변수 오버라이드를 초기화했습니다. Claude Code를 다시 실행하면 공식 로그인과 기본 "
+    "모델을 사용합니다.",
+    "Reset Claude provider, model, and environment-variable overrides. Restart Claude Code to use the official "
+    "login and default models.",
+};
+
+struct RestoreStep {
+  std::string_view tool;
+  std::string_view label;
+  Result<std::optional<WrittenFile>> (*remove)(FileSystem&);
+  BilingualText reset_note;
+  bool cleans_env;
+  EnvNames env_names;
+};
+
+const RestoreStep kSteps[] = {
+    {"codex", "remove Codex config", remove_codex_config, kCodexReset, true, CODEX_ENV_NAMES},
+    {"opencode", "remove OpenCode config", remove_opencode_config, kOpenCodeReset, false, {}},
+    {"claude", "remove Claude config", remove_claude_config, kClaudeReset, true, CLAUDE_ENV_NAMES},
+};
+
+}  // namespace
+
+Result<ApplyResult> restore_tool_setup(std::string_view tool, bool english, UserEnvironment& env, FileSystem& fs) {
+  for (const auto& step : kSteps) {
+    if (step.tool != tool) continue;
+    auto removed = step.remove(fs);
+    if (!removed) return err(report_step_failure(english, step.label, removed.error()));
+    ApplyResult result;
+    result.config = std::move(removed).value();
+    result.notes.emplace_back(step.reset_note.pick(english));
+    if (step.cleans_env) result.env = remove_legacy_env(step.env_names, result.notes, english, env);
+    return result;
+  }
+  return err(unsupported_tool_text(tool, english));
+}
+
+}  // namespace tessary
