@@ -126,14 +126,12 @@ Result<std::string> write_picker_state(const ClaudePickerState& state) {
 
 namespace {
 
-// The settings document with its root and `env` checked.
-Result<json> settings_document(std::string_view text) {
-  auto value = parse_claude_settings(text);
-  if (!value) return value;
-  if (!value->is_object()) return err(std::string(kClaudeSettingsRootNotObject));
-  auto env = value->find("env");
-  if (env != value->end() && !env->is_object()) return err(std::string(kClaudeSettingsEnvNotObject));
-  return value;
+// The root must be an object, and `env`, when present, too.
+Result<void> check_settings_shape(const json& value) {
+  if (!value.is_object()) return err(std::string(kClaudeSettingsRootNotObject));
+  auto env = value.find("env");
+  if (env != value.end() && !env->is_object()) return err(std::string(kClaudeSettingsEnvNotObject));
+  return Ok{};
 }
 
 bool gateway_env_key(const std::string& key) {
@@ -173,9 +171,9 @@ Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::st
   }
   EffortOwnership old_efforts = *record ? (*record)->efforts : EffortOwnership{};
 
-  auto doc = settings_document(*text);
-  if (!doc) return std::move(doc).take_error();
-  json& value = *doc;
+  auto shape = check_settings_shape(*parsed);
+  if (!shape) return std::move(shape).take_error();
+  json& value = *parsed;
   if (!value.contains("env")) value["env"] = json::object();
   json& env = value["env"];
   env["ANTHROPIC_BASE_URL"] = std::string(base_url);
@@ -209,9 +207,11 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
 
   auto text = read_config_text(settings_path, fsys);
   if (!text) return std::move(text).take_error();
-  auto doc = settings_document(*text);
-  if (!doc) return std::move(doc).take_error();
-  json& value = *doc;
+  auto parsed = parse_claude_settings(*text);
+  if (!parsed) return std::move(parsed).take_error();
+  auto shape = check_settings_shape(*parsed);
+  if (!shape) return std::move(shape).take_error();
+  json& value = *parsed;
 
   auto env = value.find("env");
   if (env != value.end()) {

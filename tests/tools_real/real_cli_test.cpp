@@ -94,8 +94,8 @@ TEST_F(RealCli, ClaudeCodeVersionIsRecentEnough) {
 
 
 // Claude Code takes our settings.json as it is: it sends its request to the
-// gateway with our token, and names no entry it skipped. A picker of the
-// wrong shape shows that it would.
+// gateway with our token, and names no entry it skipped (a picker of the
+// wrong shape shows that it would); after a restore it sends nothing there.
 TEST_F(RealCli, ClaudeCodeAcceptsTheSettingsWeWrite) {
   struct Case {
     const char* name;
@@ -121,6 +121,13 @@ TEST_F(RealCli, ClaudeCodeAcceptsTheSettingsWeWrite) {
                       "' CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 60 claude -p hi </dev/null >out.txt 2>err.txt";
     std::system(cmd.c_str());
     std::string err = testing::file_content(home / "err.txt").value_or("");
+    size_t before_restore = gateway.requests().size();
+    if (!c.break_picker) {
+      // After a restore Claude Code no longer knows the gateway.
+      ASSERT_TRUE(remove_claude_settings(home / ".claude/settings.json"));
+      std::system(cmd.c_str());
+      EXPECT_EQ(gateway.requests().size(), before_restore);
+    }
 
     bool reached = false;
     for (const auto& r : gateway.requests())
