@@ -3,9 +3,13 @@
 
 #include <functional>
 
+#include <pwd.h>
+
+#include "mcp/connect.hpp"
 #include "mcp/inspection.hpp"
 #include "mcp_fixture.hpp"
 #include "support/call.hpp"
+#include "support/child.hpp"
 
 namespace tessary {
 namespace {
@@ -187,6 +191,39 @@ TEST_F(McpInspect, ChecksComeInTheirOrder) {
   }
   fake_client("claude");
   EXPECT_EQ(inspect("claude", "").payload, "MCP_ENDPOINT_REQUIRED");
+}
+
+
+// A user the system knows nothing of: no HOME and no account entry.
+constexpr uid_t kNoAccount = 54321;
+
+TEST_F(McpInspect, UnknownProfileAndPermissions) {
+  ASSERT_EQ(::getpwuid(kNoAccount), nullptr);
+  fake_client("claude");
+  ::chmod(dir_.path().c_str(), 0755);
+  ::chmod(bin().c_str(), 0755);
+  auto as_user = [](uid_t uid, std::function<std::string()> fn) {
+    return testing::run_in_child(
+        [uid] { return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                                             ::setresuid(uid, uid, uid) == 0); },
+        std::move(fn));
+  };
+  auto no_home = [this] {
+    ::unsetenv("HOME");
+    std::string out = inspect("claude", "mcp.example.com").payload + " ";
+    return out + connect_mcp_blocking({"claude", "mcp.example.com", false}, true).error();
+  };
+  EXPECT_EQ(as_user(kNoAccount, no_home), "MCP_HOME_NOT_FOUND MCP_HOME_NOT_FOUND");
+
+  // A file that exists but cannot be opened is a read failure; one behind
+  // a folder that cannot be searched has no metadata and reads as absent.
+  write_file(claude_json(), "{}");
+  ::chmod(home().c_str(), 0755);
+  ::chmod(claude_json().c_str(), 0600);
+  auto claude = [this] { return inspect("claude", "mcp.example.com").payload; };
+  EXPECT_EQ(as_user(testing::kNobody, claude), "MCP_CONFIG_READ_FAILED");
+  ::chmod(home().c_str(), 0700);
+  EXPECT_EQ(as_user(testing::kNobody, claude), answer("claude", true, nullptr, "absent"));
 }
 
 }  // namespace
