@@ -1,0 +1,120 @@
+import { useEffect, useRef } from "react";
+
+import { openUrl } from "./shell.js";
+import { ToolInfo, toolRow } from "./tools.js";
+
+// Opens a tool's install page; a refusal of the shell is ignored.
+export function InstallLink({ id, t }) {
+  const open = (event) => {
+    event.stopPropagation();
+    openUrl(ToolInfo[id].installUrl).catch(() => {});
+  };
+  return (
+    <button
+      type="button"
+      className="install-link"
+      onClick={open}
+      onKeyDown={(event) => event.stopPropagation()}
+    >
+      {t.openInstallPage}
+    </button>
+  );
+}
+
+// Click, Enter or Space on a card (not on a control inside it).
+export function cardKeys(choose) {
+  return (event) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      choose();
+    }
+  };
+}
+
+export function StatusBadge({ tools, id, t, dot = true }) {
+  if (tools === null) {
+    return (
+      <span className="badge badge-muted">
+        {dot ? <span className="badge-dot" aria-hidden="true" /> : null}
+        {t.checking}
+      </span>
+    );
+  }
+  const row = toolRow(tools, id);
+  if (row && row.installed === true) {
+    return (
+      <span className="badge badge-ok">
+        {t.surfaceStatus(row.cliInstalled === true, row.appInstalled === true, row.version)}
+      </span>
+    );
+  }
+  return <span className="badge badge-warn">{t.notInstalled}</span>;
+}
+
+export function ResultList({ rows }) {
+  return (
+    <div className="result-list">
+      {rows.map((row, i) => (
+        <div className="result-card" key={i}>
+          <span className={`result-icon ${row.kind}`} aria-hidden="true">
+            {row.kind === "ok" ? "✓" : "i"}
+          </span>
+          <div className="result-body">
+            <div className="result-label">{row.label}</div>
+            <div className="result-value">{row.value}</div>
+            {row.sub ? <div className="result-sub">{row.sub}</div> : null}
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+// Keeps a modal dialog element in step with `open`. The dialog never closes
+// by itself: Escape goes to onEscape, and an engine that closes it anyway
+// (some close a dialog on a repeated Escape despite a cancelled event) sees
+// it opened again while the page still wants it open.
+export function useModalDialog(ref, open, onEscape) {
+  const wanted = useRef(open);
+  wanted.current = open;
+  const escape = useRef(onEscape);
+  escape.current = onEscape;
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return;
+    if (open && !dialog.open) dialog.showModal();
+    if (!open && dialog.open) dialog.close();
+  }, [ref, open]);
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return undefined;
+    // Escape is taken on keydown (where it can be stopped in every engine);
+    // a cancel that follows from that key, or comes any other way, is stopped.
+    let keyHandled = false;
+    const onCancel = (event) => {
+      event.preventDefault();
+      if (!keyHandled) escape.current();
+    };
+    const onKey = (event) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      keyHandled = true;
+      setTimeout(() => {
+        keyHandled = false;
+      }, 0);
+      if (!event.repeat) escape.current();
+    };
+    const onClose = () => {
+      if (wanted.current && dialog.isConnected) dialog.showModal();
+    };
+    dialog.addEventListener("cancel", onCancel);
+    dialog.addEventListener("keydown", onKey);
+    dialog.addEventListener("close", onClose);
+    return () => {
+      dialog.removeEventListener("cancel", onCancel);
+      dialog.removeEventListener("keydown", onKey);
+      dialog.removeEventListener("close", onClose);
+    };
+  }, [ref]);
+}

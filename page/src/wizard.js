@@ -1,0 +1,181 @@
+// The wizard's rules that need no component: the start fill, step checks,
+// model choice, the model-list guard, and the texts built from answers.
+import { MCP_CLIENT_ORDER, hasCli, isToolId } from "./tools.js";
+
+const trimmed = (text) => (typeof text === "string" ? text.trim() : "");
+const nonEmpty = (text) => typeof text === "string" && text !== "";
+
+// What an AppSettings answer changes in the form, in the order it is applied.
+// Returns a function of the current state giving the new state.
+export function settingsFill(answer) {
+  return (state) => {
+    if (!answer || typeof answer !== "object") return state;
+    const next = { ...state };
+    const savedTool = isToolId(answer.tool) ? answer.tool : null;
+    const map = { ...(answer.models && typeof answer.models === "object" ? answer.models : {}) };
+    if (savedTool && nonEmpty(answer.model) && !nonEmpty(map[savedTool])) map[savedTool] = answer.model;
+    next.savedModels = map;
+    if (savedTool) {
+      next.tool = savedTool;
+      next.model = map[savedTool] !== undefined ? map[savedTool] : (answer.model ?? "");
+    }
+    if (nonEmpty(answer.endpoint)) next.endpoint = answer.endpoint;
+    if (typeof answer.requiresOpenaiAuth === "boolean") next.requiresOpenaiAuth = answer.requiresOpenaiAuth;
+    if (answer.mcpTool === "claude" || answer.mcpTool === "codex") next.mcpTool = answer.mcpTool;
+    if (nonEmpty(answer.mcpEndpoint)) next.mcpEndpoint = answer.mcpEndpoint;
+    return next;
+  };
+}
+
+// The MCP client to use once tools are known: the chosen one while its CLI is
+// there, else the first client with a CLI, else the chosen one unchanged.
+export function automaticMcpClient(tools, mcpTool) {
+  if (!tools || hasCli(tools, mcpTool)) return mcpTool;
+  return MCP_CLIENT_ORDER.find((id) => hasCli(tools, id)) ?? mcpTool;
+}
+
+export function providerCanContinue({ endpoint, apiKey, model, verifying, verifyResult }) {
+  return (
+    trimmed(endpoint) !== "" &&
+    trimmed(apiKey) !== "" &&
+    trimmed(model) !== "" &&
+    !verifying &&
+    (verifyResult === null || verifyResult.ok === true)
+  );
+}
+
+export function mcpCanContinue({ tools, mcpTool, mcpEndpoint }) {
+  return hasCli(tools, mcpTool) && trimmed(mcpEndpoint) !== "";
+}
+
+export function isPreferredModel(tool, id) {
+  const lower = String(id).toLowerCase();
+  if (tool === "claude") return lower.includes("sonnet");
+  if (tool === "codex") return lower.split("/").some((seg) => seg === "gpt" || /^gpt[-_.]/.test(seg));
+  return false;
+}
+
+// saved and current are a text, or undefined/null for none.
+export function pickDefaultModel(tool, list, saved, current) {
+  const has = (m) => nonEmpty(m) && list.includes(m);
+  if (has(saved)) return saved;
+  if (has(current)) return current;
+  const preferred = list.find((id) => isPreferredModel(tool, id));
+  if (preferred !== undefined) return preferred;
+  if (list.length > 0) return list[0];
+  if (typeof saved === "string") return saved;
+  if (typeof current === "string") return current;
+  return "";
+}
+
+// Keeps test answers from outliving the form they were asked for: every test
+// and every edit takes a new generation, and only the current one is accepted.
+export class ModelListGuard {
+  generation = 0;
+  ids = [];
+  begin() {
+    this.invalidate();
+    return this.generation;
+  }
+  invalidate() {
+    this.generation += 1;
+    this.ids = [];
+  }
+  isCurrent(generation) {
+    return generation === this.generation;
+  }
+  accept(generation, ids) {
+    if (!this.isCurrent(generation)) return false;
+    this.ids = [...ids];
+    return true;
+  }
+  models() {
+    return [...this.ids];
+  }
+}
+
+// The page's record of a test that was rejected.
+export function verifyFailure(error, t) {
+  const text = error == null ? "" : String(error);
+  return { ok: false, detail: text || t.verifyFailed, models: [] };
+}
+
+// The SetupInput of apply_setup, keys in the order the command reads them.
+export function setupInput({ tool, endpoint, apiKey, model, requiresOpenaiAuth }, modelIds) {
+  const input = {
+    tool,
+    endpoint: trimmed(endpoint),
+    apiKey: trimmed(apiKey),
+    model: trimmed(model),
+    requiresOpenaiAuth,
+  };
+  if (tool === "codex") input.modelIds = modelIds;
+  return input;
+}
+
+export function maskedKey(apiKey) {
+  return "••••••" + trimmed(apiKey).slice(-4);
+}
+
+export function errorText(error, fallback) {
+  const text = error == null ? "" : String(error);
+  return text || fallback;
+}
+
+export function buildResultRows(result, t) {
+  const rows = [];
+  if (!result) return rows;
+  if (result.env) {
+    rows.push({
+      kind: "ok",
+      label: t.resultEnvironment,
+      value: (result.env.applied ?? []).join(" · "),
+      sub: t.resultTarget(result.env.target),
+    });
+  }
+  if (result.config) {
+    const row = { kind: "ok", label: t.resultConfig, value: result.config.path };
+    if (nonEmpty(result.config.backup)) row.sub = t.resultBackup(result.config.backup);
+    rows.push(row);
+  }
+  if (result.claudeModelCount != null) {
+    rows.push({ kind: "ok", label: t.resultClaudeModels(result.claudeModelCount), value: "/model" });
+  }
+  if (result.catalog) {
+    const { path, backup, modelCount, defaultContextCount } = result.catalog;
+    const row = { kind: "ok", label: t.resultCatalog(modelCount), value: path };
+    if (nonEmpty(backup)) row.sub = t.resultBackup(backup);
+    rows.push(row);
+    if (defaultContextCount > 0) {
+      rows.push({ kind: "info", label: t.resultInfo, value: t.catalogDefaultContext(defaultContextCount) });
+    }
+  }
+  for (const note of result.notes ?? []) rows.push({ kind: "info", label: t.resultInfo, value: note });
+  return rows;
+}
+
+export function mcpErrorMessage(error, t) {
+  const text = error == null ? "" : String(error);
+  const code = Object.keys(t.mcp.errors).find((key) => text.includes(key));
+  if (code) return t.mcp.errors[code];
+  return text || t.mcp.genericError;
+}
+
+export function mcpStatusText(result, t) {
+  const status = result?.status;
+  if (status === "added") return t.mcp.statusAdded;
+  if (status === "alreadyConfigured") return t.mcp.statusExisting;
+  if (status === "replaced") return t.mcp.statusReplaced;
+  return "";
+}
+
+export const mcpScopeText = (client, t) => (client === "codex" ? t.mcp.codexScope : t.mcp.claudeScope);
+
+// The success line of a restore.
+export function restoreNoticeText(label, result, t) {
+  const changes = [];
+  const applied = result?.env?.applied ?? [];
+  if (result?.env && applied.length > 0) changes.push(t.restoreRemovedEnv(applied.join(", ")));
+  if (result?.config) changes.push(t.restoreConfig);
+  return t.restoreSuccess(label, (result?.notes ?? []).join(" "), changes.join(" · "));
+}
