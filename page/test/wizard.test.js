@@ -1,0 +1,151 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { messages } from "../src/i18n.js";
+import {
+  ModelListGuard,
+  automaticMcpClient,
+  buildResultRows,
+  isPreferredModel,
+  maskedKey,
+  mcpErrorMessage,
+  pickDefaultModel,
+  providerCanContinue,
+  restoreNoticeText,
+  settingsFill,
+  setupInput,
+} from "../src/wizard.js";
+
+const en = messages.en;
+const START = { tool: "claude", model: "", savedModels: {}, endpoint: "", requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" };
+
+test("settingsFill: the saved values in the form", () => {
+  const cases = [
+    // [answer, expected changes]
+    [{ tool: "gemini", endpoint: "https://e", model: "m", models: { codex: "c1" }, requiresOpenaiAuth: false, mcpTool: "x", mcpEndpoint: "" },
+      { savedModels: { codex: "c1" }, endpoint: "https://e", requiresOpenaiAuth: false }],
+    [{ tool: "codex", endpoint: "", model: "m1", requiresOpenaiAuth: true, mcpTool: "codex", mcpEndpoint: "d.example" },
+      { tool: "codex", model: "m1", savedModels: { codex: "m1" }, mcpTool: "codex", mcpEndpoint: "d.example" }],
+    [{ tool: "codex", endpoint: "", model: "m1", models: { codex: "m2" }, requiresOpenaiAuth: true, mcpTool: "", mcpEndpoint: "" },
+      { tool: "codex", model: "m2", savedModels: { codex: "m2" } }],
+    [{ tool: "opencode", endpoint: "", model: "", models: {}, requiresOpenaiAuth: true, mcpTool: "", mcpEndpoint: "" },
+      { tool: "opencode", model: "", savedModels: {} }],
+  ];
+  for (const [answer, changes] of cases) {
+    assert.deepEqual(settingsFill(answer)(START), { ...START, ...changes }, JSON.stringify(answer));
+  }
+});
+
+test("automaticMcpClient: the chosen client while its CLI is there", () => {
+  const row = (id, cli) => ({ id, installed: cli, cliInstalled: cli });
+  assert.equal(automaticMcpClient(null, "codex"), "codex");
+  assert.equal(automaticMcpClient([row("claude", true)], "codex"), "claude");
+  assert.equal(automaticMcpClient([row("claude", true), row("codex", true)], "codex"), "codex");
+  assert.equal(automaticMcpClient([row("claude", false), row("codex", true)], "claude"), "codex");
+  assert.equal(automaticMcpClient([], "codex"), "codex");
+});
+
+test("isPreferredModel and pickDefaultModel", () => {
+  const preferred = [
+    ["claude", "Claude-SONNET-4", true],
+    ["claude", "opus", false],
+    ["codex", "vendor/gpt-5", true],
+    ["codex", "gpt", true],
+    ["codex", "GPT_4o", true],
+    ["codex", "gpt.x", true],
+    ["codex", "chatgpt-x", false],
+    ["codex", "gpt4", false],
+    ["opencode", "sonnet-gpt-5", false],
+  ];
+  for (const [tool, id, want] of preferred) assert.equal(isPreferredModel(tool, id), want, id);
+
+  const list = ["a", "vendor/gpt-5", "sonnet"];
+  const picks = [
+    ["claude", list, "a", "sonnet", "a"], // saved in the list
+    ["claude", list, "gone", "vendor/gpt-5", "vendor/gpt-5"], // current in the list
+    ["claude", list, undefined, undefined, "sonnet"],
+    ["codex", list, "", "", "vendor/gpt-5"],
+    ["opencode", list, "x", "y", "a"],
+    ["claude", [], "", "typed", ""], // an empty saved model still counts
+    ["claude", [], undefined, "typed", "typed"],
+    ["claude", [], undefined, undefined, ""],
+  ];
+  for (const [tool, ids, saved, current, want] of picks) {
+    assert.equal(pickDefaultModel(tool, ids, saved, current), want, JSON.stringify([tool, saved, current]));
+  }
+});
+
+test("ModelListGuard: only the current generation is accepted", () => {
+  const guard = new ModelListGuard();
+  const first = guard.begin();
+  const second = guard.begin();
+  assert.equal(guard.accept(first, ["old"]), false);
+  assert.deepEqual(guard.models(), []);
+  assert.equal(guard.accept(second, ["m1"]), true);
+  const copy = guard.models();
+  copy.push("x");
+  assert.deepEqual(guard.models(), ["m1"]);
+  guard.invalidate();
+  assert.deepEqual(guard.models(), []);
+  assert.equal(guard.isCurrent(second), false);
+});
+
+test("the connection step, the SetupInput and the masked key", () => {
+  const form = { endpoint: " e ", apiKey: " k ", model: " m ", verifying: false, verifyResult: null };
+  assert.equal(providerCanContinue(form), true);
+  assert.equal(providerCanContinue({ ...form, model: "  " }), false);
+  assert.equal(providerCanContinue({ ...form, verifying: true }), false);
+  assert.equal(providerCanContinue({ ...form, verifyResult: { ok: false } }), false);
+  assert.equal(providerCanContinue({ ...form, verifyResult: { ok: true } }), true);
+
+  const values = { tool: "claude", endpoint: " e ", apiKey: " k ", model: " m ", requiresOpenaiAuth: false };
+  assert.equal(JSON.stringify(setupInput(values, ["x"])), '{"tool":"claude","endpoint":"e","apiKey":"k","model":"m","requiresOpenaiAuth":false}');
+  assert.equal(JSON.stringify(setupInput({ ...values, tool: "codex" }, [])), '{"tool":"codex","endpoint":"e","apiKey":"k","model":"m","requiresOpenaiAuth":false,"modelIds":[]}');
+  assert.equal(maskedKey(" abc "), "••••••abc");
+  assert.equal(maskedKey("sk-123456789"), "••••••6789");
+});
+
+test("buildResultRows", () => {
+  assert.deepEqual(
+    buildResultRows(
+      {
+        env: { applied: [], target: "HKCU" },
+        config: { path: "/c", backup: "" },
+        claudeModelCount: null,
+        catalog: { path: "/cat", backup: "/cat.bak", modelCount: 4, defaultContextCount: 3 },
+        notes: ["n1"],
+      },
+      en,
+    ),
+    [
+      { kind: "ok", label: "Environment variables", value: "", sub: "Target · HKCU" },
+      { kind: "ok", label: "Configuration file", value: "/c" },
+      { kind: "ok", label: "Codex model catalog · 4 models", value: "/cat", sub: "Backup · /cat.bak" },
+      { kind: "info", label: "Information", value: en.catalogDefaultContext(3) },
+      { kind: "info", label: "Information", value: "n1" },
+    ],
+  );
+  assert.deepEqual(
+    buildResultRows({ env: null, config: null, claudeModelCount: 0, catalog: { path: "/p", backup: null, modelCount: 1, defaultContextCount: 0 }, notes: [] }, en),
+    [
+      { kind: "ok", label: "Claude Code model picker · 0 models", value: "/model" },
+      { kind: "ok", label: "Codex model catalog · 1 models", value: "/p" },
+    ],
+  );
+});
+
+test("mcpErrorMessage and the restore line", () => {
+  assert.equal(mcpErrorMessage("MCP_URL_PATH_NOT_ALLOWED", en), "Enter the root domain or the /mcp URL.");
+  assert.equal(mcpErrorMessage("failed: MCP_INVALID_URL (x)", en), "Enter a valid Tessary domain or URL.");
+  assert.equal(mcpErrorMessage("Codex CLI is not installed", en), "Codex CLI is not installed");
+  assert.equal(mcpErrorMessage("", en), en.mcp.genericError);
+  assert.equal(mcpErrorMessage(undefined, messages.ko), messages.ko.mcp.genericError);
+
+  const line = (result) => restoreNoticeText("Codex", result, en);
+  assert.equal(line({ env: null, config: null, notes: [] }), "Codex: Restored.");
+  assert.equal(line({ env: { applied: [] }, config: null, notes: ["a", "b"] }), "Codex: a b");
+  assert.equal(
+    line({ env: { applied: ["OPENAI_API_KEY"] }, config: { path: "/c" }, notes: ["n"] }),
+    "Codex: n (Removed environment variables: OPENAI_API_KEY · Switched to official settings)",
+  );
+});

@@ -1,0 +1,405 @@
+// The wizard as users meet it: the built page in Chromium, the native side
+// answered by the test.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { MANIFEST, artifacts, held, openPage, startBrowser } from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.stop();
+});
+
+const TOOLS = [
+  { id: "claude", installed: true, version: "2.1.300", path: "/bin/claude", cliInstalled: true, appInstalled: false, appPath: null },
+  { id: "codex", installed: true, version: "0.177.3", path: "/bin/codex", cliInstalled: true, appInstalled: false, appPath: null },
+  { id: "opencode", installed: false, version: null, path: null, cliInstalled: false, appInstalled: false, appPath: null },
+];
+
+const shot = (page, name) => page.screenshot({ path: join(artifacts, `wizard-${name}.png`) });
+const texts = (page, selector) => page.locator(selector).allInnerTexts();
+const callsOf = (calls, cmd) => calls.filter((c) => c.cmd === cmd);
+
+test("start: checking badges until detection answers, then the detected tools", async () => {
+  const detect = held();
+  const { page, calls } = await openPage(browser, { answers: { detect_tools: () => detect.promise }, locale: "ko" });
+  await page.locator(".tool-card").first().waitFor();
+  assert.deepEqual(await texts(page, ".tool-card .badge"), ["확인 중…", "확인 중…", "확인 중…", "MCP"]);
+  assert.equal(await page.locator(".tool-grid .badge-dot").count(), 3);
+  assert.equal(await page.locator(".tool-grid .install-link").count(), 0);
+  assert.equal(await page.getByRole("button", { name: "다음 →" }).isDisabled(), true);
+  await shot(page, "step0-checking");
+  assert.deepEqual(
+    calls.slice(0, 3).map((c) => c.cmd).sort(),
+    ["detect_tools", "load_saved_key", "load_settings"],
+  );
+  detect.resolve([
+    TOOLS[0],
+    { id: "codex", installed: true, version: "0.1.0", cliInstalled: false, appInstalled: true },
+    TOOLS[2],
+  ]);
+  await page.locator(".tool-grid").getByText("설치 안 됨").waitFor();
+  assert.deepEqual(await texts(page, ".tool-card .badge"), ["CLI · 2.1.300", "앱", "설치 안 됨", "MCP"]);
+  assert.equal(await page.locator(".tool-grid .install-link").count(), 1);
+  await page.locator(".tool-grid .install-link").click();
+  assert.equal(await page.locator(".tool-card.selected .tool-name").innerText(), "Claude Code");
+  assert.equal(await page.getByRole("button", { name: "다음 →" }).isDisabled(), false);
+  await shot(page, "step0");
+  await page.close();
+});
+
+test("start: saved settings fill the form, a failed detection shows every tool missing", async () => {
+  const { page } = await openPage(browser, {
+    answers: {
+      detect_tools: () => {
+        throw "detection failed";
+      },
+      load_saved_key: "sk-saved-1234",
+      load_settings: {
+        tool: "codex",
+        endpoint: "https://gw.example.com",
+        model: "m1",
+        models: { codex: "m2" },
+        requiresOpenaiAuth: false,
+        mcpTool: "codex",
+        mcpEndpoint: "",
+      },
+    },
+  });
+  await page.locator(".tool-grid").getByText("Not installed").first().waitFor();
+  assert.equal(await page.locator(".tool-grid .install-link").count(), 3);
+  assert.equal(await page.locator(".tool-card.selected .tool-name").innerText(), "Codex");
+  await page.getByRole("button", { name: "Next →" }).click();
+  assert.equal(await page.getByPlaceholder("https://gateway.example.com/v1").inputValue(), "https://gw.example.com");
+  assert.equal(await page.locator("#api-key-input").inputValue(), "sk-saved-1234");
+  assert.equal(await page.getByPlaceholder("Use the button above").inputValue(), "m2");
+  assert.equal(await page.locator(".codex-auth-option input").isChecked(), false);
+  await page.close();
+});
+
+test("Claude Code: test, preferred model, masked summary, apply through the guard, results", async () => {
+  const { page, calls } = await openPage(browser, {
+    answers: {
+      detect_tools: TOOLS,
+      verify_endpoint: { ok: true, status: 200, detail: "Connected", models: ["alpha", "Claude-SONNET-4", "zeta"] },
+      apply_setup: {
+        env: { applied: ["ANTHROPIC_BASE_URL", "ANTHROPIC_AUTH_TOKEN"], target: "user" },
+        config: { path: "/home/u/.claude/settings.json", backup: "/home/u/.claude/settings.json.tessary.bak" },
+        claudeModelCount: 0,
+        catalog: null,
+        notes: ["Values were saved."],
+      },
+    },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  const next = page.getByRole("button", { name: "Next →" });
+  await page.getByPlaceholder("https://gateway.example.com/v1").fill("  https://gw.example.com  ");
+  await page.locator("#api-key-input").fill(" sk-abcdef9876 ");
+  assert.equal(await page.locator("#api-key-input").getAttribute("type"), "password");
+  await page.getByRole("button", { name: "Show API key" }).click();
+  assert.equal(await page.locator("#api-key-input").getAttribute("type"), "text");
+  assert.equal(await next.isDisabled(), true);
+  await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
+  await page.getByText("✓ Connected").waitFor();
+  assert.equal(await page.locator("select").inputValue(), "Claude-SONNET-4");
+  assert.equal(await page.locator(".field-help", { hasText: "Found 3" }).innerText(), "Found 3 chat models. Pick one from the list.");
+  const verify = callsOf(calls, "verify_endpoint")[0];
+  assert.equal(verify.argsText, '{"endpoint":"https://gw.example.com","apiKey":"sk-abcdef9876","locale":"en"}');
+  await shot(page, "step1");
+  await next.click();
+  assert.deepEqual(await texts(page, ".summary-val"), ["Claude Code", "https://gw.example.com", "Claude-SONNET-4", "••••••9876"]);
+  assert.equal(await page.locator(".info-box strong").innerText(), ".tessary.bak");
+  await shot(page, "step2");
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  await page.getByText("Setup is complete 🎉").waitFor();
+  const apply = callsOf(calls, "apply_setup")[0];
+  assert.equal(
+    apply.argsText,
+    '{"input":{"tool":"claude","endpoint":"https://gw.example.com","apiKey":"sk-abcdef9876","model":"Claude-SONNET-4","requiresOpenaiAuth":true},"locale":"en"}',
+  );
+  assert.deepEqual(callsOf(calls, "inspect_running_processes")[0].args, { tool: "claude" });
+  assert.deepEqual(await texts(page, ".result-label"), [
+    "Environment variables",
+    "Configuration file",
+    "Claude Code model picker · 0 models",
+    "Information",
+  ]);
+  assert.deepEqual(await texts(page, ".result-value"), [
+    "ANTHROPIC_BASE_URL · ANTHROPIC_AUTH_TOKEN",
+    "/home/u/.claude/settings.json",
+    "/model",
+    "Values were saved.",
+  ]);
+  assert.equal(await page.locator(".process-restart-notice").count(), 0);
+  assert.equal(await page.locator("dialog[open]").count(), 0);
+  await shot(page, "step3");
+  await page.getByRole("button", { name: "Configure another tool" }).click();
+  assert.equal(await page.locator(".panel-head h1").innerText(), "Choose a tool to connect");
+  await page.close();
+});
+
+test("Codex without a test sends an empty model list; failed tests block the way on", async () => {
+  const apply = held();
+  const { page, calls } = await openPage(browser, {
+    answers: {
+      detect_tools: TOOLS,
+      verify_endpoint: (args) => {
+        if (args.apiKey === "bad") return { ok: false, status: 401, detail: "The key was refused", models: [] };
+        throw "";
+      },
+      apply_setup: () => apply.promise,
+    },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 0.177.3").waitFor();
+  await page.locator(".tool-card", { has: page.locator(".tool-name", { hasText: /^Codex$/ }) }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  const next = page.getByRole("button", { name: "Next →" });
+  await page.getByPlaceholder("https://gateway.example.com/v1").fill("https://gw.example.com");
+  await page.locator("#api-key-input").fill("bad");
+  await page.getByPlaceholder("Use the button above").fill("gpt-5");
+  assert.equal(await next.isDisabled(), false);
+  await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
+  await page.locator(".verify-fail", { hasText: "The key was refused" }).waitFor();
+  assert.equal(await next.isDisabled(), true);
+  await page.locator("#api-key-input").fill("other");
+  assert.equal(await page.locator(".verify-fail").count(), 0);
+  await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
+  await page.locator(".verify-fail", { hasText: "Could not test the connection. Try again in a moment." }).waitFor();
+  await page.locator("#api-key-input").fill("sk-codex");
+  await page.locator(".codex-auth-option input").uncheck();
+  await next.click();
+  assert.equal(await page.locator(".summary-row", { hasText: "ChatGPT account login" }).locator(".summary-val").innerText(), "Disabled");
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  await page.getByRole("button", { name: "Applying…" }).waitFor();
+  apply.reject("");
+  await page
+    .locator("p.error", { hasText: "Could not apply the settings. Check the existing configuration and try again." })
+    .waitFor();
+  assert.equal(
+    callsOf(calls, "apply_setup")[0].argsText,
+    '{"input":{"tool":"codex","endpoint":"https://gw.example.com","apiKey":"sk-codex","model":"gpt-5","requiresOpenaiAuth":false,"modelIds":[]},"locale":"en"}',
+  );
+  await page.close();
+});
+
+const PROCS = [
+  { program: "claude", name: "Claude Code", pid: 10, startedAt: 100, executable: "/bin/claude", isApp: false },
+  { program: "claude", name: "Claude Code", pid: 11, startedAt: 101, executable: "/bin/claude", isApp: false },
+  { program: "chatgpt", name: "ChatGPT", pid: 12, startedAt: 102, executable: "/opt/chatgpt", isApp: true },
+];
+
+test("process guard: the question, a failed close, the forced quit behind a confirmation", async () => {
+  const stops = [];
+  const { page, calls } = await openPage(browser, {
+    answers: {
+      detect_tools: TOOLS,
+      load_saved_key: "sk-1234",
+      load_settings: { tool: "claude", endpoint: "https://gw.example.com", model: "sonnet", models: {}, requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" },
+      inspect_running_processes: PROCS,
+      stop_running_processes: (args) => {
+        stops.push(args);
+        return args.force
+          ? { remaining: [], errors: [], changed: false }
+          : { remaining: [PROCS[0]], errors: ["Claude Code (PID 10)"], changed: false };
+      },
+      apply_setup: { env: null, config: null, claudeModelCount: null, catalog: null, notes: [] },
+    },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  const dialog = page.locator("dialog.process-dialog");
+  await dialog.getByText("Claude Code · 2 running").waitFor();
+  assert.deepEqual(await texts(page, "dialog.process-dialog li"), ["Claude Code · 2 running", "ChatGPT · 1 running"]);
+  assert.deepEqual(await texts(page, ".process-dialog-actions button"), ["Cancel", "Just apply", "Close and apply"]);
+  for (let i = 0; i < 3; i++) await page.keyboard.press("Escape");
+  // Escape chose cancel: the run is over, nothing applied.
+  await dialog.waitFor({ state: "hidden" });
+  assert.equal(callsOf(calls, "apply_setup").length, 0);
+  assert.equal(await page.locator("p.error").count(), 0);
+
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  await dialog.getByRole("button", { name: "Close and apply" }).click();
+  await dialog.getByText("Some programs did not exit. Settings have not been changed.").waitFor();
+  assert.equal(await dialog.locator("p.error span").innerText(), "Claude Code (PID 10)");
+  assert.deepEqual(await texts(page, ".process-dialog-actions button"), ["Cancel", "Just apply", "Retry closing", "Force quit and apply"]);
+  assert.deepEqual(stops[0], { tool: "claude", approved: PROCS, force: false });
+  await shot(page, "process-dialog");
+  await dialog.getByRole("button", { name: "Force quit and apply" }).click();
+  await dialog.getByText(/^Force quitting can lose/).waitFor();
+  await page.keyboard.press("Escape");
+  // Escape left the confirmation only: the question is still open.
+  await dialog.getByRole("button", { name: "Retry closing" }).waitFor();
+  assert.equal(await dialog.evaluate((d) => d.open), true);
+  await dialog.getByRole("button", { name: "Force quit and apply" }).click();
+  await dialog.getByRole("button", { name: "Accept data loss risk and force quit" }).click();
+  await page.getByText("Setup is complete 🎉").waitFor();
+  assert.deepEqual(stops[1], { tool: "claude", approved: [PROCS[0]], force: true });
+  assert.equal(await page.locator(".process-restart-notice").count(), 0);
+  await page.close();
+});
+
+test("process guard: going on without closing shows the restart notice", async () => {
+  const { page } = await openPage(browser, {
+    answers: {
+      detect_tools: TOOLS,
+      load_saved_key: "sk-1234",
+      load_settings: { tool: "claude", endpoint: "https://gw.example.com", model: "sonnet", models: {}, requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" },
+      inspect_running_processes: () => {
+        throw "Process list unavailable";
+      },
+      apply_setup: { env: null, config: null, claudeModelCount: null, catalog: null, notes: [] },
+    },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  const dialog = page.locator("dialog.process-dialog");
+  await dialog.getByText("Process list unavailable").waitFor();
+  assert.equal(await dialog.locator("p.error").innerText(), "Could not inspect or close programs. Process list unavailable");
+  assert.deepEqual(await texts(page, ".process-dialog-actions button"), ["Cancel", "Just apply", "Check again"]);
+  await dialog.getByRole("button", { name: "Just apply" }).click();
+  await page.getByText("Setup is complete 🎉").waitFor();
+  assert.match(await page.locator(".process-restart-notice").innerText(), /^Settings were changed without closing/);
+  await page.close();
+});
+
+test("restore: installed tools only, the success line, a refused restore", async () => {
+  const detect = held();
+  let fail = true;
+  const restore = held();
+  const { page, calls } = await openPage(browser, {
+    answers: {
+      detect_tools: () => detect.promise,
+      restore_setup: () => {
+        if (fail) throw "Settings lock unavailable";
+        return restore.promise;
+      },
+    },
+  });
+  const answer = () => ({ env: { applied: ["OPENAI_API_KEY", "OPENAI_BASE_URL"], target: "user" }, config: { path: "/c", backup: null }, notes: [] });
+  await page.getByRole("button", { name: "Restore official settings" }).click();
+  const dialog = page.locator("dialog.restore-dialog:not(.process-dialog)");
+  await dialog.getByText("Choose a tool to restore to official settings").waitFor();
+  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 3);
+  assert.equal(await dialog.locator(".restore-dialog-empty").count(), 0);
+  detect.resolve([TOOLS[1]]);
+  await dialog.getByText("CLI · 0.177.3").waitFor();
+  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 2);
+  await page.keyboard.press("Escape");
+  await dialog.waitFor({ state: "hidden" });
+  await page.getByRole("button", { name: "Restore official settings" }).click();
+  await dialog.getByRole("radio", { name: /Codex/ }).click();
+  await shot(page, "restore-dialog");
+  await dialog.locator(".restore-dialog-actions .btn-danger").click();
+  await dialog.getByText("Restore failed: Settings lock unavailable").waitFor();
+  assert.equal(await dialog.evaluate((d) => d.open), true);
+  assert.equal(callsOf(calls, "restore_setup")[0].argsText, '{"tool":"codex","locale":"en"}');
+  fail = false;
+  await dialog.locator(".restore-dialog-actions .btn-danger").click();
+  await dialog.getByRole("button", { name: "Restoring…" }).waitFor();
+  // Nothing closes either dialog while the restore runs.
+  for (let i = 0; i < 3; i++) await page.keyboard.press("Escape");
+  await page.mouse.click(5, 5);
+  assert.equal(await dialog.evaluate((d) => d.open), true);
+  assert.equal(await page.locator("dialog.process-dialog").evaluate((d) => d.open && d.getAttribute("aria-busy")), "true");
+  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 3);
+  restore.resolve(answer());
+  await dialog.waitFor({ state: "hidden" });
+  assert.equal(
+    await page.locator(".restore-message").innerText(),
+    "Codex: Restored. (Removed environment variables: OPENAI_API_KEY, OPENAI_BASE_URL · Switched to official settings)",
+  );
+  await page.locator(".tool-card", { hasText: "Connect MCP Server" }).click();
+  assert.equal(await page.locator(".restore-message").count(), 0);
+  await page.close();
+});
+
+test("MCP: automatic client, replacement confirmed, the error codes' texts, the result cards", async () => {
+  let inspect = { installed: true, client: "codex", normalizedUrl: "https://tessary.example.com/mcp", state: "different", existingUrl: "https://old.example.com/mcp" };
+  const { page, calls } = await openPage(browser, {
+    locale: "ko",
+    answers: {
+      detect_tools: [TOOLS[0], TOOLS[1], TOOLS[2]].map((r) => (r.id === "claude" ? { ...r, installed: false, cliInstalled: false } : r)),
+      inspect_mcp_connection: (args) => {
+        if (args.endpoint === "bad/path") throw "MCP_URL_PATH_NOT_ALLOWED";
+        return inspect;
+      },
+      connect_mcp: { status: "replaced", url: "https://tessary.example.com/mcp", scope: "whatever", notes: ["값을 저장하지 못했습니다."] },
+    },
+  });
+  await page.locator(".tool-card", { hasText: "MCP 서버 연결" }).click();
+  await page.getByText("설치됨").first().waitFor({ state: "detached" }).catch(() => {});
+  await page.getByRole("button", { name: "다음 →" }).click();
+  await page.locator(".mcp-client-grid").waitFor();
+  assert.equal(await page.locator(".mcp-client-grid .tool-card.selected .tool-name").innerText(), "Codex");
+  assert.equal(await page.locator(".mcp-client-grid .tool-card.disabled .tool-name").innerText(), "Claude Code");
+  const next = page.getByRole("button", { name: "다음 →" });
+  const domain = page.getByPlaceholder("tessary.dalvoren.kr");
+  await domain.fill("   ");
+  assert.equal(await next.isDisabled(), true);
+  await domain.fill("bad/path");
+  await next.click();
+  await page.locator("p.error", { hasText: "루트 도메인 또는 /mcp 주소만 입력해 주세요." }).waitFor();
+  await shot(page, "mcp-step1");
+  await domain.fill("  tessary.example.com ");
+  await next.click();
+  await page.getByText("이 MCP 연결을 적용할까요?").waitFor();
+  assert.deepEqual(callsOf(calls, "inspect_mcp_connection").at(-1).args, { client: "codex", endpoint: "tessary.example.com" });
+  assert.match(await page.locator(".mcp-warning").innerText(), /https:\/\/old\.example\.com\/mcp$/);
+  await shot(page, "mcp-step2");
+  const dialogs = [];
+  page.once("dialog", (d) => {
+    dialogs.push(d.message());
+    d.dismiss();
+  });
+  await page.getByRole("button", { name: "MCP 연결" }).click();
+  await page.waitForTimeout(200);
+  assert.equal(dialogs[0], "기존 tessary MCP 연결을 교체할까요?\n\n기존: https://old.example.com/mcp\n새 연결: https://tessary.example.com/mcp");
+  assert.equal(callsOf(calls, "connect_mcp").length, 0);
+  assert.equal(callsOf(calls, "inspect_running_processes").length, 0);
+  page.once("dialog", (d) => d.accept());
+  await page.getByRole("button", { name: "MCP 연결" }).click();
+  await page.getByText("MCP 연결이 완료되었어요 🎉").waitFor();
+  assert.equal(
+    callsOf(calls, "connect_mcp")[0].argsText,
+    '{"input":{"client":"codex","endpoint":"https://tessary.example.com/mcp","replaceExisting":true},"locale":"ko"}',
+  );
+  assert.deepEqual(await texts(page, ".result-value"), ["https://tessary.example.com/mcp", "Codex 사용자 전역 설정", "값을 저장하지 못했습니다."]);
+  assert.equal(await page.locator(".result-sub").innerText(), "기존 연결을 새 URL로 교체했습니다.");
+  await shot(page, "mcp-step3");
+  await page.close();
+});
+
+test("footer: language switch, home page, update notice from the manifest", async () => {
+  const { page, opened } = await openPage(browser, {
+    manifest: { status: 200, contentType: "application/json", body: JSON.stringify({ latestVersion: " 0.5.0 ", downloadUrl: "https://example.com/download" }) },
+  });
+  await page.locator(".update-link").waitFor();
+  assert.equal(await page.locator(".update-link").innerText(), "New version v0.5.0");
+  assert.equal(await page.locator(".app-version").innerText(), "Version 0.4.10");
+  await page.locator(".update-link").click();
+  await page.locator(".homepage-link").click();
+  await page.getByRole("button", { name: "한국어" }).click();
+  await page.getByText("연결할 도구를 골라주세요").waitFor();
+  assert.equal(await page.getByRole("button", { name: "한국어" }).getAttribute("aria-pressed"), "true");
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "ko");
+  assert.deepEqual(opened, ["https://example.com/download", "https://tessary.dalvoren.kr/"]);
+  await shot(page, "footer-update");
+  await page.close();
+
+  const older = await openPage(browser, {
+    manifest: { status: 200, contentType: "application/json", body: JSON.stringify({ latestVersion: "0.4.9", downloadUrl: "https://example.com/d" }) },
+  });
+  await older.page.locator(".app-version").waitFor();
+  await older.page.waitForTimeout(300);
+  assert.equal(await older.page.locator(".update-link").count(), 0);
+  await older.page.close();
+});
