@@ -274,14 +274,21 @@ test("from the first frame on, the window area is the page colour, never white",
       const found = await appWindows();
       return found.length ? found : null;
     }, { every: 20 });
-    const colours = new Set();
-    for (let i = 0; i < 12; i++) {
+    // Every capture is the bare page colour until the wizard paints over it;
+    // no frame is blank white or lacks the page colour.
+    let painted = false;
+    for (let i = 0; i < 40 && !painted; i++) {
       const { stdout } = await run("convert", [`x:${window.id}`, "-format", "%c", "histogram:info:-"], {
         env: { ...process.env, DISPLAY: env.DISPLAY },
       });
-      for (const m of stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)) colours.add(m[1]);
+      const colours = [...new Set([...stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)].map((m) => m[1]))];
+      if (colours.length === 1) assert.deepEqual(colours, ["246,247,251"]);
+      else {
+        assert.ok(colours.includes("246,247,251"), `a frame without the page colour: ${colours.join(" ")}`);
+        painted = true;
+      }
     }
-    assert.deepEqual([...colours], ["246,247,251"]);
+    assert.ok(painted, "the wizard never painted");
   } finally {
     copy.kill();
   }
