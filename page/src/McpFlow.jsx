@@ -1,5 +1,5 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
-import { InstallLink, ResultList, cardKeys } from "./parts.jsx";
+import { ChoiceCard, InstallLink, ResultStep, Summary } from "./parts.jsx";
 import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizard.js";
 
 function ClientBadge({ tools, id, t }) {
@@ -13,30 +13,17 @@ function ClientBadge({ tools, id, t }) {
 
 function ClientCard({ id, state, t, actions }) {
   const usable = hasCli(state.tools, id);
-  const selected = state.mcpTool === id;
-  const choose = () => {
-    if (usable) actions.update({ mcpTool: id, mcpInspection: null, mcpError: null });
-  };
-  let className = "tool-card";
-  if (selected) className += " selected";
-  if (!usable) className += " disabled";
   return (
-    <div
-      role="radio"
-      aria-checked={selected}
-      aria-disabled={!usable}
-      tabIndex={usable ? 0 : -1}
-      className={className}
-      onClick={choose}
-      onKeyDown={cardKeys(choose)}
+    <ChoiceCard
+      name={ToolInfo[id].label}
+      badge={<ClientBadge tools={state.tools} id={id} t={t} />}
+      description={mcpScopeText(id, t)}
+      selected={state.mcpTool === id}
+      usable={usable}
+      onChoose={() => actions.update({ mcpTool: id, mcpInspection: null, mcpError: null })}
     >
-      <div className="tool-card-top">
-        <span className="tool-name">{ToolInfo[id].label}</span>
-        <ClientBadge tools={state.tools} id={id} t={t} />
-      </div>
-      <p className="tool-desc">{mcpScopeText(id, t)}</p>
       {!usable && state.tools !== null ? <InstallLink id={id} t={t} /> : null}
-    </div>
+    </ChoiceCard>
   );
 }
 
@@ -87,14 +74,7 @@ function ApplyStep({ state, t, actions }) {
   ];
   return (
     <>
-      <div className="summary">
-        {rows.map(([key, value]) => (
-          <div className="summary-row" key={key}>
-            <span className="summary-key">{key}</span>
-            <span className="summary-val">{value}</span>
-          </div>
-        ))}
-      </div>
+      <Summary rows={rows} />
       <p className="info-box">{state.mcpTool === "codex" ? t.mcp.oauthInfo : t.mcp.claudeInfo}</p>
       {inspection.state === "different" && inspection.existingUrl ? (
         <p className="mcp-warning" role="status">
@@ -133,16 +113,7 @@ function DoneStep({ state, t, actions }) {
     { kind: "info", label: t.mcp.resultScope, value: mcpScopeText(state.mcpTool, t) },
     ...(result.notes ?? []).map((note) => ({ kind: "info", label: t.resultInfo, value: note })),
   ];
-  return (
-    <>
-      <ResultList rows={rows} />
-      <div className="actions center">
-        <button type="button" className="btn btn-primary" onClick={actions.configureAnother}>
-          {t.configureAnother}
-        </button>
-      </div>
-    </>
-  );
+  return <ResultStep rows={rows} t={t} actions={actions} />;
 }
 
 export default function McpFlow(props) {

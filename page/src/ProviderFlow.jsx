@@ -1,5 +1,5 @@
 import { ToolInfo } from "./tools.js";
-import { ResultList } from "./parts.jsx";
+import { ResultStep, Summary } from "./parts.jsx";
 import { buildResultRows, maskedKey, providerCanContinue } from "./wizard.js";
 
 const iconProps = {
@@ -161,14 +161,7 @@ function SummaryStep({ state, t, actions }) {
   }
   return (
     <>
-      <div className="summary">
-        {rows.map(([key, value]) => (
-          <div className="summary-row" key={key}>
-            <span className="summary-key">{key}</span>
-            <span className="summary-val">{value}</span>
-          </div>
-        ))}
-      </div>
+      <Summary rows={rows} />
       <p className="info-box">
         {t.backupInfoBefore}
         <strong>.tessary.bak</strong>
@@ -188,16 +181,7 @@ function SummaryStep({ state, t, actions }) {
 }
 
 function DoneStep({ state, t, actions }) {
-  return (
-    <>
-      <ResultList rows={buildResultRows(state.applyResult, t)} />
-      <div className="actions center">
-        <button type="button" className="btn btn-primary" onClick={actions.configureAnother}>
-          {t.configureAnother}
-        </button>
-      </div>
-    </>
-  );
+  return <ResultStep rows={buildResultRows(state.applyResult, t)} t={t} actions={actions} />;
 }
 
 export default function ProviderFlow(props) {

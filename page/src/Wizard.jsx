@@ -1,6 +1,6 @@
 import McpFlow from "./McpFlow.jsx";
 import ProviderFlow from "./ProviderFlow.jsx";
-import { InstallLink, StatusBadge, cardKeys } from "./parts.jsx";
+import { ChoiceCard, InstallLink, StatusBadge } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, toolRow } from "./tools.js";
 
 function Stepper({ labels, step, t, goToStep }) {
@@ -26,51 +26,34 @@ function Stepper({ labels, step, t, goToStep }) {
 }
 
 function ToolCard({ id, state, t, actions }) {
-  const selected = state.flow === "provider" && state.tool === id;
-  const choose = () => actions.chooseTool(id);
   const row = toolRow(state.tools, id);
   return (
-    <div
-      role="radio"
-      tabIndex={0}
-      aria-checked={selected}
-      className={selected ? "tool-card selected" : "tool-card"}
-      onClick={choose}
-      onKeyDown={cardKeys(choose)}
+    <ChoiceCard
+      name={ToolInfo[id].label}
+      badge={<StatusBadge tools={state.tools} id={id} t={t} />}
+      description={t.toolDescriptions[id]}
+      selected={state.flow === "provider" && state.tool === id}
+      onChoose={() => actions.chooseTool(id)}
     >
-      <div className="tool-card-top">
-        <span className="tool-name">{ToolInfo[id].label}</span>
-        <StatusBadge tools={state.tools} id={id} t={t} />
-      </div>
-      <p className="tool-desc">{t.toolDescriptions[id]}</p>
       {state.tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null}
-    </div>
+    </ChoiceCard>
   );
 }
 
 function ToolChoice({ state, t, actions }) {
-  const chooseMcp = () => actions.update({ flow: "mcp" });
-  const mcpSelected = state.flow === "mcp";
   return (
     <>
       <div className="tool-grid" role="radiogroup" aria-label={t.toolGroupLabel}>
         {TOOL_ORDER.map((id) => (
           <ToolCard key={id} id={id} state={state} t={t} actions={actions} />
         ))}
-        <div
-          role="radio"
-          tabIndex={0}
-          aria-checked={mcpSelected}
-          className={mcpSelected ? "tool-card selected" : "tool-card"}
-          onClick={chooseMcp}
-          onKeyDown={cardKeys(chooseMcp)}
-        >
-          <div className="tool-card-top">
-            <span className="tool-name">{t.mcpServer}</span>
-            <span className="badge badge-ok">MCP</span>
-          </div>
-          <p className="tool-desc">{t.mcpDescription}</p>
-        </div>
+        <ChoiceCard
+          name={t.mcpServer}
+          badge={<span className="badge badge-ok">MCP</span>}
+          description={t.mcpDescription}
+          selected={state.flow === "mcp"}
+          onChoose={() => actions.update({ flow: "mcp" })}
+        />
       </div>
       {state.flow === "provider" && state.restoreNotice ? (
         <p className="restore-message" role="status" aria-live="polite">

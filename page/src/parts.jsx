@@ -118,3 +118,58 @@ export function useModalDialog(ref, open, onEscape) {
     };
   }, [ref]);
 }
+
+// A card of a radio group: chosen by click, Enter or Space while usable.
+export function ChoiceCard({ name, badge, description, selected, usable = true, onChoose, children }) {
+  const choose = () => {
+    if (usable) onChoose();
+  };
+  let className = "tool-card";
+  if (selected) className += " selected";
+  if (!usable) className += " disabled";
+  return (
+    <div
+      role="radio"
+      aria-checked={selected}
+      aria-disabled={usable ? undefined : true}
+      tabIndex={usable ? 0 : -1}
+      className={className}
+      onClick={choose}
+      onKeyDown={cardKeys(choose)}
+    >
+      <div className="tool-card-top">
+        <span className="tool-name">{name}</span>
+        {badge}
+      </div>
+      <p className="tool-desc">{description}</p>
+      {children}
+    </div>
+  );
+}
+
+export function Summary({ rows }) {
+  return (
+    <div className="summary">
+      {rows.map(([key, value]) => (
+        <div className="summary-row" key={key}>
+          <span className="summary-key">{key}</span>
+          <span className="summary-val">{value}</span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+// The done step of either flow: the result cards and the way back to step 0.
+export function ResultStep({ rows, t, actions }) {
+  return (
+    <>
+      <ResultList rows={rows} />
+      <div className="actions center">
+        <button type="button" className="btn btn-primary" onClick={actions.configureAnother}>
+          {t.configureAnother}
+        </button>
+      </div>
+    </>
+  );
+}

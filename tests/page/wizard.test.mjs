@@ -193,13 +193,27 @@ const PROCS = [
   { program: "chatgpt", name: "ChatGPT", pid: 12, startedAt: 102, executable: "/opt/chatgpt", isApp: true },
 ];
 
-test("process guard: the question, a failed close, the forced quit behind a confirmation", async () => {
-  const stops = [];
-  const { page, calls } = await openPage(browser, {
+// Saved settings fill the form; the page goes straight to apply.
+async function applyWith(answers) {
+  const opened = await openPage(browser, {
     answers: {
       detect_tools: TOOLS,
       load_saved_key: "sk-1234",
       load_settings: { tool: "claude", endpoint: "https://gw.example.com", model: "sonnet", models: {}, requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" },
+      ...answers,
+    },
+  });
+  const { page } = opened;
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  return opened;
+}
+
+test("process guard: the question, a failed close, the forced quit behind a confirmation", async () => {
+  const stops = [];
+  const { page, calls } = await applyWith({
       inspect_running_processes: PROCS,
       stop_running_processes: (args) => {
         stops.push(args);
@@ -208,12 +222,7 @@ test("process guard: the question, a failed close, the forced quit behind a conf
           : { remaining: [PROCS[0]], errors: ["Claude Code (PID 10)"], changed: false };
       },
       apply_setup: { env: null, config: null, claudeModelCount: null, catalog: null, notes: [] },
-    },
   });
-  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
-  await page.getByRole("button", { name: "Next →" }).click();
-  await page.getByRole("button", { name: "Next →" }).click();
-  await page.getByRole("button", { name: "Apply settings" }).click();
   const dialog = page.locator("dialog.process-dialog");
   await dialog.getByText("Claude Code · 2 running").waitFor();
   assert.deepEqual(await texts(page, "dialog.process-dialog li"), ["Claude Code · 2 running", "ChatGPT · 1 running"]);
@@ -246,21 +255,12 @@ test("process guard: the question, a failed close, the forced quit behind a conf
 });
 
 test("process guard: going on without closing shows the restart notice", async () => {
-  const { page } = await openPage(browser, {
-    answers: {
-      detect_tools: TOOLS,
-      load_saved_key: "sk-1234",
-      load_settings: { tool: "claude", endpoint: "https://gw.example.com", model: "sonnet", models: {}, requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" },
+  const { page } = await applyWith({
       inspect_running_processes: () => {
         throw "Process list unavailable";
       },
       apply_setup: { env: null, config: null, claudeModelCount: null, catalog: null, notes: [] },
-    },
   });
-  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
-  await page.getByRole("button", { name: "Next →" }).click();
-  await page.getByRole("button", { name: "Next →" }).click();
-  await page.getByRole("button", { name: "Apply settings" }).click();
   const dialog = page.locator("dialog.process-dialog");
   await dialog.getByText("Process list unavailable").waitFor();
   assert.equal(await dialog.locator("p.error").innerText(), "Could not inspect or close programs. Process list unavailable");
