@@ -111,6 +111,9 @@ test("Claude Code: test, preferred model, masked summary, apply through the guar
   const verify = callsOf(calls, "verify_endpoint")[0];
   assert.equal(verify.argsText, '{"endpoint":"https://gw.example.com","apiKey":"sk-abcdef9876","locale":"en"}');
   await shot(page, "step1");
+  await page.setViewportSize({ width: 480, height: 900 });
+  await shot(page, "step1-narrow");
+  await page.setViewportSize({ width: 880, height: 740 });
   await next.click();
   assert.deepEqual(await texts(page, ".summary-val"), ["Claude Code", "https://gw.example.com", "Claude-SONNET-4", "••••••9876"]);
   assert.equal(await page.locator(".info-box strong").innerText(), ".tessary.bak");
@@ -170,6 +173,11 @@ test("Codex without a test sends an empty model list; failed tests block the way
   assert.equal(await page.locator(".verify-fail").count(), 0);
   await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
   await page.locator(".verify-fail", { hasText: "Could not test the connection. Try again in a moment." }).waitFor();
+  // A text already shown keeps its language; the dictionary texts switch.
+  await page.getByRole("button", { name: "한국어" }).click();
+  await page.getByText("연결 정보를 입력할게요").waitFor();
+  assert.equal(await page.locator(".verify-fail").innerText(), "Could not test the connection. Try again in a moment.");
+  await page.getByRole("button", { name: "English" }).click();
   await page.locator("#api-key-input").fill("sk-codex");
   await page.locator(".codex-auth-option input").uncheck();
   await next.click();
@@ -323,13 +331,15 @@ test("restore: installed tools only, the success line, a refused restore", async
 });
 
 test("MCP: automatic client, replacement confirmed, the error codes' texts, the result cards", async () => {
-  let inspect = { installed: true, client: "codex", normalizedUrl: "https://tessary.example.com/mcp", state: "different", existingUrl: "https://old.example.com/mcp" };
+  const slow = held();
+  const inspect = { installed: true, client: "codex", normalizedUrl: "https://tessary.example.com/mcp", state: "different", existingUrl: "https://old.example.com/mcp" };
   const { page, calls } = await openPage(browser, {
     locale: "ko",
     answers: {
       detect_tools: [TOOLS[0], TOOLS[1], TOOLS[2]].map((r) => (r.id === "claude" ? { ...r, installed: false, cliInstalled: false } : r)),
       inspect_mcp_connection: (args) => {
         if (args.endpoint === "bad/path") throw "MCP_URL_PATH_NOT_ALLOWED";
+        if (args.endpoint === "slow.example.com") return slow.promise;
         return inspect;
       },
       connect_mcp: { status: "replaced", url: "https://tessary.example.com/mcp", scope: "whatever", notes: ["값을 저장하지 못했습니다."] },
@@ -349,6 +359,15 @@ test("MCP: automatic client, replacement confirmed, the error codes' texts, the 
   await next.click();
   await page.locator("p.error", { hasText: "루트 도메인 또는 /mcp 주소만 입력해 주세요." }).waitFor();
   await shot(page, "mcp-step1");
+  // An answer for a domain the user has since changed is dropped.
+  await domain.fill("slow.example.com");
+  await next.click();
+  await page.getByRole("button", { name: "기존 연결 확인 중…" }).waitFor();
+  await domain.fill("other.example.com");
+  slow.resolve({ ...inspect, normalizedUrl: "https://slow.example.com/mcp" });
+  await next.waitFor();
+  await page.waitForTimeout(100);
+  assert.equal(await page.locator(".panel-head h1").innerText(), "MCP 클라이언트를 선택하세요");
   await domain.fill("  tessary.example.com ");
   await next.click();
   await page.getByText("이 MCP 연결을 적용할까요?").waitFor();

@@ -267,6 +267,29 @@ test("Ctrl with plus or minus does not zoom the page", async () => {
   }
 });
 
+test("the wizard in WebKit: detection answered, the restore dialog opens and Escape closes it", async () => {
+  const session = await startApp();
+  try {
+    await waitFor("detection", () => session.execute(
+      "return document.querySelectorAll('.tool-grid .tool-card').length === 4 && !document.querySelector('.tool-grid .badge-muted');"));
+    await session.click(await session.findCss(".actions .btn-danger"));
+    await waitFor("the restore dialog", () => session.execute("return document.querySelector('dialog.restore-dialog:not(.process-dialog)').open;"));
+    assert.equal(await session.execute("return document.activeElement.id;"), "restore-dialog-title");
+    await waitFor("the opening animation", () => session.execute(
+      "return document.querySelector('dialog.restore-dialog:not(.process-dialog)').getAnimations().length === 0;"));
+    await sleep(200);
+    // An X capture: the view's own screenshot leaves out the dialog's top layer.
+    await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "shell-restore-dialog.png")]);
+    const ESCAPE = "\uE00C";
+    await session.send("POST", "/actions", {
+      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: ESCAPE }, { type: "keyUp", value: ESCAPE }] }],
+    });
+    await waitFor("the dialog to close", () => session.execute("return !document.querySelector('dialog[open]');"));
+  } finally {
+    await session.end();
+  }
+});
+
 test("from the first frame on, the window area is the page colour, never white", async () => {
   const copy = spawn(app, [], { env, stdio: "ignore" });
   try {
