@@ -1,0 +1,40 @@
+// In this program (not tests/apply) because a death test's child runs the
+// program again, and there it would wait for the tool-process lock its
+// parent holds.
+#include <gtest/gtest.h>
+
+#include "apply/apply_env.hpp"
+#include "lib/core/runtime.hpp"
+#include "setup/apply.hpp"
+#include "setup/settings_lock.hpp"
+#include "support/memory_credentials.hpp"
+#include "support/memory_environment.hpp"
+
+namespace tessary {
+namespace {
+
+// An internal fault while the lock is held, then an apply: refused at once.
+bool poisoned_apply_refused() {
+  testing::ApplyUser user;
+  testing::MemoryEnvironment env;
+  testing::MemoryCredentials store;
+  auto fault = run_blocking<int>([]() -> Result<int> {
+    auto guard = lock_settings();
+    throw std::runtime_error("half-written");
+  });
+  SetupInput input{"opencode", "http://127.0.0.1:9", "sk", "alpha", false, {"alpha"}};
+  auto result = apply_setup_blocking(input, "ko", {}, env, store);
+  bool ok = fault.failed() && !result && result.error() == "Settings lock unavailable" &&
+            !std::filesystem::exists(user.opencode_file()) && store.entries.empty() && env.opens == 0 &&
+            !settings_lock_held();
+  return ok;
+}
+
+// Poisoning lasts for the life of the process: the scenario runs in a child.
+TEST(ApplySetupBlockingDeathTest, PoisonedLockRefusesBeforeAnyWork) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(poisoned_apply_refused() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tessary
