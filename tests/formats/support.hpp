@@ -10,12 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/paths.hpp"
+
 namespace tessary::testing {
 
-inline std::filesystem::path formats_test_dir() {
-  const char* dir = std::getenv("TESSARY_SOURCE_DIR");
-  return std::filesystem::path(dir ? dir : ".") / "tests" / "formats";
-}
+inline std::filesystem::path formats_test_dir() { return source_dir() / "tests" / "formats"; }
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,12 +8,13 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "support/paths.hpp"
+
 namespace tessary {
 namespace {
 
 nlohmann::json load_vectors(const std::string& name) {
-  const char* dir = std::getenv("TESSARY_SOURCE_DIR");
-  std::string path = std::string(dir ? dir : ".") + "/tests/formats/data/wpt-url/" + name;
+  std::string path = (testing::source_dir() / "tests/formats/data/wpt-url" / name).string();
   std::ifstream in(path);
   EXPECT_TRUE(in.good()) << path;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/call.hpp"
+#include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_process_lock.hpp"
 
@@ -18,20 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::call_command;
 using testing::TempDir;
-
-class LoopbackOnly : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << "a network namespace needs root";
-    ASSERT_EQ(std::system("ip link set lo up"), 0);
-  }
-};
-::testing::Environment* const kLoopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnly);
-
-fs::path source_dir() {
-  const char* dir = std::getenv("TESSARY_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using testing::real_cli_bin;
+using testing::real_cli_path;
 
 // Nothing listens on loopback port 9 here: Codex's probe of the address
 // after its add is refused at once.
@@ -41,12 +30,11 @@ constexpr const char* kSecond = "http://localhost:9/mcp";
 class RealMcp : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::path bin = source_dir() / "tests/node_modules/.bin";
-    ASSERT_TRUE(fs::exists(bin / "claude")) << bin << ": run scripts/install-deps";
+    ASSERT_TRUE(fs::exists(real_cli_bin() / "claude")) << real_cli_bin() << ": run scripts/install-deps";
     fs::create_directories(home());
     ::setenv("HOME", home().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    ::setenv("PATH", (bin.string() + ":/usr/local/bin:/usr/bin:/bin").c_str(), 1);
+    ::setenv("PATH", real_cli_path().c_str(), 1);
     ::unsetenv("CODEX_HOME");
     ::unsetenv("CLAUDE_CONFIG_DIR");
   }

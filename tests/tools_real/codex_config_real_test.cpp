@@ -7,6 +7,7 @@
 
 #include "config/codex_config.hpp"
 #include "formats/json_reader.hpp"
+#include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/cli_command.hpp"
 
@@ -19,11 +20,10 @@ using nlohmann::json;
 class RealCodex : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("TESSARY_SOURCE_DIR");
-    bin_ = fs::path(source ? source : ".") / "tests/node_modules/.bin";
+    bin_ = testing::real_cli_bin();
     ASSERT_TRUE(fs::exists(bin_ / "codex")) << bin_ << ": run scripts/install-deps";
     setenv("HOME", home_.path().c_str(), 1);
-    setenv("PATH", (bin_.string() + ":/usr/local/bin:/usr/bin:/bin").c_str(), 1);
+    setenv("PATH", testing::real_cli_path().c_str(), 1);
   }
 
   // What `codex debug models` lists with the config.toml in HOME, as slugs.

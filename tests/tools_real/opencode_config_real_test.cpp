@@ -7,6 +7,7 @@
 
 #include "config/opencode_config.hpp"
 #include "formats/json_reader.hpp"
+#include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/cli_command.hpp"
 
@@ -19,11 +20,10 @@ using nlohmann::json;
 class RealOpenCode : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("TESSARY_SOURCE_DIR");
-    bin_ = fs::path(source ? source : ".") / "tests/node_modules/.bin";
+    bin_ = testing::real_cli_bin();
     ASSERT_TRUE(fs::exists(bin_ / "opencode")) << bin_ << ": run scripts/install-deps";
     setenv("HOME", home_.path().c_str(), 1);
-    setenv("PATH", (bin_.string() + ":/usr/local/bin:/usr/bin:/bin").c_str(), 1);
+    setenv("PATH", testing::real_cli_path().c_str(), 1);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                              "OPENCODE_CONFIG", "OPENCODE_CONFIG_DIR"})
       unsetenv(name);

@@ -10,6 +10,7 @@
 
 #include "config/claude_settings.hpp"
 #include "support/invoke.hpp"
+#include "support/real_cli.hpp"
 #include "support/test_gateway.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_process_lock.hpp"
@@ -20,22 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-// The whole test program runs in a network namespace of its own with only
-// loopback up, so no tool it starts can reach anything but this machine.
-class LoopbackOnly : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << "a network namespace needs root";
-    ASSERT_EQ(std::system("ip link set lo up"), 0);
-  }
-};
-::testing::Environment* const kLoopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnly);
-
-fs::path source_dir() {
-  const char* dir = std::getenv("TESSARY_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using testing::real_cli_bin;
+using testing::real_cli_path;
+using testing::source_dir;
 
 // The versions pinned in tests/package.json.
 std::string pinned(const std::string& package) {
@@ -48,11 +36,10 @@ class RealCli : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(bin_ / "claude")) << bin_ << ": run scripts/install-deps";
     fs::create_directories(home_.path());
-    // The tools' own folder first; node for Codex's launcher script.
-    path_ = bin_.string() + ":/usr/local/bin:/usr/bin:/bin";
+    path_ = real_cli_path();
   }
 
-  fs::path bin_ = source_dir() / "tests/node_modules/.bin";
+  fs::path bin_ = real_cli_bin();
   TempDir home_;
   std::string path_;
 };
