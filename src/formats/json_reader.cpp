@@ -9,7 +9,7 @@
 
 #include <unicode/uchar.h>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 

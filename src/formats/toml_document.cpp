@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/toml_config.hpp"
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "formats/toml_scan.hpp"
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "lib/core/json_out.hpp"
-#include "lib/core/text.hpp"
+#include "core/json_out.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

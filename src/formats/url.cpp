@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

@@ -1,10 +1,10 @@
 #include "mcp/connect.hpp"
 
-#include "lib/core/json_out.hpp"
-#include "lib/core/text.hpp"
+#include "core/json_out.hpp"
+#include "core/text.hpp"
 #include "mcp/inspection.hpp"
 #include "mcp/mcp_url.hpp"
-#include "setup/app_settings.hpp"
+#include "settings/app_settings.hpp"
 #include "tools/cli_command.hpp"
 #include "tools/tool_search.hpp"
 

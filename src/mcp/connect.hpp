@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/core/locale.hpp"
-#include "lib/core/result.hpp"
+#include "core/locale.hpp"
+#include "core/result.hpp"
 #include "mcp/connect_input.hpp"
 
 namespace tessary {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/core/args.hpp"
+#include "core/args.hpp"
 
 namespace tessary {
 

@@ -2,8 +2,8 @@
 
 #include "formats/json_reader.hpp"
 #include "formats/toml_document.hpp"
-#include "lib/core/json_out.hpp"
-#include "lib/core/text.hpp"
+#include "core/json_out.hpp"
+#include "core/text.hpp"
 #include "mcp/mcp_url.hpp"
 #include "platform/environment.hpp"
 #include "platform/file_system.hpp"

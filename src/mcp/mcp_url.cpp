@@ -1,7 +1,7 @@
 #include "mcp/mcp_url.hpp"
 
 #include "formats/url.hpp"
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace tessary {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 

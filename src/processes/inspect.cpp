@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 #include "processes/classify.hpp"
 
 namespace tessary {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 #include "platform/process_list.hpp"
 #include "processes/running_process.hpp"
 

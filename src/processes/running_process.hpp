@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/core/args.hpp"
-#include "lib/core/json_out.hpp"
+#include "core/args.hpp"
+#include "core/json_out.hpp"
 
 namespace tessary {
 

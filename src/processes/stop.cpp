@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "lib/core/json_out.hpp"
-#include "lib/core/text.hpp"
+#include "core/json_out.hpp"
+#include "core/text.hpp"
 #include "platform/process_stop.hpp"
 #include "processes/inspect.hpp"
 

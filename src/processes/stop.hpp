@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 #include "processes/running_process.hpp"
 
 namespace tessary {

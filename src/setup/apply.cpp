@@ -1,17 +1,18 @@
 #include "setup/apply.hpp"
 
-#include "claude_effort/claude_effort.hpp"
-#include "config/codex_config.hpp"
-#include "config/opencode_config.hpp"
-#include "lib/core/locale.hpp"
-#include "lib/core/text.hpp"
-#include "setup/app_settings.hpp"
-#include "setup/claude_config.hpp"
-#include "setup/saved_key.hpp"
-#include "setup/settings_lock.hpp"
+#include "setup/claude/claude_effort.hpp"
+#include "setup/codex/codex_config.hpp"
+#include "setup/opencode/opencode_config.hpp"
+#include "core/locale.hpp"
+#include "core/text.hpp"
+#include "settings/app_settings.hpp"
+#include "setup/claude/claude_step.hpp"
+#include "settings/saved_key.hpp"
+#include "setup/save_input.hpp"
+#include "settings/settings_lock.hpp"
 #include "setup/step_failure.hpp"
 #include "tools/tool_version.hpp"
-#include "verify/verify.hpp"
+#include "gateway/verify.hpp"
 
 namespace tessary {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/result.hpp"
-#include "model_info/model_info.hpp"
+#include "core/result.hpp"
+#include "gateway/model_info.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/file_system.hpp"
 #include "platform/user_environment.hpp"

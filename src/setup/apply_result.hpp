@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/codex_config.hpp"
-#include "config/file_writer.hpp"
-#include "lib/core/json_out.hpp"
+#include "setup/codex/codex_config.hpp"
+#include "files/file_writer.hpp"
+#include "core/json_out.hpp"
 #include "setup/legacy_env.hpp"
 
 namespace tessary {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "lib/core/locale.hpp"
-#include "lib/core/text.hpp"
+#include "core/locale.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 namespace {

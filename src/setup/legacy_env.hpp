@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/json_out.hpp"
-#include "lib/core/result.hpp"
+#include "core/json_out.hpp"
+#include "core/result.hpp"
 #include "platform/user_environment.hpp"
 
 namespace tessary {

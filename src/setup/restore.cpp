@@ -1,10 +1,10 @@
 #include "setup/restore.hpp"
 
-#include "config/claude_settings.hpp"
-#include "config/codex_config.hpp"
-#include "config/opencode_config.hpp"
-#include "lib/core/locale.hpp"
-#include "lib/core/text.hpp"
+#include "setup/claude/claude_settings.hpp"
+#include "setup/codex/codex_config.hpp"
+#include "setup/opencode/opencode_config.hpp"
+#include "core/locale.hpp"
+#include "core/text.hpp"
 #include "setup/apply.hpp"
 #include "setup/step_failure.hpp"
 

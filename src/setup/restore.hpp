@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 #include "platform/file_system.hpp"
 #include "platform/user_environment.hpp"
 #include "setup/apply_result.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/core/args.hpp"
+#include "core/args.hpp"
 
 namespace tessary {
 

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 
 namespace tessary {
 

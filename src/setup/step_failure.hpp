@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/core/locale.hpp"
+#include "core/locale.hpp"
 
 namespace tessary {
 

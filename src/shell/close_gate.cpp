@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "setup/settings_lock.hpp"
+#include "settings/settings_lock.hpp"
 
 namespace tessary {
 namespace {

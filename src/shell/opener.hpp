@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 
 namespace tessary {
 

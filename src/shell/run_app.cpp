@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge.hpp"
+#include "shell/page_router.hpp"
 #include "shell/close_gate.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_assets.hpp"

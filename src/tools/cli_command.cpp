@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 #include "platform/executables.hpp"
 #include "platform/temp_file.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/core/result.hpp"
+#include "core/result.hpp"
 #include "platform/process_runner.hpp"
 
 namespace tessary {

@@ -1,6 +1,6 @@
 #include "tools/detect.hpp"
 
-#include "lib/core/json_out.hpp"
+#include "core/json_out.hpp"
 #include "tools/tool_search.hpp"
 #include "tools/tool_version.hpp"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 #include "tools/cli_command.hpp"
 #include "tools/tool_search.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/core/args.hpp"
+#include "core/args.hpp"
 #include "processes/classify.hpp"
 #include "processes/inspect.hpp"
 

@@ -1,12 +1,9 @@
-// In this program (not tests/apply) because a death test's child runs the
-// program again, and there it would wait for the tool-process lock its
-// parent holds.
 #include <gtest/gtest.h>
 
-#include "apply/apply_env.hpp"
-#include "lib/core/runtime.hpp"
+#include "setup/apply_env.hpp"
+#include "core/runtime.hpp"
 #include "setup/apply.hpp"
-#include "setup/settings_lock.hpp"
+#include "settings/settings_lock.hpp"
 #include "support/memory_credentials.hpp"
 #include "support/memory_environment.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "setup/settings_lock.hpp"
+#include "settings/settings_lock.hpp"
 
 namespace tessary {
 namespace {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "lib/commands.hpp"
+#include "bridge/commands.hpp"
 
 namespace tessary::testing {
 

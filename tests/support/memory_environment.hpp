@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/core/text.hpp"
+#include "core/text.hpp"
 #include "platform/user_environment.hpp"
 
 namespace tessary::testing {

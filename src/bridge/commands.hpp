@@ -1,0 +1,50 @@
+// The command table: the eleven commands the page may call, how each runs,
+// and the dispatcher that answers every call it takes exactly once.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/page_call.hpp"
+
+namespace tessary {
+
+enum class CommandRuns { Inline, Task };
+
+struct CommandEntry {
+  std::string_view name;
+  CommandRuns runs;
+  void (*run)(PageCall& call);  // decodes the arguments, works, answers
+};
+
+std::span<const CommandEntry> command_table();
+
+// Takes the call when its name is in the table (exact, case-sensitive) and
+// returns true; the call is then consumed and answered exactly once. A name
+// outside the table leaves the call untouched and returns false.
+bool dispatch_command(PageCall& call);
+
+// The one handler the shell installs for page calls.
+bool command_handler(PageCall& call);
+
+// What the shell answers for a name that no one took.
+std::string command_not_found(std::string_view name);
+
+// The answer of a command whose work is not in this build.
+void reject_not_available(PageCall& call);
+
+// Each command's wrapper (src/lib/commands/).
+void run_detect_tools(PageCall& call);
+void run_load_settings(PageCall& call);
+void run_load_saved_key(PageCall& call);
+void run_forget_saved_key(PageCall& call);
+void run_restore_setup(PageCall& call);
+void run_inspect_mcp_connection(PageCall& call);
+void run_verify_endpoint(PageCall& call);
+void run_apply_setup(PageCall& call);
+void run_connect_mcp(PageCall& call);
+void run_inspect_running_processes(PageCall& call);
+void run_stop_running_processes(PageCall& call);
+
+}  // namespace tessary

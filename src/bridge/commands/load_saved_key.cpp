@@ -1,0 +1,15 @@
+#include "bridge/commands.hpp"
+#include "core/json_out.hpp"
+#include "settings/saved_key.hpp"
+
+namespace tessary {
+
+void run_load_saved_key(PageCall& call) {
+  auto entry = api_key_entry();
+  if (!entry) return call.responder->reject(std::move(entry).error());
+  auto key = entry->load();
+  if (!key) return call.responder->reject(std::move(key).error());
+  call.responder->resolve(*key ? json_string(**key) : "null");
+}
+
+}  // namespace tessary

@@ -1,0 +1,277 @@
+#include "files/file_writer.hpp"
+
+#include <cerrno>
+#include <set>
+
+#include "core/text.hpp"
+
+namespace tessary {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kTempNameAttempts = 65536;
+constexpr std::string_view kTempAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string path_info_failed(const fs::path& p, int code) {
+  return fill("{} 경로 정보 확인 실패: {}", {display_path(p), file_error_text(code)});
+}
+
+std::string read_failed(const fs::path& p, std::string_view reason) {
+  return fill("{} 읽기 실패: {}", {display_path(p), reason});
+}
+
+// The whole text of a file known to exist (resolved, not a link).
+Result<std::string> read_utf8(const fs::path& p, FileSystem& fsys) {
+  std::string content;
+  if (int code = fsys.read_regular(p, content)) return err(read_failed(p, file_error_text(code)));
+  if (!is_valid_utf8(content)) return err(read_failed(p, "stream did not contain valid UTF-8"));
+  return content;
+}
+
+// Whether the resolved target holds a file to read: "not found" is the only
+// absence; every other failure is an error, never an empty file.
+Result<bool> target_present(const fs::path& p, FileSystem& fsys) {
+  FileInfo info;
+  int code = fsys.stat(p, info);
+  if (code == ENOENT) return false;
+  if (code) return err(path_info_failed(p, code));
+  return true;
+}
+
+// A key that two paths share when they name the same file: the device and
+// inode where something exists, else the absolute path with its folder
+// resolved.
+std::vector<std::string> identity_keys(const fs::path& p, FileSystem& fsys) {
+  std::vector<std::string> keys;
+  FileInfo info;
+  if (fsys.lstat(p, info) == 0)
+    keys.push_back("i" + std::to_string(info.device) + ":" + std::to_string(info.inode));
+  fs::path abs = fs::absolute(p).lexically_normal();
+  fs::path dir;
+  if (abs.has_parent_path() && fsys.realpath(abs.parent_path(), dir) == 0) abs = dir / abs.filename();
+  keys.push_back("p" + abs.native());
+  return keys;
+}
+
+}  // namespace
+
+void write_json(JsonOut& out, const WrittenFile& file) {
+  out.begin_object().key("path").string(file.path).key("backup").string_or_null(file.backup).end_object();
+}
+
+std::string display_path(const fs::path& path) { return to_valid_utf8(path.native()); }
+
+fs::path backup_path_for(const fs::path& target) {
+  std::string name = target.filename().native();
+  size_t dot = name.rfind('.');
+  std::string stem = name, ext = "cfg";
+  if (dot != std::string::npos && dot != 0) {
+    stem = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+    if (!is_valid_utf8(ext)) ext = "cfg";
+  }
+  fs::path out = target;
+  out.replace_filename(stem + "." + ext + ".tessary.bak");
+  return out;
+}
+
+Result<fs::path> resolve_config_target(const fs::path& path, FileSystem& fsys) {
+  FileInfo own;
+  int code = fsys.lstat(path, own);
+  if (code == ENOENT) return path;
+  if (code) return err(path_info_failed(path, code));
+  if (own.type != FileInfo::Type::Symlink) return path;
+
+  fs::path canonical;
+  if (int c = fsys.realpath(path, canonical))
+    return err(fill("{} 심볼릭 링크 대상 확인 실패: {}", {display_path(path), file_error_text(c)}));
+  FileInfo target;
+  if (int c = fsys.stat(canonical, target))
+    return err(fill("{} 심볼릭 링크 대상 정보 확인 실패: {}", {display_path(path), file_error_text(c)}));
+  if (target.type != FileInfo::Type::Regular)
+    return err(fill("{} 심볼릭 링크 대상이 일반 파일이 아닙니다: {}", {display_path(path), display_path(canonical)}));
+  return canonical;
+}
+
+Result<bool> config_path_exists(const fs::path& path, FileSystem& fsys) {
+  FileInfo own;
+  int code = fsys.lstat(path, own);
+  if (code == 0) return true;
+  if (code == ENOENT) return false;
+  return err(path_info_failed(path, code));
+}
+
+Result<std::string> read_config_text(const fs::path& path, FileSystem& fsys) {
+  auto target = resolve_config_target(path, fsys);
+  if (!target) return std::move(target).take_error();
+  auto present = target_present(*target, fsys);
+  if (!present) return std::move(present).take_error();
+  if (!*present) return std::string();
+  return read_utf8(*target, fsys);
+}
+
+Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
+  FileInfo info;
+  int code = fsys.stat(dir, info);
+  if (code == 0) return info.type == FileInfo::Type::Directory ? Result<void>() : err(file_error_text(ENOTDIR));
+  if (code != ENOENT) return err(file_error_text(code));
+  fs::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir) {
+    auto up = create_folders(parent, fsys);
+    if (!up) return up;
+  }
+  code = fsys.make_directory(dir);
+  if (code == EEXIST && fsys.stat(dir, info) == 0 && info.type == FileInfo::Type::Directory) return Ok{};
+  if (code) return err(file_error_text(code));
+  return Ok{};
+}
+
+Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, FileSystem& fsys) {
+  auto resolved = resolve_config_target(path, fsys);
+  if (!resolved) return std::move(resolved).take_error();
+  const fs::path& target = *resolved;
+
+  fs::path parent = target.parent_path();
+  if (!parent.empty()) {
+    auto made = create_folders(parent, fsys);
+    if (!made) return err(fill("{} 생성 실패: {}", {display_path(parent), made.error()}));
+  }
+
+  auto present = target_present(target, fsys);
+  if (!present) return std::move(present).take_error();
+  WrittenFile written{display_path(target), std::nullopt};
+  if (*present) {
+    auto old = read_utf8(target, fsys);
+    if (!old) return std::move(old).take_error();
+    if (*old == contents) return written;
+    fs::path backup = backup_path_for(target);
+    auto saved = atomic_write(backup, *old, fsys);
+    if (!saved) return std::move(saved).take_error();
+    written.backup = display_path(backup);
+  }
+  auto replaced = atomic_write(target, contents, fsys);
+  if (!replaced) return std::move(replaced).take_error();
+  return written;
+}
+
+Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSystem& fsys) {
+  if (path.empty() || !path.has_relative_path()) return err(std::string(kMissingParentDirectory));
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+
+  // Keys live in these files: owner-only, and never wider than before.
+  mode_t mode = 0600;
+  FileInfo existing;
+  if (fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular)
+    mode = existing.permissions & 0600;
+
+  fs::path temp;
+  int fd = -1;
+  int code = EEXIST;
+  for (int attempt = 0; attempt < kTempNameAttempts && code == EEXIST; ++attempt) {
+    std::string name = ".tmp";
+    for (int i = 0; i < 6; ++i) name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
+    temp = dir / name;
+    code = fsys.create_exclusive(temp, mode, fd);
+  }
+  if (code == EEXIST) return err("too many temporary files exist");
+  if (code) return err(file_error_text(code));
+
+  size_t done = 0;
+  while (code == 0 && done < bytes.size()) {
+    size_t n = 0;
+    code = fsys.write(fd, bytes.data() + done, bytes.size() - done, n);
+    if (code == EINTR) code = 0;
+    else if (code == 0 && n == 0) code = kWriteZero;
+    done += n;
+  }
+  if (code == 0) code = fsys.sync(fd);
+  int closed = fsys.close(fd);
+  if (code == 0) code = closed;
+  if (code == 0) code = fsys.rename(temp, path);
+  if (code) {
+    fsys.remove(temp);  // a failure here leaves the temporary file; nothing better to do
+    return err(file_error_text(code));
+  }
+  return Ok{};
+}
+
+Result<FileSnapshot> snapshot_file(const fs::path& path, FileSystem& fsys) {
+  auto resolved = resolve_config_target(path, fsys);
+  if (!resolved) return std::move(resolved).take_error();
+  auto exists = config_path_exists(*resolved, fsys);
+  if (!exists) return std::move(exists).take_error();
+  FileSnapshot snap{*resolved, std::nullopt};
+  if (*exists) {
+    auto text = read_config_text(*resolved, fsys);
+    if (!text) return std::move(text).take_error();
+    snap.previous = std::move(text).value();
+  }
+  return snap;
+}
+
+Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
+                                                         FileSystem& fsys) {
+  struct Pair {
+    FileSnapshot target, backup;
+  };
+  std::vector<Pair> pairs;
+  std::set<std::string> seen;
+  auto claim = [&](const fs::path& p) {
+    bool fresh = true;
+    for (auto& key : identity_keys(p, fsys)) fresh = seen.insert(key).second && fresh;
+    return fresh;
+  };
+  for (const auto& entry : entries) {
+    auto target = snapshot_file(entry.path, fsys);
+    if (!target) return std::move(target).take_error();
+    auto backup = snapshot_file(backup_path_for(target->path), fsys);
+    if (!backup) return std::move(backup).take_error();
+    bool target_fresh = claim(target->path);
+    bool backup_fresh = claim(backup->path);
+    if (!target_fresh || !backup_fresh) return err(std::string(kSameFileInTransaction));
+    pairs.push_back({std::move(target).value(), std::move(backup).value()});
+  }
+
+  std::vector<WrittenFile> written;
+  for (size_t j = 0; j < entries.size(); ++j) {
+    auto w = write_with_backup(pairs[j].target.path, entries[j].contents, fsys);
+    if (w) {
+      written.push_back(std::move(w).value());
+      continue;
+    }
+    std::vector<std::string> failures;
+    auto put_back = [&](const FileSnapshot& snap) {
+      if (!snap.previous) {
+        int code = fsys.remove(snap.path);
+        if (code && code != ENOENT) failures.push_back(file_error_text(code));
+        return code == 0 || code == ENOENT;
+      }
+      // A file that already holds its old content is left alone: rewriting
+      // it could only fail (a read-only folder) and would report a loss
+      // where there is none.
+      auto there = config_path_exists(snap.path, fsys);
+      auto now = read_config_text(snap.path, fsys);
+      if (there && *there && now && *now == *snap.previous) return true;
+      auto r = atomic_write(snap.path, *snap.previous, fsys);
+      if (!r) failures.push_back(r.error());
+      return r.ok();
+    };
+    for (size_t i = j + 1; i-- > 0;) {
+      if (put_back(pairs[i].target)) {
+        put_back(pairs[i].backup);
+      } else {
+        // The backup may hold the only copy of the old content now.
+        failures.push_back(fill("{} was left as it is", {display_path(pairs[i].backup.path)}));
+      }
+    }
+    if (failures.empty()) return std::move(w).take_error();
+    std::string joined;
+    for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
+    return err(fill("{}; rollback incomplete: {}", {w.error(), joined}));
+  }
+  return written;
+}
+
+}  // namespace tessary

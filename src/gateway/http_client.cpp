@@ -1,0 +1,270 @@
+#include "gateway/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace tessary {
+namespace {
+
+// What one transfer saw, from libcurl's callbacks. The status comes from the
+// header lines, not from CURLINFO_RESPONSE_CODE, so that "an answer arrived"
+// means its header block was complete.
+struct Transfer {
+  int code = 0;              // of the status line being read
+  std::optional<int> final;  // set when a final (non-1xx) header block ended
+  std::string body;
+  size_t max_body = 0;
+  bool too_large = false;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    auto space = line.find(' ');
+    int code = 0;
+    for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i) {
+      if (line[i] < '0' || line[i] > '9') break;
+      code = code * 10 + (line[i] - '0');
+    }
+    t->code = code;
+  } else if (line == "\r\n" || line == "\n") {
+    if (t->code >= 200) t->final = t->code;
+  }
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->body.size() + n > t->max_body) {
+    t->too_large = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+RequestFailure failure(std::initializer_list<const char*> causes, bool timed_out = false) {
+  RequestFailure f;
+  f.timed_out = timed_out;
+  for (const char* c : causes) f.causes.emplace_back(c);
+  return f;
+}
+
+// Fixed cause texts chosen by libcurl's code and the system error: libcurl's
+// own error text names hosts (and strerror follows the process locale).
+RequestFailure failure_of(CURL* curl, CURLcode rc) {
+  long os_errno = 0;
+  curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
+  if (rc == CURLE_OPERATION_TIMEDOUT || os_errno == ETIMEDOUT)
+    return failure({"error sending request", "operation timed out"}, true);
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return failure({"error sending request", "dns error", "failed to lookup address information"});
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+      return failure({"error sending request", "tls handshake or certificate verification failed"});
+    case CURLE_PROXY: {
+      long proxy = 0;
+      curl_easy_getinfo(curl, CURLINFO_PROXY_ERROR, &proxy);
+      if (proxy == CURLPX_RESOLVE_HOST)
+        return failure({"error sending request", "proxy dns error", "failed to lookup address information"});
+      if (proxy == CURLPX_REPLY_CONNECTION_REFUSED)
+        return failure({"error sending request", "proxy connection refused"});
+      return failure({"error sending request", "proxy handshake failed"});
+    }
+    default:
+      break;
+  }
+  if (os_errno == ECONNREFUSED) return failure({"error trying to connect", "connection refused"});
+  return failure({"error sending request", "connection failed"});
+}
+
+bool header_value_ok(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+bool same_origin(const Url& a, const Url& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool is_redirect(int code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    curl_slist* next = curl_slist_append(list, line.c_str());
+    if (!next) return false;
+    list = next;
+    return true;
+  }
+};
+
+// An empty value goes as "Name;", libcurl's form for a header without one
+// ("Name:" would drop the header).
+std::string header_line(const std::string& name, const std::string& value) {
+  return value.empty() ? name + ";" : name + ": " + value;
+}
+
+Result<void> init_once() {
+  static std::once_flag once;
+  static CURLcode rc = CURLE_OK;
+  std::call_once(once, [] { rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (rc != CURLE_OK) return err(curl_easy_strerror(rc));
+  return Ok{};
+}
+
+const char* env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+}  // namespace
+
+struct HttpClient::Handle {
+  CURL* curl = nullptr;
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+RequestFailure build_failure(std::string reason) {
+  RequestFailure f;
+  f.causes = {"builder error", std::move(reason)};
+  return f;
+}
+
+HttpClient::HttpClient(std::unique_ptr<Handle> handle, const HttpLimits& limits)
+    : handle_(std::move(handle)), limits_(limits) {}
+
+HttpClient::~HttpClient() = default;
+
+Result<std::unique_ptr<HttpClient>> HttpClient::create(const HttpLimits& limits) {
+  if (auto init = init_once(); !init) return std::move(init).take_error();
+  auto handle = std::make_unique<Handle>();
+  handle->curl = curl_easy_init();
+  if (!handle->curl) return err(curl_easy_strerror(CURLE_FAILED_INIT));
+  CURL* c = handle->curl;
+  CURLcode rc = CURLE_OK;
+  auto set = [&rc](CURLcode r) {
+    if (rc == CURLE_OK) rc = r;
+  };
+  set(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  // Redirects are followed by get(), which checks each target's origin.
+  set(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L));
+  set(curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  set(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count())));
+  set(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L));
+  set(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header));
+  set(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body));
+  // The certificate variables replace the system's roots rather than add to them.
+  const char* file = env("SSL_CERT_FILE");
+  const char* dir = env("SSL_CERT_DIR");
+  if (file || dir) {
+    set(curl_easy_setopt(c, CURLOPT_CAINFO, file));
+    set(curl_easy_setopt(c, CURLOPT_CAPATH, dir));
+  }
+  if (rc != CURLE_OK) return err(curl_easy_strerror(rc));
+  return std::unique_ptr<HttpClient>(new HttpClient(std::move(handle), limits));
+}
+
+HttpOutcome HttpClient::get(const HttpGet& request) {
+  HttpOutcome outcome;
+  for (const auto& [name, value] : request.headers)
+    if (!header_value_ok(value)) {
+      outcome.failure = build_failure("invalid header value");
+      return outcome;
+    }
+
+  CURL* c = handle_->curl;
+  auto deadline = std::chrono::steady_clock::now() + limits_.total_timeout;
+  Url url = request.url;
+  bool with_headers = true;
+  for (size_t redirects = 0;; ++redirects) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.failure = failure({"error sending request", "operation timed out"}, true);
+      return outcome;
+    }
+    HeaderList headers;
+    if (with_headers)
+      for (const auto& [name, value] : request.headers)
+        if (!headers.add(header_line(name, value))) throw std::bad_alloc();
+    Transfer t;
+    t.max_body = limits_.max_body;
+    std::string target = url.request_url();
+    curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    CURLcode rc = curl_easy_perform(c);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+
+    if (!t.final) {
+      outcome.failure = failure_of(c, rc);
+      return outcome;
+    }
+    char* location = nullptr;
+    if (is_redirect(*t.final)) curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+    if (!location) {
+      outcome.response = HttpResponse{static_cast<uint16_t>(*t.final), std::nullopt};
+      if (rc == CURLE_OK) outcome.response->body = std::move(t.body);
+      return outcome;
+    }
+    if (rc != CURLE_OK) {
+      outcome.failure = failure_of(c, rc);
+      return outcome;
+    }
+    auto next = parse_http_url(location);
+    if (!next) {
+      outcome.failure = failure({"error following redirect", "redirect target is not an http or https URL"});
+      return outcome;
+    }
+    if (redirects == limits_.max_redirects) {
+      outcome.failure = failure({"error following redirect", "too many redirects"});
+      return outcome;
+    }
+    bool downgrade = url.scheme == "https" && next->scheme == "http";
+    if (!same_origin(url, *next)) {
+      if (downgrade || !request.follow_cross_origin) {
+        outcome.response = HttpResponse{static_cast<uint16_t>(*t.final), std::move(t.body)};
+        return outcome;
+      }
+      with_headers = false;  // the key stays with the origin it was typed for
+    }
+    url = std::move(next).value();
+  }
+}
+
+}  // namespace tessary

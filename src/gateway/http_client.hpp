@@ -1,0 +1,77 @@
+// The HTTP client of the gateway check: GET requests on libcurl, one client
+// (one connection cache, no cookies) per check. Proxies come from the
+// environment as libcurl reads them; server certificates are checked against
+// the system's roots, or SSL_CERT_FILE / SSL_CERT_DIR when set.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/url.hpp"
+#include "core/result.hpp"
+#include "gateway/request_error.hpp"
+
+namespace tessary {
+
+struct HttpLimits {
+  std::chrono::milliseconds connect_timeout{10'000};
+  // From the start of a request, redirects included, to the end of its body.
+  std::chrono::milliseconds total_timeout{30'000};
+  // A larger answer body counts as unreadable.
+  size_t max_body = size_t{32} << 20;
+  size_t max_redirects = 10;
+};
+
+struct HttpGet {
+  Url url;
+  // Sent in this order, on top of the client's own Host and "Accept: */*"
+  // (a header named accept replaces the latter). Values must not hold control
+  // characters other than tab.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // A redirect to another origin (scheme, host or port): followed without
+  // `headers`, or not followed, the redirect answer being the answer. A
+  // redirect from https to http is never followed.
+  bool follow_cross_origin = true;
+};
+
+struct HttpResponse {
+  uint16_t status = 0;
+  // Absent when the body could not be read whole (a time-out, a broken
+  // connection, a body over the limit).
+  std::optional<std::string> body;
+};
+
+// An answer arrived, or the request failed without one.
+struct HttpOutcome {
+  std::optional<HttpResponse> response;
+  RequestFailure failure;  // when there is no response
+};
+
+class HttpClient {
+ public:
+  // Fails with the client's own description of what went wrong.
+  static Result<std::unique_ptr<HttpClient>> create(const HttpLimits& limits = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  HttpOutcome get(const HttpGet& request);
+
+ private:
+  struct Handle;
+  explicit HttpClient(std::unique_ptr<Handle> handle, const HttpLimits& limits);
+  std::unique_ptr<Handle> handle_;
+  HttpLimits limits_;
+};
+
+// A failure before anything was sent (a URL that does not parse, a header
+// value that cannot travel): classified like any other, as `network`.
+RequestFailure build_failure(std::string reason);
+
+}  // namespace tessary

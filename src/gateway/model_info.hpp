@@ -1,0 +1,72 @@
+// A gateway's model-information listing read into the system's own record of
+// one chat model, ModelInfo: the capability keys that the Codex catalog, the
+// Claude model picker and apply read, in value forms they can rely on. The
+// deployments of one model name are merged into one record that claims only
+// what all of them support.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace tessary {
+
+// The reasoning-effort words, in their order; compared exactly.
+inline constexpr std::array<std::string_view, 8> kReasoningLevels = {
+    "none", "minimal", "low", "medium", "high", "xhigh", "max", "ultra"};
+
+struct ModelInfo {
+  std::string id;  // the model name, trimmed; an id of the model list
+  // Up to twelve capability keys, in byte order: display_name, description,
+  // context_window, max_context_window, supports_parallel_tool_calls,
+  // supports_reasoning_summaries, support_verbosity, default_reasoning_summary,
+  // input_modalities, supported_reasoning_levels (presets {description,
+  // effort}), default_reasoning_level, default_verbosity (may be null).
+  nlohmann::json fields = nlohmann::json::object();
+  std::map<std::string, bool> level_flags;  // ReasoningLevel word -> stated support
+  bool reasoning_off = false;               // supports_reasoning stated as false
+  std::optional<uint64_t> max_output_tokens;  // > 0
+};
+
+// The refusal of parse_model_info: the listing is no object with a "data" array.
+inline constexpr std::string_view kInvalidModelInfo = "Invalid model/info response";
+
+// One record per requested chat model, in ascending byte order of id. Only a
+// listing without an object root holding a "data" array is refused; every
+// other irregularity drops a value, a key or an entry.
+Result<std::vector<ModelInfo>> parse_model_info(const std::vector<std::string>& requested,
+                                                const nlohmann::json& listing);
+
+// The value of `key` for a listing entry: from its `model_info` object when
+// that holds the key with a non-null value, else from the entry itself when
+// non-null, else nothing. A value of the wrong form found first still decides.
+const nlohmann::json* model_info_lookup(const nlohmann::json& entry, std::string_view key);
+
+// One element of a level list as a preset {description, effort}, or nothing
+// when it names no ReasoningLevel word or one already in `seen`.
+std::optional<nlohmann::json> reasoning_level_preset(std::set<std::string>& seen, const nlohmann::json& element);
+
+// The entry's supports_{word}_reasoning_effort when it is a boolean.
+std::optional<std::pair<std::string, bool>> level_support_flag(const nlohmann::json& entry, std::string_view word);
+
+// The deployments of one name (listing order, at least one) as one record, or
+// nothing when the name also had a deployment that is not a chat model.
+std::optional<ModelInfo> merge_model_entries(const std::set<std::string>& non_chat, const std::string& name,
+                                             std::vector<ModelInfo> entries);
+
+// From `position` on, the next of the base presets whose effort every entry
+// also offers (a copy), advancing `position` past it; nothing at the end.
+std::optional<nlohmann::json> next_common_level(const nlohmann::json& base_presets, size_t& position,
+                                                const std::vector<ModelInfo>& entries);
+
+}  // namespace tessary

@@ -1,0 +1,193 @@
+#include "gateway/verify.hpp"
+
+#include <algorithm>
+
+#include "formats/json_reader.hpp"
+#include "core/locale.hpp"
+#include "core/text.hpp"
+
+namespace tessary {
+namespace {
+
+constexpr BilingualText kClientFailed{"HTTP 클라이언트 생성 실패: {}", "Could not create the HTTP client: {}"};
+constexpr BilingualText kAuthFailed{"엔드포인트에 연결했지만 API 키 인증에 실패했습니다.",
+                                    "Connected to the endpoint, but API key authentication failed."};
+constexpr BilingualText kEndpointReturned{"엔드포인트가 {} 응답을 반환했습니다.", "The endpoint returned {}."};
+constexpr BilingualText kListUnreadable{"모델 목록 응답을 읽지 못했습니다.", "Could not read the model list response."};
+constexpr BilingualText kInfoDenied{
+    "모델 상세 정보를 조회하지 못해 chat 타입을 확인할 수 없습니다. /v1/model/info 접근 권한을 확인하세요.",
+    "Could not confirm chat model types. Check access to /v1/model/info."};
+constexpr BilingualText kInfoInvalid{"모델 상세 정보 응답이 올바르지 않습니다.", "Invalid model/info response."};
+constexpr BilingualText kNoChatModels{"이 API 키로 사용할 수 있는 chat 타입 모델이 없습니다.",
+                                      "No chat models are available for this API key."};
+constexpr BilingualText kConnected{"연결 성공 — 사용 가능한 모델 {}개를 불러왔습니다.",
+                                   "Connected — loaded {} available models."};
+
+constexpr std::string_view kInfoQuery = "include_team_models=false&healthy_only=false";
+
+struct Phrase {
+  uint16_t code;
+  const char* text;
+};
+
+// The standard reason phrases, never the server's own.
+constexpr Phrase kPhrases[] = {
+    {100, "Continue"},
+    {101, "Switching Protocols"},
+    {102, "Processing"},
+    {200, "OK"},
+    {201, "Created"},
+    {202, "Accepted"},
+    {203, "Non Authoritative Information"},
+    {204, "No Content"},
+    {205, "Reset Content"},
+    {206, "Partial Content"},
+    {207, "Multi-Status"},
+    {208, "Already Reported"},
+    {226, "IM Used"},
+    {300, "Multiple Choices"},
+    {301, "Moved Permanently"},
+    {302, "Found"},
+    {303, "See Other"},
+    {304, "Not Modified"},
+    {305, "Use Proxy"},
+    {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {402, "Payment Required"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"},
+    {408, "Request Timeout"},
+    {409, "Conflict"},
+    {410, "Gone"},
+    {411, "Length Required"},
+    {412, "Precondition Failed"},
+    {413, "Payload Too Large"},
+    {414, "URI Too Long"},
+    {415, "Unsupported Media Type"},
+    {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"},
+    {418, "I'm a teapot"},
+    {421, "Misdirected Request"},
+    {422, "Unprocessable Entity"},
+    {423, "Locked"},
+    {424, "Failed Dependency"},
+    {426, "Upgrade Required"},
+    {428, "Precondition Required"},
+    {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"},
+    {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"},
+    {507, "Insufficient Storage"},
+    {508, "Loop Detected"},
+    {510, "Not Extended"},
+    {511, "Network Authentication Required"},
+};
+
+bool success(uint16_t status) { return status >= 200 && status <= 299; }
+
+// The request URL, or the failure of building it (classified as any other).
+HttpOutcome send(HttpClient& client, const std::string& address, std::optional<std::string_view> query,
+                 std::vector<std::pair<std::string, std::string>> headers, bool follow_cross_origin) {
+  auto url = parse_http_url(address);
+  if (!url) return HttpOutcome{std::nullopt, build_failure(url.error())};
+  if (query) url->query = url->query && !url->query->empty() ? *url->query + "&" + std::string(*query) : *query;
+  return client.get(HttpGet{std::move(url).value(), std::move(headers), follow_cross_origin});
+}
+
+// The model list's ids: trimmed, non-empty, byte-sorted, each once; or
+// nothing when the body is no object with a "data" array.
+std::optional<std::vector<std::string>> model_ids(const std::optional<std::string>& body) {
+  if (!body) return std::nullopt;
+  auto doc = read_json(*body);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  auto data = doc->find("data");
+  if (data == doc->end() || !data->is_array()) return std::nullopt;
+  std::vector<std::string> ids;
+  for (const auto& element : *data) {
+    if (!element.is_object()) continue;
+    auto id = element.find("id");
+    if (id == element.end() || !id->is_string()) continue;
+    auto trimmed = trim_unicode_space(id->get_ref<const std::string&>());
+    if (!trimmed.empty()) ids.emplace_back(trimmed);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+VerifyResult failed(std::string detail, std::optional<uint16_t> status) {
+  VerifyResult r;
+  r.detail = std::move(detail);
+  r.status = status;
+  return r;
+}
+
+}  // namespace
+
+std::string normalize_endpoint(std::string_view endpoint) {
+  auto strip_slashes = [&endpoint] {
+    while (!endpoint.empty() && endpoint.back() == '/') endpoint.remove_suffix(1);
+  };
+  strip_slashes();
+  if (endpoint.size() >= 3 && endpoint.substr(endpoint.size() - 3) == "/v1") endpoint.remove_suffix(3);
+  strip_slashes();
+  return std::string(endpoint);
+}
+
+std::string status_with_reason(uint16_t code) {
+  for (const auto& p : kPhrases)
+    if (p.code == code) return std::to_string(code) + " " + p.text;
+  return std::to_string(code) + " <unknown status code>";
+}
+
+VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
+                            const HttpLimits& limits) {
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  auto client = HttpClient::create(limits);
+  if (!client) return failed(fill(kClientFailed.pick(english), {client.error()}), std::nullopt);
+
+  std::string key(api_key);
+  auto list = send(**client, std::string(base) + "/models", std::nullopt, {{"Authorization", "Bearer " + key}},
+                   true);
+  if (!list.response) return failed(classify_request_error(list.failure, english), std::nullopt);
+  uint16_t s1 = list.response->status;
+  if (s1 == 401 || s1 == 403) return failed(std::string(kAuthFailed.pick(english)), s1);
+  if (!success(s1)) return failed(fill(kEndpointReturned.pick(english), {status_with_reason(s1)}), s1);
+  auto ids = model_ids(list.response->body);
+  if (!ids) return failed(std::string(kListUnreadable.pick(english)), s1);
+
+  // The key header must not reach another origin, so a redirect off this one
+  // is not followed (its 3xx is then the answer).
+  auto info = send(**client, std::string(base) + "/model/info", kInfoQuery,
+                   {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false);
+  if (!info.response) return failed(classify_request_error(info.failure, english), std::nullopt);
+  uint16_t s2 = info.response->status;
+  if (!success(s2)) return failed(std::string(kInfoDenied.pick(english)), s2);
+  if (!info.response->body) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+  auto doc = read_json(*info.response->body);
+  if (!doc) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+  auto infos = parse_model_info(*ids, *doc);
+  if (!infos) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+  if (infos->empty()) return failed(std::string(kNoChatModels.pick(english)), s1);
+
+  VerifyResult r;
+  r.ok = true;
+  r.status = s1;
+  r.model_infos = std::move(infos).value();
+  for (const auto& m : r.model_infos) r.models.push_back(m.id);
+  r.detail = fill(kConnected.pick(english), {std::to_string(r.models.size())});
+  return r;
+}
+
+}  // namespace tessary

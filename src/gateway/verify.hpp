@@ -1,0 +1,44 @@
+// The gateway check: the model list read with the API key, then the model
+// information of those models, giving the usable chat models.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gateway/model_info.hpp"
+#include "gateway/http_client.hpp"
+
+namespace tessary {
+
+struct VerifyResult {
+  bool ok = false;
+  // The HTTP status the outcome names (see verify_gateway), or none.
+  std::optional<uint16_t> status;
+  std::string detail;               // for the user, in the chosen language
+  std::vector<std::string> models;  // ascending; empty unless ok
+  std::vector<ModelInfo> model_infos;  // same order as models; never sent to the page
+};
+
+// The endpoint's one canonical form: trailing "/" removed, then one trailing
+// "/v1" (exactly, lower-case), then trailing "/" again. No trimming of
+// blanks; the result may be empty. The gateway base is this plus "/v1".
+std::string normalize_endpoint(std::string_view endpoint);
+
+// GET {base}/models with "Authorization: Bearer {key}", then
+// GET {base}/model/info?include_team_models=false&healthy_only=false with
+// "accept: application/json" and "x-litellm-api-key: {key}", on one client
+// made for this check and released with it. Never fails: a failed check is a result with ok false. `status` is
+// the model list's on success, when no chat model is usable and on every
+// model-list answer that failed; the model information's when that answer
+// is not a success; none when a request got no answer, the client could not
+// be created, or the model information could not be read.
+VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
+                            const HttpLimits& limits = {});
+
+// "404 Not Found"; "599 <unknown status code>" for a code without a phrase.
+std::string status_with_reason(uint16_t code);
+
+}  // namespace tessary

@@ -1,0 +1,140 @@
+#include "settings/app_settings.hpp"
+
+#include "files/file_writer.hpp"
+#include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
+#include "core/json_out.hpp"
+#include "core/text.hpp"
+#include "platform/app_data.hpp"
+
+namespace tessary {
+namespace {
+
+using nlohmann::json;
+
+// Each field's reader: false when the value has the wrong type.
+bool read_text(const json& v, std::string& out) {
+  if (!v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+
+bool read_models(const json& v, std::map<std::string, std::string>& out) {
+  if (!v.is_object()) return false;
+  std::map<std::string, std::string> models;
+  for (const auto& [k, value] : v.items()) {
+    if (!value.is_string()) return false;
+    models[k] = value.get<std::string>();
+  }
+  out = std::move(models);
+  return true;
+}
+
+bool read_flag(const json& v, bool& out) {
+  if (!v.is_boolean()) return false;
+  out = v.get<bool>();
+  return true;
+}
+
+struct Field {
+  const char* name;
+  bool (*read)(const json&, AppSettings&);
+};
+
+const Field kFields[] = {
+    {"tool", [](const json& v, AppSettings& s) { return read_text(v, s.tool); }},
+    {"endpoint", [](const json& v, AppSettings& s) { return read_text(v, s.endpoint); }},
+    {"model", [](const json& v, AppSettings& s) { return read_text(v, s.model); }},
+    {"models", [](const json& v, AppSettings& s) { return read_models(v, s.models); }},
+    {"requiresOpenaiAuth", [](const json& v, AppSettings& s) { return read_flag(v, s.requiresOpenaiAuth); }},
+    {"mcpTool", [](const json& v, AppSettings& s) { return read_text(v, s.mcpTool); }},
+    {"mcpEndpoint", [](const json& v, AppSettings& s) { return read_text(v, s.mcpEndpoint); }},
+};
+
+// A tool applied with a model but without its entry in `models` (a file from
+// before that map existed) gets one.
+void back_fill(AppSettings& s) {
+  if (trim_unicode_space(s.tool).empty() || trim_unicode_space(s.model).empty()) return;
+  s.models.try_emplace(s.tool, s.model);
+}
+
+}  // namespace
+
+Result<std::filesystem::path> app_settings_path() {
+  auto dir = user_app_data_dir();
+  if (!dir) return err("설정 디렉터리를 찾을 수 없습니다");
+  return *dir / "tessary-tool" / "settings.json";
+}
+
+std::optional<AppSettings> parse_app_settings(std::string_view text) {
+  auto doc = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
+  if (!doc) return std::nullopt;
+  AppSettings s;
+  if (doc->is_object()) {
+    for (const auto& f : kFields) {
+      auto it = doc->find(f.name);
+      if (it != doc->end() && !f.read(*it, s)) return std::nullopt;
+    }
+    return s;
+  }
+  if (doc->is_array()) {
+    if (doc->size() > std::size(kFields)) return std::nullopt;
+    for (size_t i = 0; i < doc->size(); ++i)
+      if (!kFields[i].read((*doc)[i], s)) return std::nullopt;
+    return s;
+  }
+  return std::nullopt;
+}
+
+Result<AppSettings> load_app_settings() {
+  auto path = app_settings_path();
+  if (!path) return std::move(path).take_error();
+  auto text = read_config_text(*path);
+  if (!text) return std::move(text).take_error();
+  AppSettings s = parse_app_settings(*text).value_or(AppSettings{});
+  back_fill(s);
+  return s;
+}
+
+Result<std::string> app_settings_file_text(const AppSettings& s) {
+  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  doc["tool"] = s.tool;
+  doc["endpoint"] = s.endpoint;
+  doc["model"] = s.model;
+  json models = json::object();
+  for (const auto& [k, v] : s.models) models[k] = v;
+  doc["models"] = models;
+  doc["requiresOpenaiAuth"] = s.requiresOpenaiAuth;
+  doc["mcpTool"] = s.mcpTool;
+  doc["mcpEndpoint"] = s.mcpEndpoint;
+  return write_json_declared(doc);
+}
+
+Result<void> save_app_settings(const AppSettings& settings) {
+  auto path = app_settings_path();
+  if (!path) return std::move(path).take_error();
+  auto dir = path->parent_path();
+  if (auto made = create_folders(dir); !made)
+    return err(fill("{} 생성 실패: {}", {display_path(dir), made.error()}));
+  auto text = app_settings_file_text(settings);
+  if (!text) return err(fill("직렬화 실패: {}", {text.error()}));
+  // A link to the file (dotfiles) stays a link.
+  auto target = resolve_config_target(*path);
+  if (!target) return std::move(target).take_error();
+  if (auto written = atomic_write(*target, *text); !written)
+    return err(fill("{} 쓰기 실패: {}", {display_path(*target), written.error()}));
+  return Ok{};
+}
+
+std::string app_settings_json(const AppSettings& s) {
+  JsonOut out;
+  out.begin_object().key("tool").string(s.tool).key("endpoint").string(s.endpoint).key("model").string(s.model);
+  out.key("models").begin_object();
+  for (const auto& [k, v] : s.models) out.key(k).string(v);
+  out.end_object();
+  out.key("requiresOpenaiAuth").boolean(s.requiresOpenaiAuth);
+  out.key("mcpTool").string(s.mcpTool).key("mcpEndpoint").string(s.mcpEndpoint).end_object();
+  return out.take();
+}
+
+}  // namespace tessary

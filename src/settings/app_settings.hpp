@@ -1,0 +1,49 @@
+// The system's own settings file: what the user last applied, kept between
+// runs (the API key lives apart, in the credential store: saved_key.hpp).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+
+namespace tessary {
+
+// Fields in the order of the file and of the `load_settings` answer.
+struct AppSettings {
+  std::string tool;
+  std::string endpoint;
+  std::string model;
+  std::map<std::string, std::string> models;  // last model per tool, byte order
+  bool requiresOpenaiAuth = true;
+  std::string mcpTool;
+  std::string mcpEndpoint;
+
+  bool operator==(const AppSettings&) const = default;
+};
+
+// tessary-tool/settings.json in the user's application-data folder, or
+// "설정 디렉터리를 찾을 수 없습니다".
+Result<std::filesystem::path> app_settings_path();
+
+// The settings as the file holds them. A missing file, or one that is not a
+// readable AppSettings, gives the defaults; a file that cannot be read (or
+// is not UTF-8) gives "{} 읽기 실패: {}".
+Result<AppSettings> load_app_settings();
+
+// Replaces the whole file (atomically: a save cut short keeps the old file).
+Result<void> save_app_settings(const AppSettings& settings);
+
+// The record from the file's text; nothing when it is not a readable one.
+std::optional<AppSettings> parse_app_settings(std::string_view text);
+
+// The file's text: declared order, two-space indentation, no final line break.
+Result<std::string> app_settings_file_text(const AppSettings& settings);
+
+// The compact JSON answer of `load_settings`.
+std::string app_settings_json(const AppSettings& settings);
+
+}  // namespace tessary

@@ -1,0 +1,116 @@
+#include "setup/claude/claude_effort.hpp"
+
+#include <optional>
+
+#include "formats/json_helpers.hpp"
+#include "core/text.hpp"
+
+namespace tessary {
+
+using nlohmann::json;
+
+namespace {
+
+const json* level_list(const ModelInfo& model) {
+  auto it = model.fields.find("supported_reasoning_levels");
+  if (it == model.fields.end() || !it->is_array()) return nullptr;
+  return &*it;
+}
+
+json picker_option(const std::string& id, const ModelInfo& model) {
+  std::string label = id;
+  auto name = model.fields.find("display_name");
+  if (name != model.fields.end() && name->is_string()) {
+    std::string_view trimmed = trim_unicode_space(name->get_ref<const std::string&>());
+    if (!trimmed.empty()) label = std::string(trimmed);
+  }
+  return json{{"model", id}, {"label", label}, {"description", "via Tessary"}};
+}
+
+}  // namespace
+
+Result<json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models) {
+  std::map<std::string, json> options;
+  for (const auto& info : models) {
+    std::string id(trim_unicode_space(info.id));
+    if (id.empty() || options.count(id)) continue;
+    options.emplace(id, picker_option(id, info));
+  }
+  auto selected = options.find(std::string(trim_unicode_space(model)));
+  if (selected == options.end()) return err(std::string(kClaudeModelNotVerified));
+
+  json list = json::array();
+  list.push_back(selected->second);
+  for (const auto& [id, option] : options)
+    if (id != selected->first) list.push_back(option);
+  return json{{"options", std::move(list)}, {"replaceBuiltInOptions", true}};
+}
+
+bool model_supports_effort(const ModelInfo& model, const json* levels, std::string_view word) {
+  auto flag = model.level_flags.find(std::string(word));
+  if (flag != model.level_flags.end() && !flag->second) return false;
+  if (!levels || !levels->is_array()) return true;
+  for (const auto& element : *levels) {
+    if (!element.is_object()) continue;
+    auto effort = element.find("effort");
+    if (effort != element.end() && effort->is_string() && effort->get_ref<const std::string&>() == word) return true;
+  }
+  return false;
+}
+
+Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::vector<ModelInfo>& models,
+                                                     const EffortOwnership& previous) {
+  auto restored = restore_claude_effort_defaults(document, previous);
+  if (!restored) return std::move(restored).take_error();
+  if (document.contains("modelSettings") && !document["modelSettings"].is_object())
+    return err(std::string(kClaudeModelSettingsNotObject));
+
+  EffortOwnership owned;
+  for (const auto& model : models) {
+    if (model.reasoning_off) continue;
+    const json* levels = level_list(model);
+    std::vector<std::string_view> candidates;
+    for (auto word : kClaudeEffortCandidates)
+      if (model_supports_effort(model, levels, word)) candidates.push_back(word);
+    if (candidates.empty()) continue;
+
+    auto is_candidate = [&](std::string_view word) {
+      for (auto c : candidates)
+        if (c == word) return true;
+      return false;
+    };
+    std::string_view choice = candidates.front();
+    auto stated = model.fields.find("default_reasoning_level");
+    if (stated != model.fields.end() && stated->is_string() && is_candidate(stated->get_ref<const std::string&>()))
+      choice = stated->get_ref<const std::string&>();
+    else if (is_candidate("medium"))
+      choice = "medium";
+
+    if (!document.contains("modelSettings")) document["modelSettings"] = json::object();
+    json& settings = document["modelSettings"];
+    auto entry = settings.find(model.id);
+    if (entry == settings.end()) entry = settings.emplace(model.id, json::object()).first;
+    if (!entry->is_object()) return err(std::string(kClaudeModelSettingsEntryNotObject));
+    if (entry->contains("effortLevel")) continue;
+    (*entry)["effortLevel"] = std::string(choice);
+    owned.generated[model.id] = std::string(choice);
+  }
+  return owned;
+}
+
+Result<void> restore_claude_effort_defaults(json& document, const EffortOwnership& ownership) {
+  if (ownership.generated.empty() || !document.is_object() || !document.contains("modelSettings")) return Ok{};
+  json& settings = document["modelSettings"];
+  if (!settings.is_object()) return err(std::string(kClaudeModelSettingsNotObject));
+  for (const auto& [id, written] : ownership.generated) {
+    auto entry = settings.find(id);
+    if (entry == settings.end() || !entry->is_object()) continue;
+    auto level = entry->find("effortLevel");
+    if (level != entry->end() && json_equal(*level, written)) entry->erase(level);
+    if (entry->empty()) settings.erase(entry);
+  }
+  if (settings.empty()) document.erase("modelSettings");
+  return Ok{};
+}
+
+}  // namespace tessary

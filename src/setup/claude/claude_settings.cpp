@@ -1,0 +1,268 @@
+#include "setup/claude/claude_settings.hpp"
+
+#include <limits>
+
+#include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
+#include "core/text.hpp"
+#include "platform/environment.hpp"
+
+namespace tessary {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+Result<json> parse_claude_settings(std::string_view text) {
+  if (trim_unicode_space(text).empty()) return json::object();
+  auto value = read_json(text);
+  if (!value) return err(fill(kClaudeSettingsParseFailed, {value.error()}));
+  return std::move(value).value();
+}
+
+Result<std::string> serialize_claude_settings(const json& value) {
+  auto text = write_json_sorted(value);
+  if (!text) return err(fill(kClaudeSettingsSerializeFailed, {text.error()}));
+  return std::move(text).value();
+}
+
+std::optional<fs::path> claude_settings_path() {
+  auto profile = user_profile_dir();
+  if (!profile) return std::nullopt;
+  return *profile / ".claude/settings.json";
+}
+
+fs::path picker_state_path(const fs::path& settings_path) {
+  return settings_path.parent_path() / std::string(kPickerStateFileName);
+}
+
+namespace {
+
+std::optional<uint32_t> read_version(const json& v) {
+  if (!v.is_number_unsigned()) return std::nullopt;
+  auto n = v.get<uint64_t>();
+  if (n > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
+std::optional<EffortOwnership> read_efforts(const json& v) {
+  if (!v.is_object()) return std::nullopt;
+  auto generated = v.find("generated");
+  if (generated == v.end() || !generated->is_object()) return std::nullopt;
+  EffortOwnership owned;
+  for (auto it = generated->begin(); it != generated->end(); ++it) owned.generated.emplace(it.key(), it.value());
+  return owned;
+}
+
+std::optional<ClaudePickerState> read_state(const json& doc) {
+  ClaudePickerState state;
+  const json *version = nullptr, *present = nullptr, *efforts = nullptr;
+  if (doc.is_object()) {
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      const std::string& key = it.key();
+      if (key == "version") version = &it.value();
+      else if (key == "previous") state.previous = it.value();
+      else if (key == "previous_present") present = &it.value();
+      else if (key == "generated") state.generated = it.value();
+      else if (key == "efforts") efforts = &it.value();
+      else return std::nullopt;
+    }
+  } else if (doc.is_array()) {
+    if (doc.size() < 4 || doc.size() > 5) return std::nullopt;
+    version = &doc[0];
+    state.previous = doc[1];
+    present = &doc[2];
+    state.generated = doc[3];
+    if (doc.size() == 5) efforts = &doc[4];
+  } else {
+    return std::nullopt;
+  }
+  if (!version || !present || !present->is_boolean()) return std::nullopt;
+  auto v = read_version(*version);
+  if (!v) return std::nullopt;
+  state.version = *v;
+  state.previous_present = present->get<bool>();
+  if (efforts) {
+    auto owned = read_efforts(*efforts);
+    if (!owned) return std::nullopt;
+    state.efforts = std::move(*owned);
+  }
+  return state;
+}
+
+}  // namespace
+
+Result<ClaudePickerState> parse_picker_state(std::string_view text) {
+  auto doc = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
+  if (!doc) return err(std::string(kPickerStateInvalid));
+  auto state = read_state(*doc);
+  if (!state) return err(std::string(kPickerStateInvalid));
+  return std::move(*state);
+}
+
+Result<std::optional<ClaudePickerState>> read_picker_state(const fs::path& path, FileSystem& fsys) {
+  auto exists = config_path_exists(path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<ClaudePickerState>();
+  auto text = read_config_text(path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto state = parse_picker_state(*text);
+  if (!state) return std::move(state).take_error();
+  if (state->version != 1) return err(std::string(kPickerStateUnsupportedVersion));
+  return std::optional<ClaudePickerState>(std::move(state).value());
+}
+
+Result<std::string> write_picker_state(const ClaudePickerState& state) {
+  ordered_json generated = ordered_json::object();
+  for (const auto& [id, value] : state.efforts.generated) generated[id] = ordered_json(value);
+  ordered_json record = ordered_json::object();
+  record["version"] = state.version;
+  record["previous"] = ordered_json(state.previous);
+  record["previous_present"] = state.previous_present;
+  record["generated"] = ordered_json(state.generated);
+  record["efforts"] = ordered_json{{"generated", std::move(generated)}};
+  return write_json_declared(record);
+}
+
+namespace {
+
+// The root must be an object, and `env`, when present, too.
+Result<void> check_settings_shape(const json& value) {
+  if (!value.is_object()) return err(std::string(kClaudeSettingsRootNotObject));
+  auto env = value.find("env");
+  if (env != value.end() && !env->is_object()) return err(std::string(kClaudeSettingsEnvNotObject));
+  return Ok{};
+}
+
+bool gateway_env_key(const std::string& key) {
+  if (key == "ANTHROPIC_MODEL" || key == "ANTHROPIC_API_KEY" || key == "ANTHROPIC_BASE_URL" ||
+      key == "ANTHROPIC_AUTH_TOKEN" || key == "ANTHROPIC_SMALL_FAST_MODEL")
+    return true;
+  std::string_view k = key;
+  return k.starts_with("ANTHROPIC_DEFAULT_") && (k.ends_with("_MODEL") || k.ends_with("_MODEL_NAME"));
+}
+
+}  // namespace
+
+Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::string_view base_url,
+                                          std::string_view api_key, std::string_view model, const json& picker,
+                                          const std::vector<ModelInfo>& models, FileSystem& fsys) {
+  auto text = read_config_text(settings_path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto parsed = parse_claude_settings(*text);
+  if (!parsed) return std::move(parsed).take_error();
+  std::optional<json> current_picker;
+  if (parsed->is_object() && parsed->contains("modelPicker")) current_picker = (*parsed)["modelPicker"];
+
+  fs::path record_path = picker_state_path(settings_path);
+  auto record = read_picker_state(record_path, fsys);
+  if (!record) return std::move(record).take_error();
+
+  // The user's own picker is recorded once; one changed since the last
+  // apply becomes the new previous one.
+  ClaudePickerState next;
+  if (*record && !(*record)->generated.is_null() && current_picker &&
+      json_equal(*current_picker, (*record)->generated)) {
+    next.previous = (*record)->previous;
+    next.previous_present = (*record)->previous_present;
+  } else {
+    next.previous = current_picker.value_or(json());
+    next.previous_present = current_picker.has_value();
+  }
+  EffortOwnership old_efforts = *record ? (*record)->efforts : EffortOwnership{};
+
+  auto shape = check_settings_shape(*parsed);
+  if (!shape) return std::move(shape).take_error();
+  json& value = *parsed;
+  if (!value.contains("env")) value["env"] = json::object();
+  json& env = value["env"];
+  env["ANTHROPIC_BASE_URL"] = std::string(base_url);
+  env["ANTHROPIC_AUTH_TOKEN"] = std::string(api_key);
+  for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(model);
+  // Claude Code sends an ANTHROPIC_API_KEY beside the token, so a user's
+  // own Anthropic key would go to the gateway. The backup keeps it.
+  env.erase("ANTHROPIC_API_KEY");
+  value["modelPicker"] = picker;
+
+  auto efforts = apply_claude_effort_defaults(value, models, old_efforts);
+  if (!efforts) return std::move(efforts).take_error();
+  next.generated = picker;
+  next.efforts = std::move(efforts).value();
+
+  auto record_text = write_picker_state(next);
+  if (!record_text) return std::move(record_text).take_error();
+  auto settings_text = serialize_claude_settings(value);
+  if (!settings_text) return std::move(settings_text).take_error();
+
+  auto written = write_files_transaction(
+      {{record_path, std::move(record_text).value()}, {settings_path, std::move(settings_text).value()}}, fsys);
+  if (!written) return std::move(written).take_error();
+  return written->back();
+}
+
+Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settings_path, FileSystem& fsys) {
+  auto exists = config_path_exists(settings_path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<WrittenFile>();
+
+  auto text = read_config_text(settings_path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto parsed = parse_claude_settings(*text);
+  if (!parsed) return std::move(parsed).take_error();
+  auto shape = check_settings_shape(*parsed);
+  if (!shape) return std::move(shape).take_error();
+  json& value = *parsed;
+
+  auto env = value.find("env");
+  if (env != value.end()) {
+    bool removed = false;
+    for (auto it = env->begin(); it != env->end();) {
+      if (gateway_env_key(it.key())) {
+        it = env->erase(it);
+        removed = true;
+      } else {
+        ++it;
+      }
+    }
+    if (removed && env->empty()) value.erase(env);
+  }
+
+  auto record = read_picker_state(picker_state_path(settings_path), fsys);
+  if (!record) return std::move(record).take_error();
+  if (!*record) {
+    auto settings_text = serialize_claude_settings(value);
+    if (!settings_text) return std::move(settings_text).take_error();
+    auto written = write_with_backup(settings_path, *settings_text, fsys);
+    if (!written) return std::move(written).take_error();
+    return std::optional<WrittenFile>(std::move(written).value());
+  }
+
+  const ClaudePickerState& state = **record;
+  auto restored = restore_claude_effort_defaults(value, state.efforts);
+  if (!restored) return std::move(restored).take_error();
+  auto picker = value.find("modelPicker");
+  if (!state.generated.is_null() && picker != value.end() && json_equal(*picker, state.generated)) {
+    if (state.previous_present)
+      *picker = state.previous;
+    else
+      value.erase(picker);
+  }
+
+  auto record_text = write_picker_state(ClaudePickerState{});
+  if (!record_text) return std::move(record_text).take_error();
+  auto settings_text = serialize_claude_settings(value);
+  if (!settings_text) return std::move(settings_text).take_error();
+  auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
+                                          {settings_path, std::move(settings_text).value()}},
+                                         fsys);
+  if (!written) return std::move(written).take_error();
+  return std::optional<WrittenFile>(written->back());
+}
+
+Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fsys) {
+  auto path = claude_settings_path();
+  if (!path) return err(std::string(kHomeNotFound));
+  return remove_claude_settings(*path, fsys);
+}
+
+}  // namespace tessary

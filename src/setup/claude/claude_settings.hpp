@@ -1,0 +1,92 @@
+// Claude Code's user settings file (~/.claude/settings.json) and the
+// system's picker record beside it, which proves which `modelPicker` and
+// which effort defaults in that file are the system's own. Both files change
+// together in one transaction of the configuration file writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "setup/claude/claude_effort.hpp"
+#include "files/file_writer.hpp"
+#include "core/result.hpp"
+#include "gateway/model_info.hpp"
+#include "platform/file_system.hpp"
+
+namespace tessary {
+
+inline constexpr std::string_view kClaudeSettingsParseFailed = "Claude settings.json 파싱 실패: {}";
+inline constexpr std::string_view kClaudeSettingsSerializeFailed = "Claude settings.json 직렬화 실패: {}";
+inline constexpr std::string_view kClaudeSettingsRootNotObject = "Claude settings.json 최상위가 객체가 아닙니다";
+inline constexpr std::string_view kClaudeSettingsEnvNotObject = "Claude settings.json의 env가 객체가 아닙니다";
+inline constexpr std::string_view kPickerStateInvalid = "Invalid Tessary Claude model picker ownership file";
+inline constexpr std::string_view kPickerStateUnsupportedVersion = "Unsupported Claude model picker ownership version";
+
+inline constexpr std::string_view kPickerStateFileName = "tessary-model-picker-state.json";
+
+// The `env` keys an apply sets to the model, in the order it sets them.
+inline constexpr std::string_view kClaudeModelEnvKeys[] = {
+    "ANTHROPIC_MODEL",
+    "ANTHROPIC_DEFAULT_HAIKU_MODEL",
+    "ANTHROPIC_DEFAULT_HAIKU_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_OPUS_MODEL",
+    "ANTHROPIC_DEFAULT_OPUS_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_SONNET_MODEL",
+    "ANTHROPIC_DEFAULT_SONNET_MODEL_NAME",
+    "ANTHROPIC_DEFAULT_FABLE_MODEL",
+    "ANTHROPIC_DEFAULT_FABLE_MODEL_NAME",
+};
+
+// The record "tessary-model-picker-state.json", fields in their file order.
+struct ClaudePickerState {
+  uint32_t version = 1;
+  nlohmann::json previous;        // the user's picker before the system's own; null when none
+  bool previous_present = false;  // whether settings.json had `modelPicker` then
+  nlohmann::json generated;       // the picker written last; null after a restore
+  EffortOwnership efforts;
+};
+
+// Blank text (Unicode white space only) is an empty object.
+Result<nlohmann::json> parse_claude_settings(std::string_view text);
+// Keys sorted, two-space indentation, one final line break.
+Result<std::string> serialize_claude_settings(const nlohmann::json& value);
+
+// The profile folder + ".claude/settings.json"; nothing when the profile
+// folder is unknown.
+std::optional<std::filesystem::path> claude_settings_path();
+// The record's path: beside the configured settings path (not a link's target).
+std::filesystem::path picker_state_path(const std::filesystem::path& settings_path);
+
+// Nothing when the file does not exist.
+Result<std::optional<ClaudePickerState>> read_picker_state(const std::filesystem::path& path,
+                                                           FileSystem& fs = system_file_system());
+// Declared order, two-space indentation, no final line break.
+Result<std::string> write_picker_state(const ClaudePickerState& state);
+// The record's text as read (no version check); exposed for the tests.
+Result<ClaudePickerState> parse_picker_state(std::string_view text);
+
+// The file part of the Claude apply: gateway values, picker and effort
+// defaults into settings.json, with the record, in one transaction. Nothing
+// is written unless every check passed. `base_url` is the normalised
+// endpoint. Returns settings.json's WrittenFile. Errors are the step's own
+// texts (for the standard error line, not for the user).
+Result<WrittenFile> write_claude_settings(const std::filesystem::path& settings_path, std::string_view base_url,
+                                          std::string_view api_key, std::string_view model,
+                                          const nlohmann::json& picker, const std::vector<ModelInfo>& models,
+                                          FileSystem& fs = system_file_system());
+
+// The Claude restore: the gateway keys out of `env`; the picker and effort
+// defaults put back while they are still the recorded ones; the record
+// reset. Nothing (and no file touched) when settings.json does not exist.
+Result<std::optional<WrittenFile>> remove_claude_settings(const std::filesystem::path& settings_path,
+                                                          FileSystem& fs = system_file_system());
+// The same at claude_settings_path().
+Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fs = system_file_system());
+
+}  // namespace tessary

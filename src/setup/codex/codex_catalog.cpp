@@ -1,0 +1,228 @@
+#include "setup/codex/codex_catalog.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "formats/json_helpers.hpp"
+#include "core/text.hpp"
+
+namespace tessary {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kBaseInstructions =
+    "You are a coding assistant. Help the user complete software tasks accurately. Inspect relevant files, "
+    "make focused changes, and verify the result. Use the tools provided by the client and do not claim "
+    "unsupported capabilities.";
+
+json entry_template() {
+  return json{
+      {"slug", ""},
+      {"display_name", ""},
+      {"description", ""},
+      {"context_window", kDefaultContextWindow},
+      {"max_context_window", kDefaultContextWindow},
+      {"default_reasoning_level", nullptr},
+      {"supported_reasoning_levels", json::array()},
+      {"shell_type", "shell_command"},
+      {"visibility", "list"},
+      {"supported_in_api", true},
+      {"priority", 0},
+      {"availability_nux", nullptr},
+      {"upgrade", nullptr},
+      {"base_instructions", kBaseInstructions},
+      {"supports_reasoning_summaries", false},
+      {"support_verbosity", false},
+      {"default_verbosity", nullptr},
+      {"apply_patch_tool_type", nullptr},
+      {"truncation_policy", json{{"mode", "tokens"}, {"limit", 10000}}},
+      {"supports_parallel_tool_calls", false},
+      {"experimental_supported_tools", json::array()},
+      {"input_modalities", json::array({"text"})},
+  };
+}
+
+// The level's effort word, when it is an object with a text there.
+const std::string* effort_of(const json& level) {
+  if (!level.is_object()) return nullptr;
+  auto it = level.find("effort");
+  if (it == level.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+bool names_effort(const json& levels, std::string_view word) {
+  for (const auto& level : levels) {
+    const std::string* effort = effort_of(level);
+    if (effort && *effort == word) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> catalog_ids(std::string_view model, const std::vector<std::string>& model_ids) {
+  std::vector<std::string> ids;
+  auto take = [&](std::string_view text) {
+    std::string id(trim_unicode_space(text));
+    if (id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+    ids.push_back(std::move(id));
+  };
+  take(model);
+  for (const auto& id : model_ids) take(id);
+  return ids;
+}
+
+const json* builtin_entry(const std::optional<json>& builtin, const std::string& id) {
+  if (!builtin || !builtin->is_object()) return nullptr;
+  auto models = builtin->find("models");
+  if (models == builtin->end() || !models->is_array()) return nullptr;
+  for (const auto& element : *models) {
+    if (!element.is_object()) continue;
+    auto slug = element.find("slug");
+    if (slug != element.end() && slug->is_string() && slug->get_ref<const std::string&>() == id) return &element;
+  }
+  return nullptr;
+}
+
+const ModelInfo* info_for(const std::vector<ModelInfo>& infos, const std::string& id) {
+  for (const auto& info : infos)
+    if (info.id == id) return &info;
+  return nullptr;
+}
+
+void apply_reasoning_levels(json& entry, const ModelInfo& info) {
+  json levels = json::array();
+  if (!info.fields.contains("supported_reasoning_levels")) {
+    if (info.reasoning_off) {
+      entry["supports_reasoning_summaries"] = false;
+      entry["default_reasoning_summary"] = "none";
+    } else {
+      const json& current = entry["supported_reasoning_levels"];
+      if (current.is_array()) levels = current;
+      for (std::string_view word : kReasoningLevels)
+        if (!names_effort(levels, word)) levels.push_back(json{{"effort", word}, {"description", word}});
+    }
+  } else {
+    const json& current = entry["supported_reasoning_levels"];
+    if (current.is_array()) levels = current;
+  }
+
+  json kept = json::array();
+  for (auto& level : levels) {
+    const std::string* effort = effort_of(level);
+    if (!effort) continue;
+    auto flag = info.level_flags.find(*effort);
+    if (flag != info.level_flags.end() && !flag->second) continue;
+    kept.push_back(std::move(level));
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const json& a, const json& b) { return effort_rank(a) < effort_rank(b); });
+  entry["supported_reasoning_levels"] = std::move(kept);
+}
+
+void settle_default_level(json& entry) {
+  const json& levels = entry["supported_reasoning_levels"];
+  json& current = entry["default_reasoning_level"];
+  if (!levels.is_array() || levels.empty()) {
+    current = nullptr;
+    return;
+  }
+  if (current.is_string() && names_effort(levels, current.get_ref<const std::string&>())) return;
+  if (names_effort(levels, "medium")) {
+    current = "medium";
+    return;
+  }
+  const std::string* first = effort_of(levels.front());
+  current = first ? json(*first) : json(nullptr);
+}
+
+bool positive_whole(const json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>() > 0;
+  if (value.is_number_integer()) return value.get<int64_t>() > 0;
+  return false;
+}
+
+// Whether the context size was the default.
+bool settle_context(json& entry, const json* builtin, const ModelInfo* info) {
+  const json* source = nullptr;
+  if (info && info->fields.contains("context_window"))
+    source = &info->fields.at("context_window");
+  else if (builtin && builtin->contains("context_window"))
+    source = &builtin->at("context_window");
+
+  bool defaulted = false;
+  uint64_t size = kDefaultContextWindow;
+  if (source && positive_whole(*source)) {
+    size = entry["context_window"].get<uint64_t>();
+  } else {
+    entry["context_window"] = kDefaultContextWindow;
+    entry["max_context_window"] = kDefaultContextWindow;
+    defaulted = true;
+  }
+  json& max = entry["max_context_window"];
+  bool max_ok = (max.is_number_unsigned() || (max.is_number_integer() && max.get<int64_t>() >= 0)) &&
+                max.get<uint64_t>() >= size;
+  if (!max_ok) max = size;
+  return defaulted;
+}
+
+}  // namespace
+
+size_t effort_rank(const nlohmann::json& level) {
+  const std::string* effort = effort_of(level);
+  if (effort) {
+    auto it = std::find(kReasoningLevels.begin(), kReasoningLevels.end(), *effort);
+    if (it != kReasoningLevels.end()) return static_cast<size_t>(it - kReasoningLevels.begin());
+  }
+  return std::numeric_limits<size_t>::max();
+}
+
+Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
+                                         const std::optional<nlohmann::json>& builtin,
+                                         const std::vector<ModelInfo>& infos) {
+  std::vector<std::string> ids = catalog_ids(model, model_ids);
+  if (ids.empty()) return err(std::string(kCatalogRequiresModel));
+
+  CodexCatalog catalog;
+  json entries = json::array();
+  for (size_t index = 0; index < ids.size(); ++index) {
+    const std::string& id = ids[index];
+    json entry = entry_template();
+    const json* built_in = builtin_entry(builtin, id);
+    if (built_in)
+      for (const auto& [key, value] : built_in->items()) entry[key] = value;
+    const ModelInfo* info = info_for(infos, id);
+    if (info) {
+      if (info->fields.is_object())
+        for (const auto& [key, value] : info->fields.items()) entry[key] = value;
+      apply_reasoning_levels(entry, *info);
+    }
+    settle_default_level(entry);
+    if (settle_context(entry, built_in, info)) ++catalog.default_context_count;
+
+    entry["slug"] = id;
+    const json& name = entry["display_name"];
+    if (!name.is_string() || name.get_ref<const std::string&>().empty()) entry["display_name"] = id;
+    std::string described = entry["display_name"].get<std::string>();
+    if (info && info->fields.is_object()) {
+      auto description = info->fields.find("description");
+      if (description != info->fields.end() && description->is_string()) described = description->get<std::string>();
+    }
+    entry["description"] = fill("{} (via Tessary)", {described});
+
+    entry["visibility"] = "list";
+    entry["supported_in_api"] = true;
+    entry["priority"] = index;
+    entry["availability_nux"] = nullptr;
+    entry["upgrade"] = nullptr;
+    entries.push_back(std::move(entry));
+  }
+
+  auto text = write_json_sorted(json{{"models", std::move(entries)}});
+  if (!text) return err(std::string(kCannotSerializeCatalog));
+  catalog.text = std::move(text).value();
+  catalog.model_count = ids.size();
+  return catalog;
+}
+
+}  // namespace tessary

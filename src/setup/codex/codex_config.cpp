@@ -1,0 +1,286 @@
+#include "setup/codex/codex_config.hpp"
+
+#include <limits>
+
+#include "setup/codex/codex_catalog.hpp"
+#include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
+#include "core/text.hpp"
+#include "platform/environment.hpp"
+#include "tools/cli_command.hpp"
+#include "tools/tool_search.hpp"
+
+namespace tessary {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const TomlPath kModelPath = {"model"};
+const TomlPath kProviderPath = {"model_provider"};
+const TomlPath kCompactLimitPath = {"model_auto_compact_token_limit"};
+const TomlPath kProvidersPath = {"model_providers"};
+const TomlPath kTessaryPath = {"model_providers", std::string(kCodexProviderId)};
+const TomlPath kCatalogSettingPath = {"model_catalog_json"};
+
+TomlPath tessary_key(std::string_view key) {
+  TomlPath path = kTessaryPath;
+  path.emplace_back(key);
+  return path;
+}
+
+Result<TomlDocument> parse_codex_config(std::string text) {
+  auto doc = TomlDocument::parse(std::move(text));
+  if (!doc) return err(std::string(kCodexConfigInvalid));
+  return doc;
+}
+
+// Writes the edited document out and reads it back, so that what is written
+// next is exactly what Codex will read.
+Result<TomlDocument> reparse(const TomlDocument& doc) { return parse_codex_config(doc.text()); }
+
+// Runs the edits in order; the first failure ends them.
+Result<void> all_of(std::initializer_list<Result<void>> steps) {
+  for (const auto& step : steps)
+    if (!step) return err(step.error());
+  return Ok{};
+}
+
+Result<void> point_at_gateway(TomlDocument& doc, const std::string& base_url, const std::string& api_key,
+                              const std::string& model, bool requires_openai_auth) {
+  auto root = all_of({doc.set_string(kModelPath, model), doc.set_string(kProviderPath, kCodexProviderId),
+                      doc.remove(kCompactLimitPath)});
+  if (!root) return root;
+
+  if (doc.kind(kProvidersPath) == TomlKind::absent) {
+    auto added = doc.add_table(kProvidersPath, TomlTableStyle::implicit);
+    if (!added) return err(std::string(kModelProvidersNotTable));
+  }
+  if (!is_standard_table(doc.kind(kProvidersPath))) return err(std::string(kModelProvidersNotTable));
+  if (doc.kind(kTessaryPath) == TomlKind::absent) {
+    auto added = doc.add_table(kTessaryPath, TomlTableStyle::header);
+    if (!added) return err(std::string(kTessaryProviderNotTable));
+  }
+  if (!is_standard_table(doc.kind(kTessaryPath))) return err(std::string(kTessaryProviderNotTable));
+
+  auto name = doc.set_string(tessary_key("name"), "Tessary");
+  auto url = doc.set_string(tessary_key("base_url"), base_url);
+  auto wire = doc.set_string(tessary_key("wire_api"), "responses");
+  auto token = doc.set_string(tessary_key("experimental_bearer_token"), api_key);
+  auto env_key = doc.remove(tessary_key("env_key"));
+  auto auth_flag = requires_openai_auth ? doc.set_bool(tessary_key("requires_openai_auth"), true)
+                                        : doc.remove(tessary_key("requires_openai_auth"));
+  auto auth = doc.remove(tessary_key("auth"));
+  return all_of({std::move(name), std::move(url), std::move(wire), std::move(token), std::move(env_key),
+                 std::move(auth_flag), std::move(auth)});
+}
+
+Result<std::optional<CatalogOwnership>> parse_catalog_ownership(std::string_view text) {
+  auto invalid = [] { return err(std::string(kOwnershipInvalid)); };
+  auto value = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
+  if (!value || !value->is_object()) return invalid();
+  for (const auto& [key, field] : value->items())
+    if (key != "version" && key != "managedPath" && key != "previousCatalog") return invalid();
+
+  auto version = value->find("version");
+  auto managed = value->find("managedPath");
+  if (version == value->end() || !version->is_number_unsigned() ||
+      version->get<uint64_t>() > std::numeric_limits<uint32_t>::max())
+    return invalid();
+  if (managed == value->end() || !managed->is_string()) return invalid();
+
+  CatalogOwnership record;
+  record.version = static_cast<uint32_t>(version->get<uint64_t>());
+  record.managed_path = managed->get<std::string>();
+  auto previous = value->find("previousCatalog");
+  if (previous != value->end() && !previous->is_null()) {
+    if (!previous->is_string()) return invalid();
+    record.previous_catalog = previous->get<std::string>();
+  }
+  return std::optional<CatalogOwnership>(std::move(record));
+}
+
+// The catalog paths for the config, with the text form of the catalog path.
+struct CatalogPlace {
+  CodexCatalogPaths paths;
+  std::string catalog_text;
+  std::optional<std::string> setting;  // model_catalog_json now
+};
+
+Result<CatalogPlace> catalog_place(const fs::path& config_path, const TomlDocument& doc) {
+  auto paths = codex_catalog_paths(config_path);
+  if (!paths) return std::move(paths).take_error();
+  if (!is_valid_utf8(paths->catalog.native())) return err(std::string(kCatalogPathNotUtf8));
+  auto setting = read_model_catalog_json(doc);
+  if (!setting) return std::move(setting).take_error();
+  return CatalogPlace{*paths, paths->catalog.string(), std::move(setting).value()};
+}
+
+}  // namespace
+
+void write_json(JsonOut& out, const CatalogResult& catalog) {
+  out.begin_object()
+      .key("path")
+      .string(catalog.path)
+      .key("backup")
+      .string_or_null(catalog.backup)
+      .key("modelCount")
+      .number(catalog.model_count)
+      .key("defaultContextCount")
+      .number(catalog.default_context_count)
+      .end_object();
+}
+
+Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {
+  nlohmann::ordered_json value;
+  value["version"] = record.version;
+  value["managedPath"] = record.managed_path;
+  value["previousCatalog"] =
+      record.previous_catalog ? nlohmann::ordered_json(*record.previous_catalog) : nlohmann::ordered_json(nullptr);
+  auto text = write_json_declared(value);
+  if (!text) return err(std::string(kCannotSerializeOwnership));
+  return text;
+}
+
+Result<fs::path> codex_config_path() {
+  auto profile = user_profile_dir();
+  if (!profile) return err(std::string(kHomeNotFound));
+  return *profile / ".codex" / "config.toml";
+}
+
+Result<CodexCatalogPaths> codex_catalog_paths(const fs::path& config_path) {
+  if (!config_path.has_parent_path()) return err(std::string(kMissingCodexConfigDir));
+  fs::path dir = config_path.parent_path() / "model-catalogs";
+  return CodexCatalogPaths{dir / "tessary-models.json", dir / "tessary-models-state.json"};
+}
+
+Result<std::optional<std::string>> read_model_catalog_json(const TomlDocument& doc) {
+  TomlKind kind = doc.kind(kCatalogSettingPath);
+  if (kind == TomlKind::absent) return std::optional<std::string>();
+  if (kind != TomlKind::string) return err(std::string(kCatalogSettingNotString));
+  return doc.string_at(kCatalogSettingPath);
+}
+
+Result<std::optional<CatalogOwnership>> read_catalog_ownership(const fs::path& record_path,
+                                                               const std::string& expected_catalog,
+                                                               FileSystem& fsys) {
+  auto exists = config_path_exists(record_path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<CatalogOwnership>();
+  auto text = read_config_text(record_path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto record = parse_catalog_ownership(*text);
+  if (!record) return record;
+  const CatalogOwnership& r = **record;
+  if (r.version != 1 || r.managed_path != expected_catalog || r.previous_catalog == expected_catalog)
+    return err(std::string(kOwnershipMismatch));
+  return record;
+}
+
+std::optional<json> list_codex_builtin_models(const std::string& cli_path) {
+  ProcessCommand command = build_cli_command(cli_path, {"debug", "models", "--bundled"});
+  command.no_window = true;
+  auto run = run_captured(std::move(command), kCodexListingSeconds, kCodexListingMaxBytes + 1);
+  if (!run || run->status != CapturedRun::Status::Finished || run->exit_code != 0) return std::nullopt;
+  if (run->output.size() > kCodexListingMaxBytes) return std::nullopt;
+  auto value = read_json(run->output);
+  if (!value || !value->is_object()) return std::nullopt;
+  auto models = value->find("models");
+  if (models == value->end() || !models->is_array()) return std::nullopt;
+  return std::move(value).value();
+}
+
+std::optional<json> list_codex_builtin_models() {
+  auto cli = resolve_cli_path("codex");
+  if (!cli) return std::nullopt;
+  return list_codex_builtin_models(*cli);
+}
+
+Result<CodexApplyResult> write_codex_config(const std::string& base_url, const std::string& api_key,
+                                            const std::string& model, bool requires_openai_auth,
+                                            const std::vector<std::string>& model_ids,
+                                            const std::vector<ModelInfo>& infos, FileSystem& fsys) {
+  auto config_path = codex_config_path();
+  if (!config_path) return std::move(config_path).take_error();
+
+  std::optional<json> builtin = list_codex_builtin_models();
+  auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
+  if (!catalog) return std::move(catalog).take_error();
+
+  auto text = read_config_text(*config_path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto doc = parse_codex_config(std::move(text).value());
+  if (!doc) return std::move(doc).take_error();
+  auto edited = point_at_gateway(*doc, base_url, api_key, model, requires_openai_auth);
+  if (!edited) return std::move(edited).take_error();
+  doc = reparse(*doc);
+  if (!doc) return std::move(doc).take_error();
+
+  auto place = catalog_place(*config_path, *doc);
+  if (!place) return std::move(place).take_error();
+
+  CatalogOwnership record{1, place->catalog_text, place->setting};
+  if (place->setting == place->catalog_text) {
+    auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
+    if (!kept) return std::move(kept).take_error();
+    if (!*kept) return err(std::string(kOwnershipMissingApply));
+    record = std::move(**kept);
+  }
+  auto set = doc->set_string(kCatalogSettingPath, place->catalog_text);
+  if (!set) return std::move(set).take_error();
+
+  auto record_text = catalog_ownership_text(record);
+  if (!record_text) return std::move(record_text).take_error();
+
+  auto written = write_files_transaction({{place->paths.catalog, catalog->text},
+                                          {place->paths.ownership, *record_text},
+                                          {*config_path, doc->text()}},
+                                         fsys);
+  if (!written) return std::move(written).take_error();
+
+  CodexApplyResult result;
+  result.config = (*written)[2];
+  result.catalog.path = place->catalog_text;
+  result.catalog.backup = (*written)[0].backup;
+  result.catalog.model_count = catalog->model_count;
+  result.catalog.default_context_count = catalog->default_context_count;
+  return result;
+}
+
+Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fsys) {
+  auto config_path = codex_config_path();
+  if (!config_path) return std::move(config_path).take_error();
+  auto exists = config_path_exists(*config_path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<WrittenFile>();
+
+  auto text = read_config_text(*config_path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto doc = parse_codex_config(std::move(text).value());
+  if (!doc) return std::move(doc).take_error();
+
+  if (doc->string_at(kProviderPath) == kCodexProviderId) {
+    auto removed = all_of({doc->remove(kProviderPath), doc->remove(kCompactLimitPath)});
+    if (!removed) return std::move(removed).take_error();
+  }
+  doc = reparse(*doc);
+  if (!doc) return std::move(doc).take_error();
+
+  auto place = catalog_place(*config_path, *doc);
+  if (!place) return std::move(place).take_error();
+  if (place->setting == place->catalog_text) {
+    auto record = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
+    if (!record) return std::move(record).take_error();
+    if (!*record) return err(std::string(kOwnershipMissingRestore));
+    auto put_back = (*record)->previous_catalog ? doc->set_string(kCatalogSettingPath, *(*record)->previous_catalog)
+                                                : doc->remove(kCatalogSettingPath);
+    if (!put_back) return std::move(put_back).take_error();
+  }
+
+  auto written = write_with_backup(*config_path, doc->text(), fsys);
+  if (!written) return std::move(written).take_error();
+  return std::optional<WrittenFile>(std::move(written).value());
+}
+
+}  // namespace tessary

@@ -1,0 +1,121 @@
+// Codex's config.toml pointed at the gateway and taken back off, with the
+// model catalog beside it and the ownership record that proves the catalog
+// setting is ours. The config is edited through TomlDocument, so every key,
+// table and comment that is not ours stays byte for byte.
+//
+// Error texts are fixed-language (Korean or English, as Codex users have
+// always seen them); the caller logs them under its step label and shows the
+// user its own message.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/file_writer.hpp"
+#include "formats/toml_document.hpp"
+#include "core/json_out.hpp"
+#include "core/result.hpp"
+#include "gateway/model_info.hpp"
+#include "platform/file_system.hpp"
+
+namespace tessary {
+
+inline constexpr std::string_view kCodexProviderId = "tessary";
+inline constexpr std::string_view kCodexConfigInvalid =
+    "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요.";
+inline constexpr std::string_view kModelProvidersNotTable = "model_providers가 테이블이 아닙니다";
+inline constexpr std::string_view kTessaryProviderNotTable = "model_providers.tessary가 테이블이 아닙니다";
+inline constexpr std::string_view kMissingCodexConfigDir = "Missing Codex config directory";
+inline constexpr std::string_view kCatalogPathNotUtf8 = "Codex catalog path is not valid UTF-8";
+inline constexpr std::string_view kCatalogSettingNotString = "model_catalog_json must be a string path";
+inline constexpr std::string_view kOwnershipMissingApply =
+    "Tessary catalog ownership record is missing; cannot safely replace";
+inline constexpr std::string_view kOwnershipMissingRestore =
+    "Tessary catalog ownership record is missing; cannot safely restore";
+inline constexpr std::string_view kOwnershipInvalid = "Tessary catalog ownership record is invalid";
+inline constexpr std::string_view kOwnershipMismatch =
+    "Tessary catalog ownership record does not match this configuration";
+inline constexpr std::string_view kCannotSerializeOwnership = "Cannot serialize catalog ownership";
+
+// The built-in listing's limits: its wait and the most output it may print.
+inline constexpr uint64_t kCodexListingSeconds = 5;
+inline constexpr size_t kCodexListingMaxBytes = 33554432;
+
+// The catalog written by an apply: ApplyResult's `catalog`.
+struct CatalogResult {
+  std::string path;                   // as computed by codex_catalog_paths, links not followed
+  std::optional<std::string> backup;  // the catalog file's backup, when it had old content
+  uint64_t model_count = 0;
+  uint64_t default_context_count = 0;
+};
+
+// {"path":...,"backup":...|null,"modelCount":N,"defaultContextCount":N}
+void write_json(JsonOut& out, const CatalogResult& catalog);
+
+// "tessary-models-state.json": which catalog setting is ours, and what the
+// setting was before we first took it over.
+struct CatalogOwnership {
+  uint32_t version = 1;
+  std::string managed_path;
+  std::optional<std::string> previous_catalog;
+};
+
+// {"version", "managedPath", "previousCatalog"} in that order, two-space
+// indentation, no final line break.
+Result<std::string> catalog_ownership_text(const CatalogOwnership& record);
+
+struct CodexCatalogPaths {
+  std::filesystem::path catalog;    // model-catalogs/tessary-models.json
+  std::filesystem::path ownership;  // model-catalogs/tessary-models-state.json
+};
+
+// The profile's .codex/config.toml, or kHomeNotFound.
+Result<std::filesystem::path> codex_config_path();
+
+Result<CodexCatalogPaths> codex_catalog_paths(const std::filesystem::path& config_path);
+
+// The root `model_catalog_json` text; nothing when absent.
+Result<std::optional<std::string>> read_model_catalog_json(const TomlDocument& doc);
+
+// The record, nothing when the file does not exist, or an error text. Only a
+// version 1 record that manages `expected_catalog` and does not remember it
+// as the previous setting is accepted.
+Result<std::optional<CatalogOwnership>> read_catalog_ownership(const std::filesystem::path& record_path,
+                                                               const std::string& expected_catalog,
+                                                               FileSystem& fs = system_file_system());
+
+// What `<cli> debug models --bundled` prints, when it finishes in time with
+// code 0 and prints a JSON object whose "models" is an array; every failure
+// is silent and gives nothing.
+std::optional<nlohmann::json> list_codex_builtin_models(const std::string& cli_path);
+
+// The same for the Codex CLI that resolve_cli_path finds; nothing without one.
+std::optional<nlohmann::json> list_codex_builtin_models();
+
+struct CodexApplyResult {
+  WrittenFile config;  // config.toml
+  CatalogResult catalog;
+};
+
+// The Codex step of apply_setup. `base_url` is the normalised endpoint
+// followed by "/v1"; `model_ids` the verified chat model ids; `infos` their
+// model information. Nothing is written unless everything is in order; the
+// catalog, the ownership record and config.toml change as one transaction.
+Result<CodexApplyResult> write_codex_config(const std::string& base_url, const std::string& api_key,
+                                            const std::string& model, bool requires_openai_auth,
+                                            const std::vector<std::string>& model_ids,
+                                            const std::vector<ModelInfo>& infos,
+                                            FileSystem& fs = system_file_system());
+
+// The Codex branch of restore_setup: nothing when there is no config.toml,
+// else the config.toml written (unchanged text leaves the file and its backup
+// alone). The catalog and its record stay where they are.
+Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fs = system_file_system());
+
+}  // namespace tessary

@@ -1,0 +1,41 @@
+// OpenCode's configuration file: the apply adds the gateway's provider entry
+// and makes the chosen model OpenCode's model; the restore takes both off.
+// The file may be JSON or JSON5; a changed file is written back as plain
+// JSON, keys in byte order. Error texts are Korean only: callers log them
+// under their step label and show their own message.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "files/file_writer.hpp"
+#include "core/result.hpp"
+#include "platform/file_system.hpp"
+
+namespace tessary {
+
+inline constexpr std::string_view kOpenCodeSchema = "https://opencode.ai/config.json";
+
+// The file the apply and the restore edit: in $OPENCODE_CONFIG_DIR when it
+// is set and not empty, else $OPENCODE_CONFIG as named, else in the user's
+// opencode folder. In a folder "opencode.jsonc" wins over "opencode.json"
+// (OpenCode reads the .jsonc over the .json), and a folder without either
+// gets "opencode.json".
+Result<std::filesystem::path> opencode_config_path(FileSystem& fs = system_file_system());
+
+// The first of the two names that exists in `folder` (a link counts), else
+// the folder's "opencode.json".
+Result<std::filesystem::path> pick_opencode_config_file(const std::filesystem::path& folder,
+                                                        std::string_view first,
+                                                        FileSystem& fs = system_file_system());
+
+// `base_url` is the gateway base (normalised endpoint + "/v1").
+Result<WrittenFile> write_opencode_config(std::string_view base_url, std::string_view api_key,
+                                          std::string_view model, FileSystem& fs = system_file_system());
+
+// Nothing when the file does not exist; a file without our keys keeps its
+// own text and is not written.
+Result<std::optional<WrittenFile>> remove_opencode_config(FileSystem& fs = system_file_system());
+
+}  // namespace tessary

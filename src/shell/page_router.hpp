@@ -1,0 +1,61 @@
+// What the page may ask of the shell, kept apart from GTK so it can be tested
+// without a display: which addresses the view may show, which the default
+// browser gets, how a page message is read and answered, and the shell's own
+// two commands (the window title and the address opener).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/page_call.hpp"
+#include "core/result.hpp"
+
+namespace tessary {
+
+// The page's own address; the bridge answers only a document under it.
+inline constexpr std::string_view kAppStartAddress = "tessary://localhost/";
+inline constexpr std::string_view kAppScheme = "tessary";
+
+// Whether `uri` is a document of the app itself.
+bool is_app_address(std::string_view uri);
+
+// The schemes the default browser may be handed: http, https, mailto, tel.
+bool opener_allows(std::string_view url);
+
+enum class NavigationChoice { Load, OpenInBrowser, Refuse };
+
+// The view loads only the app's own page; web, mail and telephone addresses
+// go to the default browser; anything else is refused.
+NavigationChoice navigation_choice(std::string_view uri);
+
+struct BridgeMessage {
+  std::string command;
+  std::shared_ptr<const ArgValue> args;  // null when the page sent none
+};
+
+// A page message: {"cmd": name, "args": {...}}; other members are ignored.
+Result<BridgeMessage> parse_bridge_message(std::string_view text);
+
+// The reply the page reads: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+std::string reply_envelope(bool resolved, std::string_view payload);
+
+// The effects of the shell's own commands.
+class ShellHost {
+ public:
+  virtual ~ShellHost() = default;
+  virtual void set_title(const std::string& title) = 0;
+  virtual Result<void> open_url(const std::string& url) = 0;
+};
+
+// Answers one page call: the shell's own commands ("shell:..."; those not
+// granted are refused "Command {} not allowed by ACL"), else the command
+// table, else "Command {} not found".
+void route_page_call(PageCall& call, ShellHost& host);
+
+// The web view's preferred languages from the desktop's locale names
+// ("ko_KR.UTF-8" gives "ko-KR"); "C" and "POSIX" are skipped.
+std::vector<std::string> preferred_languages(const std::vector<std::string>& locale_names);
+
+}  // namespace tessary

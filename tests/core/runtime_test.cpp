@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/json_out.hpp"
+#include "core/runtime.hpp"
+#include "core/text.hpp"
+#include "settings/settings_lock.hpp"
+#include "support/call.hpp"
+
+namespace tessary {
+namespace {
+
+TEST(Runtime, BlockingJobGivesItsResultOrError) {
+  auto ok = run_blocking<int>([]() -> Result<int> { return 7; });
+  ASSERT_FALSE(ok.failed());
+  EXPECT_EQ(ok.result->value(), 7);
+  auto failed = run_blocking<int>([]() -> Result<int> { return err("no"); });
+  ASSERT_FALSE(failed.failed());
+  EXPECT_EQ(failed.result->error(), "no");
+}
+
+TEST(Runtime, ThrowingJobIsDescribedWithItsNumber) {
+  auto a = run_blocking<int>([]() -> Result<int> { throw std::runtime_error("boom \"x\"\n"); });
+  auto b = run_blocking<int>([]() -> Result<int> { throw 42; });
+  ASSERT_TRUE(a.failed());
+  ASSERT_TRUE(b.failed());
+  unsigned long na = 0, nb = 0;
+  ASSERT_EQ(std::sscanf(a.fault.c_str(), "task %lu panicked with message ", &na), 1) << a.fault;
+  ASSERT_EQ(std::sscanf(b.fault.c_str(), "task %lu panicked", &nb), 1) << b.fault;
+  EXPECT_EQ(a.fault, "task " + std::to_string(na) + " panicked with message \"boom \\\"x\\\"\\n\"");
+  EXPECT_EQ(b.fault, "task " + std::to_string(nb) + " panicked");
+  EXPECT_GT(nb, na);  // one counter for the whole process
+}
+
+TEST(Runtime, ManyWaitingJobsDoNotBlockEachOther) {
+  // Each job waits for the next one to start: only works when every job gets
+  // its own thread at once.
+  constexpr int kJobs = 16;
+  std::atomic<int> started{0};
+  std::vector<std::thread> waiters;
+  std::atomic<int> done{0};
+  for (int i = 0; i < kJobs; ++i)
+    waiters.emplace_back([&] {
+      auto r = run_blocking<int>([&]() -> Result<int> {
+        ++started;
+        for (int k = 0; k < 5000 && started < kJobs; ++k)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return started.load();
+      });
+      if (!r.failed() && r.result->value() == kJobs) ++done;
+    });
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(done, kJobs);
+}
+
+TEST(Responder, SettlesOnceAndAnswersWhenDropped) {
+  std::vector<std::pair<bool, std::string>> seen;
+  {
+    Responder r([&](bool ok, std::string p) { seen.emplace_back(ok, p); });
+    r.resolve("1");
+    r.reject("late");
+    r.resolve("2");
+  }
+  { Responder r([&](bool ok, std::string p) { seen.emplace_back(ok, p); }); }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(true, std::string("1")));
+  EXPECT_FALSE(seen[1].first);
+}
+
+// Poisoning lasts for the life of the process, so each scenario runs in a
+// child process of its own.
+TEST(SettingsLockDeathTest, FaultWhileHeldPoisonsForEveryLaterCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto job = run_blocking<int>([]() -> Result<int> {
+          auto guard = lock_settings();
+          if (!guard) return err("not taken");
+          throw std::runtime_error("disk on fire");
+        });
+        bool ok = job.failed() && job.fault.find("panicked with message \"disk on fire\"") != std::string::npos;
+        auto later = lock_settings();
+        ok = ok && !later.ok() && later.error() == "Settings lock unavailable";
+        auto again = run_blocking<int>([]() -> Result<int> {
+          auto g = lock_settings();
+          return g ? Result<int>(1) : Result<int>(err(g.error()));
+        });
+        ok = ok && !again.failed() && again.result->error() == "Settings lock unavailable";
+        auto restore = testing::call_command("restore_setup", R"({"tool":"codex","locale":"ko"})");
+        ok = ok && restore.settles == 1 && restore.payload == "Settings lock unavailable";
+        ok = ok && !settings_lock_held();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SettingsLock, OrdinaryErrorsLeaveItUsable) {
+  for (int i = 0; i < 3; ++i) {
+    auto job = run_blocking<int>([]() -> Result<int> {
+      auto guard = lock_settings();
+      if (!guard) return err(guard.error());
+      return err("step failed");
+    });
+    ASSERT_FALSE(job.failed());
+    EXPECT_EQ(job.result->error(), "step failed");
+  }
+  auto guard = lock_settings();
+  EXPECT_TRUE(guard.ok());
+  EXPECT_TRUE(settings_lock_held());
+}
+
+TEST(AnswerWriting, CompactOrderedEscaped) {
+  JsonOut out;
+  out.begin_object()
+      .key("b").string("q\"\\\n\t\x01/\x7f 한")
+      .key("a").number(uint64_t{5})
+      .key("n").null()
+      .key("list").strings({"x", "y"})
+      .key("empty").begin_object().end_object()
+      .end_object();
+  EXPECT_EQ(out.text(), "{\"b\":\"q\\\"\\\\\\n\\t\\u0001/\x7f 한\",\"a\":5,\"n\":null,\"list\":[\"x\",\"y\"],\"empty\":{}}");
+}
+
+TEST(AnswerWriting, InvalidUtf8BecomesReplacementCharacters) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"/home/\xff/x", "\"/home/\xEF\xBF\xBD/x\""},
+      {"a\xE2\x82", "\"a\xEF\xBF\xBD\""},          // cut-off sequence: one replacement
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate: one per byte
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"ok \xEC\x95\x88", "\"ok \xEC\x95\x88\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_string(c.in), c.out);
+}
+
+TEST(Text, FillReplacesPlaceholdersInOrder) {
+  EXPECT_EQ(fill("{} (PID {})", {"Codex", "12"}), "Codex (PID 12)");
+  EXPECT_EQ(fill("a {} b", {"{}"}), "a {} b");
+  EXPECT_EQ(fill("{} {}", {"x"}), "x {}");
+}
+
+}  // namespace
+}  // namespace tessary

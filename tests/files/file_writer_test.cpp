@@ -1,0 +1,370 @@
+#include "files/file_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+
+#include "support/child.hpp"
+#include "support/fault_fs.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFileSystem;
+using testing::TempDir;
+
+// Bytes as a readable quoted text.
+std::string quote(const std::string& bytes) {
+  if (bytes.size() > 64) return "<" + std::to_string(bytes.size()) + " bytes>";
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+// What the folder holds: each entry's relative path and what it is.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string rel = it->path().lexically_relative(dir).native();
+    auto st = it->symlink_status(ec);
+    if (fs::is_symlink(st)) out[rel] = "link " + fs::read_symlink(it->path(), ec).native();
+    else if (fs::is_directory(st)) out[rel] = "dir";
+    else if (fs::is_fifo(st)) out[rel] = "fifo";
+    else if (auto c = testing::file_content(it->path())) out[rel] = quote(*c);
+    else out[rel] = "unreadable";
+  }
+  return out;
+}
+
+// One line per entry that changed, "rel: before -> after".
+std::string changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+  std::map<std::string, std::pair<std::string, std::string>> diff;
+  for (const auto& [k, v] : before) diff[k].first = v;
+  for (const auto& [k, v] : after) diff[k].second = v;
+  std::string out;
+  for (const auto& [k, v] : diff) {
+    if (v.first == v.second) continue;
+    out += k + ": " + (v.first.empty() ? "(none)" : v.first) + " -> " + (v.second.empty() ? "(none)" : v.second) + "\n";
+  }
+  return out;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+enum class Where { Here, Unprivileged, FullDisk };
+
+// Runs setup and action where the case says, and returns the action's outcome
+// followed by the changes it made to the folder, with the folder shown as {d}.
+std::string run_case(const fs::path& dir, Where where, const std::function<void(const fs::path&)>& setup,
+                     const std::function<std::string(const fs::path&)>& action) {
+  auto body = [&]() -> std::string {
+    setup(dir);
+    auto before = tree(dir);
+    std::string outcome = action(dir);
+    return replace_all(outcome + "\n" + changes(before, tree(dir)), dir.native(), "{d}");
+  };
+  switch (where) {
+    case Where::Here:
+      return body();
+    case Where::Unprivileged:
+      ::chmod(dir.c_str(), 0777);
+      return testing::run_in_child(testing::drop_privileges, body);
+    case Where::FullDisk:
+      return testing::run_in_child([&] { return testing::mount_small_tmpfs(dir, 64 * 1024); }, body);
+  }
+  return "";
+}
+
+std::string describe(const Result<WrittenFile>& r) {
+  if (!r) return "error " + r.error();
+  return "ok " + r->path + " " + r->backup.value_or("-");
+}
+
+void file(const fs::path& p, const std::string& content) { testing::write_file(p, content); }
+void link(const fs::path& p, const fs::path& target) { fs::create_symlink(target, p); }
+
+struct WriteCase {
+  const char* name;
+  Where where;
+  std::function<void(const fs::path&)> setup;
+  const char* target;
+  std::string contents;
+  std::string expect;  // outcome line, then the changes
+  std::vector<uint32_t> randoms = {};
+};
+
+TEST(ConfigWriter, WriteWithBackupEdgeCases) {
+  const std::string big(256 * 1024, 'n');
+  const std::string forty(40 * 1024, 'o');
+  const WriteCase cases[] = {
+      {"missing folders are made", Where::Here, [](auto&) {}, "a/b/settings.json", "new",
+       "ok {d}/a/b/settings.json -\n"
+       "a: (none) -> dir\na/b: (none) -> dir\na/b/settings.json: (none) -> \"new\"\n"},
+      {"unchanged content writes nothing", Where::Here,
+       [](auto& d) { file(d / "s.json", "same"), file(d / "s.json.tessary.bak", "older"); }, "s.json", "same",
+       "ok {d}/s.json -\n"},
+      {"changed content keeps the old one as backup", Where::Here, [](auto& d) { file(d / "s.json", "one"); },
+       "s.json", "two",
+       "ok {d}/s.json {d}/s.json.tessary.bak\n"
+       "s.json: \"one\" -> \"two\"\ns.json.tessary.bak: (none) -> \"one\"\n"},
+      {"a second changed write replaces the backup", Where::Here,
+       [](auto& d) { file(d / "s.json", "two"), file(d / "s.json.tessary.bak", "one"); }, "s.json", "three",
+       "ok {d}/s.json {d}/s.json.tessary.bak\n"
+       "s.json: \"two\" -> \"three\"\ns.json.tessary.bak: \"one\" -> \"two\"\n"},
+      {"a name without extension takes cfg", Where::Here, [](auto& d) { file(d / "config", "old"); }, "config",
+       "new",
+       "ok {d}/config {d}/config.cfg.tessary.bak\n"
+       "config: \"old\" -> \"new\"\nconfig.cfg.tessary.bak: (none) -> \"old\"\n"},
+      {"a link chain stays a link", Where::Here,
+       [](auto& d) {
+         file(d / "dot/real.json", "old");
+         link(d / "mid", "dot/real.json");
+         link(d / "s.json", d / "mid");
+       },
+       "s.json", "new",
+       "ok {d}/dot/real.json {d}/dot/real.json.tessary.bak\n"
+       "dot/real.json: \"old\" -> \"new\"\ndot/real.json.tessary.bak: (none) -> \"old\"\n"},
+      {"a link to a folder", Where::Here,
+       [](auto& d) { fs::create_directory(d / "folder"), link(d / "s.json", "folder"); }, "s.json", "new",
+       "error {d}/s.json 심볼릭 링크 대상이 일반 파일이 아닙니다: {d}/folder\n"},
+      {"a dangling link", Where::Here, [](auto& d) { link(d / "s.json", "nowhere"); }, "s.json", "new",
+       "error {d}/s.json 심볼릭 링크 대상 확인 실패: No such file or directory (os error 2)\n"},
+      {"a link loop", Where::Here, [](auto& d) { link(d / "a", "b"), link(d / "b", "a"); }, "a", "new",
+       "error {d}/a 심볼릭 링크 대상 확인 실패: Too many levels of symbolic links (os error 40)\n"},
+      {"a path through a file", Where::Here, [](auto& d) { file(d / "f", "x"); }, "f/s.json", "new",
+       "error {d}/f/s.json 경로 정보 확인 실패: Not a directory (os error 20)\n"},
+      {"content that is not UTF-8", Where::Here, [](auto& d) { file(d / "s.json", "\xff\xfe{}"); }, "s.json",
+       "{}", "error {d}/s.json 읽기 실패: stream did not contain valid UTF-8\n"},
+      {"a FIFO is never read", Where::Here, [](auto& d) { ::mkfifo((d / "s.json").c_str(), 0600); }, "s.json",
+       "{}", "error {d}/s.json 읽기 실패: not a regular file\n"},
+      {"a link to a FIFO", Where::Here,
+       [](auto& d) { ::mkfifo((d / "p").c_str(), 0600), link(d / "s.json", "p"); }, "s.json", "{}",
+       "error {d}/s.json 심볼릭 링크 대상이 일반 파일이 아닙니다: {d}/p\n"},
+      {"a read-only folder", Where::Unprivileged,
+       [](auto& d) { file(d / "ro/s.json", "old"), ::chmod((d / "ro").c_str(), 0555); }, "ro/s.json", "new",
+       "error Permission denied (os error 13)\n"},
+      {"a folder that cannot be searched", Where::Unprivileged,
+       [](auto& d) { file(d / "closed/s.json", "old"), ::chmod((d / "closed").c_str(), 0600); },
+       "closed/s.json", "new",
+       "error {d}/closed/s.json 경로 정보 확인 실패: Permission denied (os error 13)\n"},
+      {"a full disk while writing the target", Where::FullDisk, [](auto& d) { file(d / "s.json", "old"); },
+       "s.json", big,
+       "error No space left on device (os error 28)\n"
+       "s.json.tessary.bak: (none) -> \"old\"\n"},
+      {"a full disk while writing the backup", Where::FullDisk,
+       [&](auto& d) { file(d / "s.json", forty); }, "s.json", "x",
+       "error No space left on device (os error 28)\n"},
+      {"a taken temporary name", Where::Here, [](auto& d) { file(d / ".tmpAAAAAA", "keep"); }, "s.json", "new",
+       "ok {d}/s.json -\ns.json: (none) -> \"new\"\n", {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    FaultyFileSystem fsys;
+    fsys.randoms = c.randoms;
+    std::string got = run_case(dir.path(), c.where, c.setup, [&](const fs::path& d) {
+      return describe(write_with_backup(d / c.target, c.contents, fsys));
+    });
+    EXPECT_EQ(got, c.expect) << c.name;
+  }
+}
+
+TEST(ConfigWriter, UnchangedFileKeepsItsInode) {
+  TempDir dir;
+  file(dir / "s.json", "same");
+  struct stat before, after;
+  ::stat((dir / "s.json").c_str(), &before);
+  ASSERT_TRUE(write_with_backup(dir / "s.json", "same").ok());
+  ::stat((dir / "s.json").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST(ConfigWriter, FilesAreOwnerOnlyAndNeverWidened) {
+  const struct {
+    std::optional<mode_t> existing;
+    mode_t target, backup;
+  } cases[] = {
+      {std::nullopt, 0600, 0},
+      {0644, 0600, 0600},
+      {0666, 0600, 0600},
+      {0400, 0400, 0600},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.existing) {
+      file(dir / "s.json", "old");
+      ::chmod((dir / "s.json").c_str(), *c.existing);
+    }
+    ASSERT_TRUE(write_with_backup(dir / "s.json", "new").ok());
+    struct stat st;
+    ::stat((dir / "s.json").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, c.target) << std::oct << c.existing.value_or(0);
+    if (c.backup) {
+      ::stat((dir / "s.json.tessary.bak").c_str(), &st);
+      EXPECT_EQ(st.st_mode & 07777, c.backup) << std::oct << c.existing.value_or(0);
+    }
+  }
+}
+
+TEST(ConfigWriter, BackupNames) {
+  const struct {
+    const char* target;
+    const char* backup;
+  } cases[] = {
+      {"/d/settings.json", "/d/settings.json.tessary.bak"},
+      {"/d/config.toml", "/d/config.toml.tessary.bak"},
+      {"/d/config", "/d/config.cfg.tessary.bak"},
+      {"/d/.profile", "/d/.profile.cfg.tessary.bak"},
+      {"/d/a.", "/d/a..tessary.bak"},
+      {"/d/x.\xff", "/d/x.cfg.tessary.bak"},
+      {"/d/a.b.c", "/d/a.b.c.tessary.bak"},
+      {"rel", "rel.cfg.tessary.bak"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(backup_path_for(c.target).native(), c.backup) << c.target;
+}
+
+TEST(ConfigWriter, ExistenceAndReading) {
+  TempDir dir;
+  file(dir / "f", "text");
+  link(dir / "dangling", "nowhere");
+  link(dir / "to-f", "f");
+  auto exists = [](const fs::path& p) {
+    auto r = config_path_exists(p);
+    return r ? std::string(*r ? "true" : "false") : "error " + r.error();
+  };
+  EXPECT_EQ(exists(dir / "dangling"), "true");
+  EXPECT_EQ(exists(dir / "missing"), "false");
+  EXPECT_EQ(exists(dir / "f/x"), "error " + (dir / "f/x").native() + " 경로 정보 확인 실패: Not a directory (os error 20)");
+  EXPECT_EQ(read_config_text(dir / "missing").value(), "");
+  EXPECT_EQ(read_config_text(dir / "to-f").value(), "text");
+  EXPECT_EQ(resolve_config_target(dir / "to-f").value(), dir / "f");
+  EXPECT_EQ(resolve_config_target(dir / "missing").value(), dir / "missing");
+
+  // Only "not found" is absence: another failure to read metadata is an error.
+  FaultyFileSystem fsys;
+  fsys.fault = [](std::string_view op, const fs::path&) { return op == "stat" ? EACCES : 0; };
+  auto r = read_config_text(dir / "f", fsys);
+  EXPECT_EQ(r.ok() ? "ok" : r.error(), (dir / "f").native() + " 경로 정보 확인 실패: Permission denied (os error 13)");
+  auto w = write_with_backup(dir / "f", "new", fsys);
+  EXPECT_FALSE(w.ok());
+  EXPECT_EQ(testing::file_content(dir / "f"), "text");
+}
+
+TEST(ConfigWriter, AtomicWriteNeedsAParentFolder) {
+  for (const char* p : {"", "/"}) {
+    auto r = atomic_write(p, "x");
+    EXPECT_EQ(r.ok() ? "ok" : r.error(), kMissingParentDirectory) << p;
+  }
+}
+
+struct TransactionCase {
+  const char* name;
+  Where where;
+  std::function<void(const fs::path&)> setup;
+  std::vector<std::pair<const char*, std::string>> entries;
+  std::string expect;
+  std::function<int(std::string_view, const fs::path&)> fault = nullptr;
+};
+
+std::string describe(const Result<std::vector<WrittenFile>>& r) {
+  if (!r) return "error " + r.error();
+  std::string out = "ok";
+  for (const auto& w : *r) out += " [" + w.path + " " + w.backup.value_or("-") + "]";
+  return out;
+}
+
+// Fails the `nth` rename onto a file named `name` (counted from 1).
+std::function<int(std::string_view, const fs::path&)> fail_rename(std::vector<std::pair<std::string, int>> plan) {
+  auto counts = std::make_shared<std::map<std::string, int>>();
+  return [plan, counts](std::string_view op, const fs::path& p) {
+    if (op != "rename") return 0;
+    std::string rel = p.parent_path().filename().native() + "/" + p.filename().native();
+    int n = ++(*counts)[rel];
+    for (const auto& [name, nth] : plan)
+      if (name == rel && nth == n) return EIO;
+    return 0;
+  };
+}
+
+TEST(ConfigWriter, TransactionEdgeCases) {
+  auto three = [](auto& d) {
+    file(d / "a/one.json", "1");
+    fs::create_directories(d / "b");
+    file(d / "c/three.json", "3");
+  };
+  const std::string dup = "error " + std::string(kSameFileInTransaction) + "\n";
+  const TransactionCase cases[] = {
+      {"three files written together", Where::Here, three,
+       {{"a/one.json", "N1"}, {"b/two.json", "N2"}, {"c/three.json", "N3"}},
+       "ok [{d}/a/one.json {d}/a/one.json.tessary.bak] [{d}/b/two.json -] [{d}/c/three.json "
+       "{d}/c/three.json.tessary.bak]\n"
+       "a/one.json: \"1\" -> \"N1\"\na/one.json.tessary.bak: (none) -> \"1\"\nb/two.json: (none) -> \"N2\"\n"
+       "c/three.json: \"3\" -> \"N3\"\nc/three.json.tessary.bak: (none) -> \"3\"\n"},
+      {"the third write fails and all is put back", Where::Unprivileged,
+       [&](auto& d) { three(d), ::chmod((d / "c").c_str(), 0555); },
+       {{"a/one.json", "N1"}, {"b/two.json", "N2"}, {"c/three.json", "N3"}},
+       "error Permission denied (os error 13)\n"},
+      {"a rollback that cannot put a target back keeps its backup", Where::Here, three,
+       {{"a/one.json", "N1"}, {"b/two.json", "N2"}, {"c/three.json", "N3"}},
+       "error Input/output error (os error 5); rollback incomplete: Input/output error (os error 5); "
+       "{d}/a/one.json.tessary.bak was left as it is\n"
+       "a/one.json: \"1\" -> \"N1\"\na/one.json.tessary.bak: (none) -> \"1\"\n",
+       fail_rename({{"c/three.json", 1}, {"a/one.json", 2}})},
+      {"the same path twice", Where::Here, [](auto& d) { file(d / "s.json", "1"); },
+       {{"s.json", "x"}, {"s.json", "y"}}, dup},
+      {"two spellings of one missing path", Where::Here, [](auto& d) { fs::create_directories(d / "n"); },
+       {{"s.json", "x"}, {"n/../s.json", "y"}}, dup},
+      {"a link to another entry", Where::Here,
+       [](auto& d) { file(d / "a.json", "1"), link(d / "b.json", "a.json"); }, {{"a.json", "x"}, {"b.json", "y"}},
+       dup},
+      {"a hard link to another entry", Where::Here,
+       [](auto& d) { file(d / "a.json", "1"), fs::create_hard_link(d / "a.json", d / "h.json"); },
+       {{"a.json", "x"}, {"h.json", "y"}}, dup},
+      {"an entry that is another's backup", Where::Here,
+       [](auto& d) { file(d / "a.json", "1"), file(d / "a.json.tessary.bak", "0"); },
+       {{"a.json", "x"}, {"a.json.tessary.bak", "y"}}, dup},
+      {"a link to another's backup", Where::Here,
+       [](auto& d) {
+         file(d / "a.json", "1"), file(d / "a.json.tessary.bak", "0");
+         link(d / "c.json", "a.json.tessary.bak");
+       },
+       {{"a.json", "x"}, {"c.json", "y"}}, dup},
+      {"a snapshot failure stops before any write", Where::Here,
+       [](auto& d) { file(d / "a.json", "1"), file(d / "b.json", "\xff"); }, {{"a.json", "x"}, {"b.json", "y"}},
+       "error {d}/b.json 읽기 실패: stream did not contain valid UTF-8\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    FaultyFileSystem fsys;
+    fsys.fault = c.fault;
+    std::string got = run_case(dir.path(), c.where, c.setup, [&](const fs::path& d) {
+      std::vector<TransactionEntry> entries;
+      for (const auto& [p, content] : c.entries) entries.push_back({d / p, content});
+      return describe(write_files_transaction(entries, fsys));
+    });
+    EXPECT_EQ(got, c.expect) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,349 @@
+#include "gateway/model_info.hpp"
+
+#include <gtest/gtest.h>
+
+#include "formats/json_helpers.hpp"
+
+namespace tessary {
+namespace {
+
+using nlohmann::json;
+
+json listing(const std::string& entries) { return json::parse(R"({"data":[)" + entries + "]}"); }
+
+std::vector<std::string> ids_of(const std::vector<ModelInfo>& infos) {
+  std::vector<std::string> out;
+  for (const auto& i : infos) out.push_back(i.id);
+  return out;
+}
+
+TEST(ParseModelInfo, RefusesOnlyARootWithoutADataArray) {
+  for (const char* doc : {"[]", "null", "{}", R"({"data":{}})", R"({"data":null})", R"({"data":"x"})"})
+    EXPECT_FALSE(parse_model_info({"a"}, json::parse(doc))) << doc;
+  auto empty = parse_model_info({"a"}, json::parse(R"({"data":[]})"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(parse_model_info({}, json::parse("[]")).error(), kInvalidModelInfo);
+}
+
+struct SelectCase {
+  const char* entries;
+  std::vector<std::string> ids;
+};
+
+// Which entries make a record: the name rule, the requested set, the chat test.
+const SelectCase kSelectCases[] = {
+    // Name: own model_name when present (whatever its value), else own id.
+    {R"({"id":"a","mode":"chat"})", {"a"}},
+    {R"({"model_name":null,"id":"a","mode":"chat"})", {}},
+    {R"({"model_name":5,"id":"a","mode":"chat"})", {}},
+    {R"({"model_name":"  ","id":"a","mode":"chat"})", {}},
+    {R"({"model_name":" a\u3000","mode":"chat"})", {"a"}},
+    {R"({"model_info":{"id":"a","mode":"chat"}})", {}},
+    {R"({"model_name":"A","mode":"chat"})", {}},
+    {R"({"model_name":"unrequested","mode":"chat"})", {}},
+    {R"("a",5,null,["a"])", {}},
+    // Chat test: lookup(mode), then lookup(type) only when mode finds nothing.
+    {R"({"model_name":"a","model_info":{"mode":null},"mode":"chat"})", {"a"}},
+    {R"({"model_name":"a","model_info":{"mode":"chat"},"mode":"embedding"})", {"a"}},
+    {R"({"model_name":"a","mode":"Chat"})", {}},
+    {R"({"model_name":"a"})", {}},
+    {R"({"model_name":"a","type":"chat"})", {"a"}},
+    {R"({"model_name":"a","mode":"completion","type":"chat"})", {}},
+    {R"({"model_name":"a","model_info":"chat","mode":"chat"})", {"a"}},
+    // A name with any non-chat deployment is left out, whichever comes first.
+    {R"({"model_name":"a","mode":"chat"},{"model_name":"a","mode":"embedding"})", {}},
+    {R"({"model_name":"a","mode":"embedding"},{"model_name":"a","mode":"chat"})", {}},
+    {R"({"model_name":"b","mode":"chat"},{"model_name":"a","mode":"chat"},{"model_name":"b","mode":"chat"})",
+     {"a", "b"}},
+};
+
+TEST(ParseModelInfo, NameRuleAndChatTest) {
+  for (const auto& c : kSelectCases) {
+    auto r = parse_model_info({"a", "b"}, listing(c.entries));
+    ASSERT_TRUE(r) << c.entries;
+    EXPECT_EQ(ids_of(*r), c.ids) << c.entries;
+  }
+}
+
+TEST(ModelInfoLookup, ModelInfoFirstNullFallsThroughWrongFormDecides) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"model_info":{"k":1},"k":2})", "1"},
+      {R"({"model_info":{"k":null},"k":2})", "2"},
+      {R"({"model_info":{"k":"x"},"k":2})", R"("x")"},
+      {R"({"model_info":[],"k":2})", "2"},
+      {R"({"k":2})", "2"},
+      {R"({"k":null})", "absent"},
+      {R"({"model_info":{"k":null}})", "absent"},
+      {R"({})", "absent"},
+  };
+  for (const auto& [entry, want] : cases) {
+    json parsed = json::parse(entry);
+    const json* v = model_info_lookup(parsed, "k");
+    EXPECT_EQ(v ? v->dump() : "absent", want) << entry;
+  }
+}
+
+struct FieldsCase {
+  const char* source;  // the entry's keys besides model_name and mode
+  const char* fields;  // the record's fields
+};
+
+// Each capability key with its aliases and value forms.
+const FieldsCase kFieldsCases[] = {
+    {R"("display_name":" GPT A ","description":"d")", R"({"display_name":" GPT A ","description":"d"})"},
+    {R"("display_name":"  ","description":5)", "{}"},
+    {R"("context_window":128000)", R"({"context_window":128000,"max_context_window":128000})"},
+    {R"("context_window":0,"context_length":128000)", R"({"context_window":128000,"max_context_window":128000})"},
+    {R"("context_window":"128000","max_input_tokens":64000)",
+     R"({"context_window":64000,"max_context_window":64000})"},
+    {R"("context_window":128000.0)", "{}"},
+    {R"("context_window":1.28e5)", "{}"},
+    {R"("context_window":-1)", "{}"},
+    {R"("context_window":18446744073709551615)",
+     R"({"context_window":18446744073709551615,"max_context_window":18446744073709551615})"},
+    {R"("context_window":18446744073709551616)", "{}"},
+    {R"("context_window":1000,"max_context_window":500)", R"({"context_window":1000,"max_context_window":1000})"},
+    {R"("context_window":1000,"max_context_window":4000)", R"({"context_window":1000,"max_context_window":4000})"},
+    {R"("context_window":1000,"max_context_window":4000.0)",
+     R"({"context_window":1000,"max_context_window":1000})"},
+    {R"("max_context_window":4000)", "{}"},
+    {R"("supports_parallel_function_calling":true)", R"({"supports_parallel_tool_calls":true})"},
+    {R"("supports_parallel_tool_calls":"yes","supports_parallel_function_calling":false)",
+     R"({"supports_parallel_tool_calls":false})"},
+    {R"("supports_parallel_tool_calls":true,"supports_parallel_function_calling":false)",
+     R"({"supports_parallel_tool_calls":true})"},
+    {R"("supports_reasoning_summaries":false)",
+     R"({"supports_reasoning_summaries":false,"default_reasoning_summary":"none"})"},
+    {R"("supports_reasoning_summaries":true)", R"({"supports_reasoning_summaries":true})"},
+    {R"("supports_verbosity":true,"default_verbosity":"medium")",
+     R"({"support_verbosity":true,"default_verbosity":"medium"})"},
+    {R"("support_verbosity":false,"default_verbosity":"medium")",
+     R"({"support_verbosity":false,"default_verbosity":null})"},
+    {R"("default_verbosity":"Medium")", "{}"},
+    {R"("default_verbosity":"high")", R"({"default_verbosity":"high"})"},
+    {R"("supports_vision":true)", R"({"input_modalities":["text","image"]})"},
+    {R"("supports_vision":false)", R"({"input_modalities":["text"]})"},
+    {R"("supports_vision":"true")", "{}"},
+    {R"("default_reasoning_level":"whatever")", R"({"default_reasoning_level":"whatever"})"},
+    {R"("default_reasoning_effort":"high")", R"({"default_reasoning_level":"high"})"},
+    {R"("default_reasoning_level":5,"default_reasoning_effort":"high")", "{}"},
+    // Level lists: presets, the first occurrence wins, strings and objects.
+    {R"("supported_reasoning_levels":["high","high","extreme",{"effort":"low","description":"Fast"},3,null])",
+     R"({"supported_reasoning_levels":[{"description":"high","effort":"high"},)"
+     R"({"description":"Fast","effort":"low"}]})"},
+    {R"("supported_reasoning_levels":[])", R"({"supported_reasoning_levels":[]})"},
+    {R"("supported_reasoning_levels":["High"," low","extreme"])", "{}"},
+    {R"("supported_reasoning_levels":"high","reasoning_effort_levels":["low"])", "{}"},
+    {R"("reasoning_effort_levels":["low"])", R"({"supported_reasoning_levels":[{"description":"low","effort":"low"}]})"},
+};
+
+TEST(ParseModelInfo, CapabilityKeysAndAliases) {
+  for (const auto& c : kFieldsCases) {
+    // Once on the entry itself, once inside model_info: the lookup finds both.
+    for (bool nested : {false, true}) {
+      std::string entry = nested ? R"({"model_name":"a","mode":"chat","model_info":{)" + std::string(c.source) + "}}"
+                                 : R"({"model_name":"a","mode":"chat",)" + std::string(c.source) + "}";
+      auto r = parse_model_info({"a"}, listing(entry));
+      ASSERT_TRUE(r && r->size() == 1) << entry;
+      json want = json::parse(c.fields);
+      EXPECT_TRUE(json_equal(r->front().fields, want)) << entry << "\n got " << r->front().fields.dump();
+    }
+  }
+}
+
+TEST(ParseModelInfo, RecordFlagsAndOutputLimit) {
+  auto r = parse_model_info(
+      {"a", "b", "c"},
+      listing(R"({"model_name":"a","mode":"chat","supports_reasoning":false,"max_output_tokens":0,"max_tokens":4096,)"
+              R"("model_info":{"supports_high_reasoning_effort":true,"supports_xhigh_reasoning_effort":null,)"
+              R"("supports_low_reasoning_effort":"yes"},"supports_xhigh_reasoning_effort":false},)"
+              R"({"model_name":"b","mode":"chat","supports_reasoning":"false","max_output_tokens":8192},)"
+              R"({"model_name":"c","mode":"chat","max_tokens":4096.0})"));
+  ASSERT_TRUE(r && r->size() == 3);
+  const auto& a = (*r)[0];
+  EXPECT_TRUE(a.reasoning_off);
+  EXPECT_EQ(a.max_output_tokens, 4096u);
+  EXPECT_EQ(a.level_flags, (std::map<std::string, bool>{{"high", true}, {"xhigh", false}}));
+  EXPECT_FALSE((*r)[1].reasoning_off);
+  EXPECT_EQ((*r)[1].max_output_tokens, 8192u);
+  EXPECT_FALSE((*r)[2].max_output_tokens.has_value());
+}
+
+TEST(ReasoningLevelPreset, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("high")", R"({"description":"high","effort":"high"})"},
+      {R"({"effort":"low","description":"Quick"})", R"({"description":"Quick","effort":"low"})"},
+      {R"({"effort":"low","description":""})", R"({"description":"","effort":"low"})"},
+      {R"({"effort":"low"})", R"({"description":"low","effort":"low"})"},
+      {R"({"effort":"low","description":7})", R"({"description":"low","effort":"low"})"},
+      {R"("High")", "nothing"},
+      {R"(" low")", "nothing"},
+      {R"("extreme")", "nothing"},
+      {R"({"effort":3})", "nothing"},
+      {R"({"description":"x"})", "nothing"},
+      {"5", "nothing"},
+      {"null", "nothing"},
+      {R"(["low"])", "nothing"},
+  };
+  for (const auto& [element, want] : cases) {
+    std::set<std::string> seen;
+    auto p = reasoning_level_preset(seen, json::parse(element));
+    EXPECT_EQ(p ? p->dump() : "nothing", want) << element;
+  }
+  std::set<std::string> seen;
+  EXPECT_TRUE(reasoning_level_preset(seen, "medium"));
+  EXPECT_FALSE(reasoning_level_preset(seen, json::parse(R"({"effort":"medium","description":"again"})")));
+  for (auto word : kReasoningLevels) EXPECT_TRUE(reasoning_level_preset(seen, std::string(word)) || word == "medium");
+}
+
+TEST(LevelSupportFlag, Table) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"model_info":{"supports_high_reasoning_effort":true}})", "high=true"},
+      {R"({"model_info":{"supports_high_reasoning_effort":null},"supports_high_reasoning_effort":false})",
+       "high=false"},
+      {R"({"supports_high_reasoning_effort":"true"})", "nothing"},
+      {R"({"model_info":{"supports_high_reasoning_effort":"true"},"supports_high_reasoning_effort":true})",
+       "nothing"},
+      {R"({})", "nothing"},
+  };
+  for (const auto& [entry, want] : cases) {
+    auto f = level_support_flag(json::parse(entry), "high");
+    EXPECT_EQ(f ? f->first + "=" + (f->second ? "true" : "false") : "nothing", want) << entry;
+  }
+  auto x = level_support_flag(json::parse(R"({"supports_xhigh_reasoning_effort":true})"), "xhigh");
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->first, "xhigh");
+}
+
+ModelInfo deployment(const char* fields, std::map<std::string, bool> flags = {}, bool off = false,
+                     std::optional<uint64_t> max_out = std::nullopt) {
+  ModelInfo m;
+  m.id = "m";
+  m.fields = json::parse(fields);
+  m.level_flags = std::move(flags);
+  m.reasoning_off = off;
+  m.max_output_tokens = max_out;
+  return m;
+}
+
+json levels(std::initializer_list<const char*> words) {
+  json out = json::array();
+  for (const char* w : words) out.push_back({{"description", std::string("D ") + w}, {"effort", w}});
+  return out;
+}
+
+std::string with_levels(const json& l) { return json{{"supported_reasoning_levels", l}}.dump(); }
+
+TEST(MergeModelEntries, FieldsSharedByEveryDeployment) {
+  struct Case {
+    std::vector<const char*> deployments;
+    const char* merged;
+  };
+  const Case cases[] = {
+      {{R"({"context_window":1000,"max_context_window":2000})"},
+       R"({"context_window":1000,"max_context_window":2000})"},
+      {{R"({"context_window":1000,"max_context_window":2000})", R"({"context_window":900,"max_context_window":2000})"},
+       R"({"max_context_window":2000})"},
+      {{R"({"context_window":1000})", R"({"context_window":1000,"display_name":"x"})"}, R"({"context_window":1000})"},
+      {{R"({"display_name":"x"})", R"({"display_name":"x"})", R"({})"}, "{}"},
+      // Type-strict: 1 and 1.0 differ, so do false and 0.
+      {{R"({"context_window":1})", R"({"context_window":1.0})"}, "{}"},
+      {{R"({"support_verbosity":false})", R"({"support_verbosity":0})"}, "{}"},
+      {{R"({"default_verbosity":null})", R"({"default_verbosity":null})"}, R"({"default_verbosity":null})"},
+      {{R"({"input_modalities":["text","image"]})", R"({"input_modalities":["image","text"]})"}, "{}"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ModelInfo> entries;
+    for (const char* f : c.deployments) entries.push_back(deployment(f));
+    auto m = merge_model_entries({}, "m", std::move(entries));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(json_equal(m->fields, json::parse(c.merged))) << c.merged << " got " << m->fields.dump();
+  }
+}
+
+TEST(MergeModelEntries, ReasoningLevelsIntersectInTheFirstDeploymentsOrder) {
+  struct Case {
+    std::vector<std::optional<json>> lists;  // nullopt: no level list
+    std::optional<json> merged;
+  };
+  const Case cases[] = {
+      {{levels({"low", "medium", "high"}), levels({"xhigh", "high", "medium"})}, levels({"medium", "high"})},
+      {{levels({"low"}), levels({"high"})}, json::array()},
+      {{levels({"low"}), std::nullopt}, std::nullopt},
+      {{json::array(), std::nullopt}, json::array()},
+      {{std::nullopt, std::nullopt}, std::nullopt},
+      {{levels({"high", "low"})}, levels({"high", "low"})},
+  };
+  for (const auto& c : cases) {
+    std::vector<ModelInfo> entries;
+    for (const auto& l : c.lists) entries.push_back(deployment(l ? with_levels(*l).c_str() : "{}"));
+    // The second deployment's descriptions differ; the first one's are kept.
+    if (entries.size() > 1 && c.lists[1])
+      for (auto& p : entries[1].fields["supported_reasoning_levels"]) p["description"] = "other";
+    auto m = merge_model_entries({}, "m", std::move(entries));
+    ASSERT_TRUE(m);
+    auto it = m->fields.find("supported_reasoning_levels");
+    if (c.merged) {
+      ASSERT_NE(it, m->fields.end());
+      EXPECT_TRUE(json_equal(*it, *c.merged)) << it->dump();
+    } else {
+      EXPECT_EQ(it, m->fields.end());
+    }
+  }
+}
+
+TEST(MergeModelEntries, FlagsOffAndOutputLimit) {
+  std::vector<ModelInfo> entries;
+  entries.push_back(deployment("{}", {{"high", true}, {"low", true}, {"none", true}}, false, 8192));
+  entries.push_back(deployment("{}", {{"high", false}, {"low", true}}, true, 4096));
+  auto m = merge_model_entries({}, "m", std::move(entries));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->level_flags, (std::map<std::string, bool>{{"high", false}, {"low", true}}));
+  EXPECT_TRUE(m->reasoning_off);
+  EXPECT_EQ(m->max_output_tokens, 4096u);
+
+  entries.clear();
+  entries.push_back(deployment("{}", {}, false, 8192));
+  entries.push_back(deployment("{}"));
+  m = merge_model_entries({}, "m", std::move(entries));
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->max_output_tokens.has_value());
+  EXPECT_FALSE(m->reasoning_off);
+
+  entries.clear();
+  entries.push_back(deployment("{}"));
+  EXPECT_FALSE(merge_model_entries({"m"}, "m", std::move(entries)));
+}
+
+TEST(MergeModelEntries, OneDeploymentIsUnchanged) {
+  auto r = parse_model_info(
+      {"m"}, listing(R"({"model_name":"m","mode":"chat","context_window":5,"supported_reasoning_levels":["low"],)"
+                     R"("supports_low_reasoning_effort":true,"max_tokens":9,"supports_reasoning":false})"));
+  ASSERT_TRUE(r && r->size() == 1);
+  const auto& m = r->front();
+  EXPECT_EQ(m.fields.dump(),
+            R"({"context_window":5,"max_context_window":5,"supported_reasoning_levels":[{"description":"low","effort":"low"}]})");
+  EXPECT_EQ(m.level_flags, (std::map<std::string, bool>{{"low", true}}));
+  EXPECT_EQ(m.max_output_tokens, 9u);
+  EXPECT_TRUE(m.reasoning_off);
+}
+
+TEST(ParseModelInfo, DeploymentsOfOneNameMergeThroughTheListing) {
+  auto r = parse_model_info(
+      {"gpt", "solo"},
+      listing(R"({"model_name":"gpt","model_info":{"mode":"chat","context_window":128000,"max_output_tokens":8192,)"
+              R"("supported_reasoning_levels":["low","medium","high"],"supports_vision":true}},)"
+              R"({"model_name":"solo","mode":"chat"},)"
+              R"({"model_name":"gpt","model_info":{"mode":"chat","context_window":128000,"max_output_tokens":4096,)"
+              R"("supported_reasoning_levels":["medium","high","xhigh"],"supports_vision":false}})"));
+  ASSERT_TRUE(r);
+  ASSERT_EQ(ids_of(*r), (std::vector<std::string>{"gpt", "solo"}));
+  EXPECT_EQ((*r)[0].fields.dump(),
+            R"({"context_window":128000,"max_context_window":128000,"supported_reasoning_levels":)"
+            R"([{"description":"medium","effort":"medium"},{"description":"high","effort":"high"}]})");
+  EXPECT_EQ((*r)[0].max_output_tokens, 4096u);
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,328 @@
+#include "setup/apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apply_env.hpp"
+#include "settings/app_settings.hpp"
+#include "settings/saved_key.hpp"
+#include "support/call.hpp"
+#include "support/keyring.hpp"
+#include "support/memory_credentials.hpp"
+#include "support/memory_environment.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_gateway.hpp"
+#include "support/tool_process_lock.hpp"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ApplyUser;
+using testing::call_command;
+using testing::file_content;
+using testing::GatewayReply;
+using testing::MemoryCredentials;
+using testing::MemoryEnvironment;
+using testing::TestGateway;
+using testing::write_file;
+
+// A gateway with two chat models, "alpha" and "beta".
+void serve_two_models(TestGateway& gw) {
+  gw.models = GatewayReply(200, R"({"data":[{"id":"beta"},{"id":"alpha"}]})");
+  gw.info = GatewayReply(200, R"({"data":[{"model_name":"alpha","model_info":{"mode":"chat"}},)"
+                              R"({"model_name":"beta","model_info":{"mode":"chat"}}]})");
+}
+
+std::string apply_args(const std::string& tool, const std::string& endpoint, const std::string& key,
+                       const std::string& model, const std::string& locale, const std::string& extra = "") {
+  return R"({"input":{"tool":")" + tool + R"(","endpoint":")" + endpoint + R"(","apiKey":")" + key +
+         R"(","model":")" + model + R"(","requiresOpenaiAuth":false)" + extra + R"(},"locale":")" + locale + "\"}";
+}
+
+TEST(ApplySetup, InputChecksComeFirstInTheirOrderWithoutARequest) {
+  ApplyUser user;
+  TestGateway gw;
+  serve_two_models(gw);
+  std::string ep = gw.origin();
+  struct Case {
+    std::string tool, endpoint, key, model, locale, expected;
+  };
+  const Case cases[] = {
+      {"codex", " \\t", "", "", "en", "Endpoint URL is required."},
+      {"codex", "\u3000", "k", "alpha", "KO", "엔드포인트 URL이 비어 있습니다"},
+      {"codex", ep, " ", "", "Ko", "API 키가 비어 있습니다"},
+      {"codex", ep, "k", "\u00a0", "ko-KR", "Model name is required."},
+      {"Codex", ep, "k", "alpha", "en", "Unsupported tool: Codex"},
+      {" codex", ep, "k", "alpha", "ko", "지원하지 않는 도구입니다:  codex"},
+      {"", ep, "k", "alpha", "", "Unsupported tool: "},
+  };
+  for (const auto& c : cases) {
+    auto answer = call_command("apply_setup", apply_args(c.tool, c.endpoint, c.key, c.model, c.locale));
+    EXPECT_FALSE(answer.resolved) << c.expected;
+    EXPECT_EQ(answer.payload, c.expected);
+  }
+  EXPECT_TRUE(gw.requests().empty());
+  EXPECT_FALSE(fs::exists(user.root() / "config"));
+}
+
+TEST(ApplySetup, GatewayAndModelFailuresStopBeforeAnyFileIsTouched) {
+  ApplyUser user;
+  TestGateway gw;
+  serve_two_models(gw);
+  struct Case {
+    std::string name, model, locale, expected;
+    GatewayReply models;
+  };
+  const Case cases[] = {
+      {"failed check: its detail", "alpha", "en", "Connected to the endpoint, but API key authentication failed.",
+       GatewayReply(403, "{}")},
+      {"model not in the list", "gamma", "en",
+       "The selected model is not an available chat model. Fetch the model list again.",
+       GatewayReply(200, R"({"data":[{"id":"beta"},{"id":"alpha"}]})")},
+      {"model not in the list, Korean", "Alpha", "ko",
+       "선택한 모델은 현재 키로 사용할 수 있는 chat 타입 모델이 아닙니다. 모델 목록을 다시 조회하세요.",
+       GatewayReply(200, R"({"data":[{"id":"beta"},{"id":"alpha"}]})")},
+      {"no chat model at all: the check's own detail", "alpha", "en",
+       "No chat models are available for this API key.", GatewayReply(200, R"({"data":[]})")},
+  };
+  for (const auto& c : cases) {
+    gw.models = c.models;
+    auto answer = call_command("apply_setup", apply_args("opencode", gw.origin() + "/v1/", "k", c.model, c.locale));
+    EXPECT_FALSE(answer.resolved) << c.name;
+    EXPECT_EQ(answer.payload, c.expected) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(user.root() / "config"));
+  auto requests = gw.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].target, "/v1/models");
+}
+
+TEST(ApplySetup, OpenCodeEndToEndWritesTheVerifiedModelAndSavesTheInput) {
+  testing::process_keyring();
+  ApplyUser user;
+  TestGateway gw;
+  serve_two_models(gw);
+  std::string endpoint = gw.origin() + "/v1";
+  // Blanks around the model match "beta"; the page's modelIds are replaced.
+  auto answer = call_command("apply_setup", apply_args("opencode", endpoint, "sk-oc", " beta ", "en",
+                                                       R"(,"modelIds":["zzz"])"));
+  ASSERT_TRUE(answer.resolved) << answer.payload;
+  fs::path file = user.opencode_file();
+  EXPECT_EQ(answer.payload, R"({"env":null,"config":{"path":")" + file.string() +
+                                R"(","backup":null},"catalog":null,"claudeModelCount":null,)"
+                                R"("notes":["Restart OpenCode to use the selected Tessary model."]})");
+  auto text = file_content(file).value_or("");
+  EXPECT_NE(text.find(R"("model": "tessary/beta")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("baseURL": ")" + gw.origin() + R"(/v1")"), std::string::npos) << text;
+
+  auto settings = load_app_settings();
+  ASSERT_TRUE(settings) << settings.error();
+  EXPECT_EQ(settings->tool, "opencode");
+  EXPECT_EQ(settings->endpoint, endpoint);
+  auto key = api_key_entry()->load();
+  ASSERT_TRUE(key && *key);
+  EXPECT_EQ(**key, "sk-oc");
+
+  // Korean notes for a Korean page.
+  answer = call_command("apply_setup", apply_args("opencode", endpoint, "sk-oc", "alpha", "ko"));
+  ASSERT_TRUE(answer.resolved) << answer.payload;
+  EXPECT_NE(answer.payload.find(R"("notes":["OpenCode를 다시 실행하면 Tessary 모델이 선택됩니다."])"),
+            std::string::npos)
+      << answer.payload;
+  EXPECT_NE(answer.payload.find(R"("backup":")" + file.string() + ".tessary.bak\""), std::string::npos)
+      << answer.payload;
+}
+
+// The blocking step on its own, with an in-memory registry and credential store.
+struct Blocking {
+  ApplyUser user;
+  MemoryEnvironment env;
+  MemoryCredentials store;
+  std::vector<ModelInfo> infos = {model("alpha"), model("beta")};
+
+  static ModelInfo model(const std::string& id) {
+    ModelInfo info;
+    info.id = id;
+    return info;
+  }
+
+  SetupInput input(const std::string& tool, const std::string& key = "sk-new", const std::string& model = "alpha") {
+    return SetupInput{tool, "http://127.0.0.1:9/", key, model, false, {"alpha", "beta"}};
+  }
+  // An earlier apply's saved values.
+  void saved(const std::string& tool, const std::string& key) {
+    AppSettings s;
+    s.tool = tool;
+    s.endpoint = "http://127.0.0.1:9";
+    s.model = "alpha";
+    ASSERT_TRUE(save_app_settings(s));
+    ASSERT_TRUE(api_key_entry(store)->save(key));
+  }
+  Result<ApplyResult> run(const SetupInput& in, const std::string& locale = "en") {
+    return apply_setup_blocking(in, locale, infos, env, store);
+  }
+  std::optional<std::string> saved_key() { return api_key_entry(store)->load().value(); }
+};
+
+TEST(ApplySetupBlocking, CodexCleanupDecidesTheSave) {
+  const std::string removed = "Also removed legacy environment variables: OPENAI_API_KEY.";
+  const std::string terminal =
+      "Previous values may remain in the current session. Open a new terminal or session before starting the CLI.";
+  const std::string not_saved =
+      "The entered values were not saved because legacy environment cleanup did not complete.";
+  const std::string restart = "Restart Codex CLI to use the Tessary provider.";
+  struct Case {
+    std::string name;
+    std::optional<std::string> saved_tool;  // with the saved key "sk-old"
+    std::optional<std::u16string> variable;
+    bool open_fails, delete_fails;
+    std::vector<std::string> applied, skipped, failed;  // of the report (when there is one)
+    bool saves;
+    std::vector<std::string> notes_before_restart;
+  };
+  const Case cases[] = {
+      {"the previous key counts", "codex", u"sk-old", false, false, {"OPENAI_API_KEY"}, {}, {}, true,
+       {removed, terminal}},
+      {"the current key counts", std::nullopt, u"sk-new", false, false, {"OPENAI_API_KEY"}, {}, {}, true,
+       {removed, terminal}},
+      {"another tool's saved key counts for Codex", "claude", u"sk-old", false, false, {"OPENAI_API_KEY"}, {}, {},
+       true, {removed, terminal}},
+      {"an unknown value is skipped, and the input still saved", "codex", u"sk-user", false, false, {},
+       {"OPENAI_API_KEY"}, {}, true, {}},
+      {"a failed deletion stops the save", "codex", u"sk-old", false, true, {}, {}, {"OPENAI_API_KEY"}, false,
+       {}},
+      {"a registry that does not open stops the save", "codex", u"sk-old", true, false, {}, {}, {}, false,
+       {"Could not clean up legacy environment variables.", not_saved}},
+  };
+  for (const auto& c : cases) {
+    Blocking b;
+    if (c.saved_tool) b.saved(*c.saved_tool, "sk-old");
+    if (c.variable) b.env.set("OPENAI_API_KEY", *c.variable);
+    if (c.open_fails) b.env.open_error = "Access is denied. (os error 5)";
+    if (c.delete_fails) b.env.undeletable.insert("openai_api_key");
+    auto result = b.run(b.input("codex"));
+    ASSERT_TRUE(result) << c.name << ": " << result.error();
+    EXPECT_EQ(result->config->path, b.user.codex_config().string()) << c.name;
+    ASSERT_TRUE(result->catalog) << c.name;
+    EXPECT_EQ(result->catalog->model_count, 2u) << c.name;
+    EXPECT_FALSE(result->claudeModelCount) << c.name;
+    EXPECT_EQ(result->env.has_value(), !c.open_fails) << c.name;
+    if (result->env) {
+      EXPECT_EQ(result->env->applied, c.applied) << c.name;
+      EXPECT_EQ(result->env->skipped, c.skipped) << c.name;
+      EXPECT_EQ(result->env->failed, c.failed) << c.name;
+    }
+    ASSERT_FALSE(result->notes.empty()) << c.name;
+    EXPECT_EQ(result->notes.back(), restart) << c.name;
+    if (!c.notes_before_restart.empty()) {
+      std::vector<std::string> before(result->notes.begin(), result->notes.end() - 1);
+      EXPECT_EQ(before, c.notes_before_restart) << c.name;
+    }
+    if (!c.saves) {
+      EXPECT_EQ(result->notes.end()[-2], not_saved) << c.name;
+    }
+    EXPECT_EQ(b.saved_key(), c.saves ? "sk-new" : (c.saved_tool ? std::optional<std::string>("sk-old")
+                                                              : std::nullopt))
+        << c.name;
+  }
+}
+
+TEST(ApplySetupBlocking, OpenCodeNeverTouchesTheRegistryAndAlwaysSaves) {
+  Blocking b;
+  b.env.open_error = "Access is denied. (os error 5)";
+  b.env.set("OPENAI_API_KEY", u"sk-new");
+  auto result = b.run(b.input("opencode"), "ko");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_FALSE(result->env);
+  EXPECT_FALSE(result->catalog);
+  EXPECT_FALSE(result->claudeModelCount);
+  EXPECT_EQ(result->notes, std::vector<std::string>{"OpenCode를 다시 실행하면 Tessary 모델이 선택됩니다."});
+  EXPECT_EQ(b.env.opens, 0);
+  EXPECT_EQ(b.saved_key(), "sk-new");
+}
+
+TEST(ApplySetupBlocking, WriterFailureIsTheGenericMessageAndSavesNothing) {
+  Blocking b;
+  write_file(b.user.opencode_file(), R"({"provider":"mine"})");
+  ::testing::internal::CaptureStderr();
+  auto en = b.run(b.input("opencode"), "en");
+  auto ko = b.run(b.input("opencode"), "ko");
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(en);
+  EXPECT_EQ(en.error(), "Could not update the tool settings. Check the existing configuration and try again.");
+  ASSERT_FALSE(ko);
+  EXPECT_EQ(ko.error(), "도구 설정을 변경하지 못했습니다. 기존 설정을 확인한 뒤 다시 시도해 주세요.");
+  EXPECT_NE(err.find("write OpenCode config failed: " + b.user.opencode_file().string() +
+                     " 변환 실패: provider가 객체가 아닙니다\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("sk-new"), std::string::npos);
+  EXPECT_EQ(b.saved_key(), std::nullopt);
+  EXPECT_FALSE(fs::exists(b.user.settings_file()));
+}
+
+TEST(ApplySetupBlocking, ClaudeVersionNotesAndPickerCount) {
+  const std::string version_note =
+      "Could not determine the Claude Code version. The model picker requires 2.1.251 or later.";
+  const std::string effort_note =
+      "Per-model effort defaults are configured. Existing user choices are preserved; use /effort to change them.";
+  const std::string restart =
+      "Restart Claude Code and choose a model with /model. Default and the current session model remain; "
+      "availableModels and organization policies may hide some models.";
+  {
+    Blocking b;  // no claude on PATH: undetermined
+    auto result = b.run(b.input("claude"));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->claudeModelCount, 2u);
+    EXPECT_FALSE(result->catalog);
+    ASSERT_TRUE(result->env);
+    EXPECT_EQ(result->config->path, b.user.claude_settings().string());
+    EXPECT_EQ(result->notes, (std::vector<std::string>{version_note, effort_note, restart}));
+    EXPECT_EQ(b.saved_key(), "sk-new");
+  }
+  {
+    Blocking b;
+    b.user.fake_claude("2.1.300 (Claude Code)");
+    b.env.set("ANTHROPIC_AUTH_TOKEN", u"sk-old");
+    b.saved("codex", "sk-old");  // another tool: only the token counts
+    b.env.set("ANTHROPIC_MODEL", u"alpha");
+    auto result = b.run(b.input("claude"));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->notes.front(), effort_note);
+    EXPECT_EQ(result->notes.back(), restart);
+    ASSERT_TRUE(result->env);
+    // ANTHROPIC_MODEL "alpha" is the current input's model.
+    EXPECT_EQ(result->env->applied, (std::vector<std::string>{"ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_MODEL"}));
+  }
+  {
+    Blocking b;
+    b.user.fake_claude("2.0.9 (Claude Code)");
+    auto result = b.run(b.input("claude"), "ko");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Claude Code 2.1.251 이상으로 업데이트하세요. / Update Claude Code to 2.1.251 or later.");
+    EXPECT_FALSE(fs::exists(b.user.claude_settings()));
+    EXPECT_EQ(b.saved_key(), std::nullopt);
+  }
+}
+
+TEST(ApplySetupBlocking, ValidatesAgainUnderTheLock) {
+  Blocking b;
+  auto result = b.run(b.input("claude", "  "), "ko");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "API 키가 비어 있습니다");
+}
+
+TEST(ExpectedLegacyValues, PerToolAndMergedPreviousFirst) {
+  EXPECT_EQ(expected_legacy_values("codex", "e", "k", "m"), (ExpectedValues{{"OPENAI_API_KEY", "k"}}));
+  EXPECT_EQ(expected_legacy_values("claude", "http://h/v1/", " k", "m "),
+            (ExpectedValues{{"ANTHROPIC_AUTH_TOKEN", " k"}, {"ANTHROPIC_BASE_URL", "http://h"}, {"ANTHROPIC_MODEL", "m "}}));
+  EXPECT_TRUE(expected_legacy_values("opencode", "e", "k", "m").empty());
+  auto merged = merge_expected_values({{"A", "old"}, {"B", "same"}}, {{"A", "new"}, {"B", "same"}, {"C", "c"}});
+  EXPECT_EQ(merged, (AcceptedValues{{"A", {"old", "new"}}, {"B", {"same"}}, {"C", {"c"}}}));
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,107 @@
+// Codex's built-in model listing run against fake `codex` programs: every
+// failure only means that the catalog is built without it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "codex_test_support.hpp"
+#include "setup/codex/codex_config.hpp"
+#include "formats/json_reader.hpp"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::file_content;
+using testing::write_file;
+using testing::write_script;
+using Clock = std::chrono::steady_clock;
+
+class BuiltinListing : public testing::CodexHome {};
+
+// A JSON object of exactly `size` bytes whose "models" is an empty array.
+std::string padded_listing(size_t size) {
+  const std::string head = "{\"models\":[],\"p\":\"", tail = "\"}";
+  return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+}
+
+TEST_F(BuiltinListing, OnlyAFinishedRunPrintingAModelListCounts) {
+  const std::string listing = R"({"models":[{"slug":"m1","display_name":"Built in"}],"extra":1})";
+  write_file(home_.path() / "exact.json", padded_listing(kCodexListingMaxBytes));
+  write_file(home_.path() / "over.json", padded_listing(kCodexListingMaxBytes + 1));
+  const struct {
+    const char* name;
+    std::string body;
+    bool listed;
+  } cases[] = {
+      {"a model list", "[ \"$*\" = 'debug models --bundled' ] || exit 3; printf '%s' '" + listing + "'", true},
+      {"noise on stderr too", "echo warning >&2; printf '%s' '" + listing + "'", true},
+      {"non-zero exit", "printf '%s' '" + listing + "'; exit 1", false},
+      {"not JSON", "echo 'codex: unknown command'", false},
+      {"nothing printed", "true", false},
+      {"models not an array", "echo '{\"models\":{}}'", false},
+      {"an array", "echo '[{\"models\":[]}]'", false},
+      {"trailing garbage", "printf '%s' '" + listing + "x'", false},
+      {"exactly the limit", "cat " + (home_.path() / "exact.json").string(), true},
+      {"one byte over the limit", "cat " + (home_.path() / "over.json").string(), false},
+      {"killed by a signal", "kill -9 $$", false},
+  };
+  for (const auto& c : cases) {
+    fs::path cli = bin() / "codex";
+    write_script(cli, "PATH=/usr/bin:/bin\n" + c.body);
+    auto value = list_codex_builtin_models(cli.string());
+    EXPECT_EQ(value.has_value(), c.listed) << c.name;
+    if (value && std::string(c.name) == "a model list") {
+      EXPECT_EQ(*value, json::parse(listing));
+    }
+  }
+}
+
+TEST_F(BuiltinListing, MissingOrUnstartableProgram) {
+  EXPECT_FALSE(list_codex_builtin_models((bin() / "absent").string()));
+  write_file(bin() / "plain", "not executable");
+  EXPECT_FALSE(list_codex_builtin_models((bin() / "plain").string()));
+  EXPECT_FALSE(list_codex_builtin_models());  // nothing named codex on PATH or in the profile
+}
+
+// The runner's own tests show that the child's whole group is ended.
+TEST_F(BuiltinListing, ASlowListingIsGivenFiveSeconds) {
+  write_script(bin() / "codex", "PATH=/usr/bin:/bin\nsleep 300");
+  auto start = Clock::now();
+  EXPECT_FALSE(list_codex_builtin_models());
+  auto took = Clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(4900));
+  EXPECT_LT(took, std::chrono::seconds(8));
+}
+
+TEST_F(BuiltinListing, ApplyCarriesBuiltInEntriesIntoTheCatalog) {
+  write_script(bin() / "codex",
+               "printf '%s' '{\"models\":[{\"slug\":\"m1\",\"display_name\":\"Built in\",\"context_window\":272000,"
+               "\"shell_type\":\"local\"}]}'");
+  auto r = write_codex_config("http://127.0.0.1:9/v1", "sk-test", "m1", true, {"m1", "m2"}, {});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->catalog.default_context_count, 1u);
+  auto written = read_json(file_content(catalog()).value_or(""));
+  ASSERT_TRUE(written.ok()) << written.error();
+  const json& m1 = written->at("models").at(0);
+  EXPECT_EQ(m1["display_name"], "Built in");
+  EXPECT_EQ(m1["shell_type"], "local");
+  EXPECT_EQ(m1["context_window"], 272000);
+  EXPECT_EQ(m1["max_context_window"], 272000);
+  EXPECT_EQ(written->at("models").at(1)["display_name"], "m2");
+}
+
+TEST_F(BuiltinListing, ApplySucceedsWhateverTheListingDoes) {
+  for (const char* body : {"exit 1", "echo nonsense", ""}) {
+    if (*body) write_script(bin() / "codex", body);
+    else fs::remove(bin() / "codex");
+    auto r = write_codex_config("http://127.0.0.1:9/v1", "sk-test", "m1", false, {}, {});
+    ASSERT_TRUE(r.ok()) << body << ": " << r.error();
+    EXPECT_EQ(r->catalog.model_count, 1u) << body;
+    EXPECT_EQ(r->catalog.default_context_count, 1u) << body;
+  }
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,290 @@
+// The Codex catalog built from the template, Codex's built-in entries and the
+// gateway's model information.
+#include <gtest/gtest.h>
+
+#include "setup/codex/codex_catalog.hpp"
+#include "formats/json_reader.hpp"
+
+namespace tessary {
+namespace {
+
+using nlohmann::json;
+
+json level(const std::string& word) { return json{{"description", word}, {"effort", word}}; }
+
+json levels(std::initializer_list<const char*> words) {
+  json list = json::array();
+  for (const char* w : words) list.push_back(level(w));
+  return list;
+}
+
+const json kAllLevels = levels({"none", "minimal", "low", "medium", "high", "xhigh", "max", "ultra"});
+
+ModelInfo info(std::string id, json fields = json::object(), std::map<std::string, bool> flags = {},
+               bool off = false) {
+  return ModelInfo{std::move(id), std::move(fields), std::move(flags), off, std::nullopt};
+}
+
+json builtin_list(json models) { return json{{"models", std::move(models)}}; }
+
+struct Built {
+  json entries;
+  size_t count = 0, defaults = 0;
+};
+
+Built build(std::string_view model, std::vector<std::string> ids, std::optional<json> builtin,
+            std::vector<ModelInfo> infos) {
+  auto catalog = build_codex_catalog(model, ids, builtin, infos);
+  EXPECT_TRUE(catalog.ok()) << catalog.error();
+  if (!catalog) return {};
+  auto value = read_json(catalog->text, {.refuse_repeated_keys = true});
+  EXPECT_TRUE(value.ok()) << value.error();
+  EXPECT_EQ(value->size(), 1u);
+  return {value->at("models"), catalog->model_count, catalog->default_context_count};
+}
+
+TEST(CodexCatalog, AnUndescribedModelIsTheTemplateWithItsId) {
+  Built b = build("m", {}, std::nullopt, {});
+  ASSERT_EQ(b.entries.size(), 1u);
+  json expected = {
+      {"slug", "m"},
+      {"display_name", "m"},
+      {"description", "m (via Tessary)"},
+      {"context_window", 32768},
+      {"max_context_window", 32768},
+      {"default_reasoning_level", nullptr},
+      {"supported_reasoning_levels", json::array()},
+      {"shell_type", "shell_command"},
+      {"visibility", "list"},
+      {"supported_in_api", true},
+      {"priority", 0},
+      {"availability_nux", nullptr},
+      {"upgrade", nullptr},
+      {"base_instructions",
+       "You are a coding assistant. Help the user complete software tasks accurately. Inspect relevant files, "
+       "make focused changes, and verify the result. Use the tools provided by the client and do not claim "
+       "unsupported capabilities."},
+      {"supports_reasoning_summaries", false},
+      {"support_verbosity", false},
+      {"default_verbosity", nullptr},
+      {"apply_patch_tool_type", nullptr},
+      {"truncation_policy", {{"limit", 10000}, {"mode", "tokens"}}},
+      {"supports_parallel_tool_calls", false},
+      {"experimental_supported_tools", json::array()},
+      {"input_modalities", {"text"}},
+  };
+  EXPECT_EQ(b.entries[0], expected);
+  EXPECT_EQ(expected["base_instructions"].get<std::string>().size(), 226u);
+  EXPECT_EQ(b.count, 1u);
+  EXPECT_EQ(b.defaults, 1u);
+}
+
+TEST(CodexCatalog, TextIsSortedTwoSpaceWithOneFinalLineBreak) {
+  auto catalog = build_codex_catalog("m", {}, std::nullopt, {});
+  ASSERT_TRUE(catalog.ok());
+  const std::string& t = catalog->text;
+  const std::string head = "{\n  \"models\": [\n    {\n      \"apply_patch_tool_type\": null,\n";
+  EXPECT_EQ(t.substr(0, head.size()), head);
+  EXPECT_EQ(t.substr(t.size() - 8), "}\n  ]\n}\n");
+  EXPECT_LT(t.find("\"limit\": 10000"), t.find("\"mode\": \"tokens\""));
+}
+
+TEST(CodexCatalog, IdsAreTrimmedWithoutBlanksOrRepeats) {
+  const struct {
+    const char* name;
+    std::string model;
+    std::vector<std::string> ids;
+    std::vector<std::string> slugs;
+  } cases[] = {
+      {"model first, repeats dropped", "  m1 \t", {"m1", "m2", "m2", " ", ""}, {"m1", "m2"}},
+      {"blank model, ids trimmed", "\xe3\x80\x80", {" b ", "a"}, {"b", "a"}},
+      {"model only", "x", {}, {"x"}},
+  };
+  for (const auto& c : cases) {
+    Built b = build(c.model, c.ids, std::nullopt, {});
+    ASSERT_EQ(b.entries.size(), c.slugs.size()) << c.name;
+    EXPECT_EQ(b.count, c.slugs.size()) << c.name;
+    for (size_t i = 0; i < c.slugs.size(); ++i) {
+      EXPECT_EQ(b.entries[i]["slug"], c.slugs[i]) << c.name;
+      EXPECT_EQ(b.entries[i]["priority"], i) << c.name;
+    }
+  }
+}
+
+TEST(CodexCatalog, NoIdAtAllIsRefused) {
+  for (const auto& [model, ids] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"", {}}, {"  ", {" ", "\n"}}}) {
+    auto catalog = build_codex_catalog(model, ids, std::nullopt, {});
+    ASSERT_FALSE(catalog.ok());
+    EXPECT_EQ(catalog.error(), "Codex catalog requires a model");
+  }
+}
+
+TEST(CodexCatalog, BuiltInEntriesAreMatchedBySlug) {
+  json first = {{"slug", "m"}, {"display_name", "First"}, {"visibility", "hide"}, {"priority", 9},
+                {"upgrade", {{"model", "n"}}}, {"availability_nux", "x"}, {"shell_type", "local"},
+                {"supported_in_api", false}};
+  json second = {{"slug", "m"}, {"display_name", "Second"}};
+  const struct {
+    const char* name;
+    std::optional<json> builtin;
+    json display, shell;
+  } cases[] = {
+      {"first of two with the slug", builtin_list({json(1), json{{"slug", 7}}, first, second}), "First", "local"},
+      {"models not an array", json{{"models", {{"m", first}}}}, "m", "shell_command"},
+      {"not an object", json::array({first}), "m", "shell_command"},
+      {"no list", std::nullopt, "m", "shell_command"},
+  };
+  for (const auto& c : cases) {
+    Built b = build("other", {"m"}, c.builtin, {});
+    ASSERT_EQ(b.entries.size(), 2u) << c.name;
+    const json& e = b.entries[1];
+    EXPECT_EQ(e["display_name"], c.display) << c.name;
+    EXPECT_EQ(e["shell_type"], c.shell) << c.name;
+    EXPECT_EQ(e["description"], c.display.get<std::string>() + " (via Tessary)") << c.name;
+    // The list settings are ours whatever the built-in entry said.
+    EXPECT_EQ(e["visibility"], "list") << c.name;
+    EXPECT_EQ(e["priority"], 1) << c.name;
+    EXPECT_EQ(e["supported_in_api"], true) << c.name;
+    EXPECT_EQ(e["upgrade"], nullptr) << c.name;
+    EXPECT_EQ(e["availability_nux"], nullptr) << c.name;
+  }
+}
+
+TEST(CodexCatalog, DescriptionAndDisplayName) {
+  json builtin = builtin_list({{{"slug", "m"}, {"display_name", "Built"}, {"description", "Codex's own"}}});
+  const struct {
+    const char* name;
+    std::optional<json> builtin;
+    json fields;
+    const char* display;
+    const char* description;
+  } cases[] = {
+      {"gateway description wins", builtin, {{"description", "Gateway"}}, "Built", "Gateway (via Tessary)"},
+      {"gateway name, no description", builtin, {{"display_name", "Gw"}}, "Gw", "Gw (via Tessary)"},
+      {"description not a text", builtin, {{"description", 5}}, "Built", "Built (via Tessary)"},
+      {"empty name becomes the id", std::nullopt, {{"display_name", ""}}, "m", "m (via Tessary)"},
+      {"name not a text", std::nullopt, {{"display_name", json::array()}}, "m", "m (via Tessary)"},
+  };
+  for (const auto& c : cases) {
+    Built b = build("m", {}, c.builtin, {info("m", c.fields)});
+    EXPECT_EQ(b.entries[0]["display_name"], c.display) << c.name;
+    EXPECT_EQ(b.entries[0]["description"], c.description) << c.name;
+  }
+}
+
+TEST(CodexCatalog, ContextSizes) {
+  const struct {
+    const char* name;
+    json builtin;  // extra keys of the built-in entry
+    json fields;   // nullptr: no model information
+    json context, max;
+    size_t defaults;
+  } cases[] = {
+      {"built-in size, max missing", {{"context_window", 200000}}, nullptr, 200000, 200000, 0},
+      {"built-in size, max smaller", {{"context_window", 200000}, {"max_context_window", 1000}}, nullptr, 200000,
+       200000, 0},
+      {"built-in size, max larger stays", {{"context_window", 1000}, {"max_context_window", 400000}}, nullptr, 1000,
+       400000, 0},
+      {"small size keeps the template max", {{"context_window", 1000}}, nullptr, 1000, 32768, 0},
+      {"gateway size wins", {{"context_window", 200000}, {"max_context_window", 90000}}, {{"context_window", 64000}},
+       64000, 90000, 0},
+      {"gateway max not a number", json::object(), {{"context_window", 64000}, {"max_context_window", "big"}}, 64000,
+       64000, 0},
+      {"gateway max negative", json::object(), {{"context_window", 64000}, {"max_context_window", -1}}, 64000, 64000,
+       0},
+      {"gateway zero wins over built-in", {{"context_window", 200000}}, {{"context_window", 0}}, 32768, 32768, 1},
+      {"fraction", {{"context_window", 128000.0}}, nullptr, 32768, 32768, 1},
+      {"negative", {{"context_window", -5}}, nullptr, 32768, 32768, 1},
+      {"text", {{"context_window", "128000"}}, nullptr, 32768, 32768, 1},
+      {"defaulted drops a larger built-in max", {{"max_context_window", 900000}}, nullptr, 32768, 32768, 1},
+  };
+  for (const auto& c : cases) {
+    json entry = c.builtin;
+    entry["slug"] = "m";
+    std::vector<ModelInfo> infos;
+    if (!c.fields.is_null()) infos.push_back(info("m", c.fields));
+    Built b = build("m", {}, builtin_list({entry}), infos);
+    EXPECT_EQ(b.entries[0]["context_window"], c.context) << c.name;
+    EXPECT_EQ(b.entries[0]["max_context_window"], c.max) << c.name;
+    EXPECT_EQ(b.defaults, c.defaults) << c.name;
+  }
+}
+
+TEST(CodexCatalog, ReasoningLevels) {
+  json custom = {{"effort", "persistent"}, {"description", "keeps going"}};
+  json high_described = {{"effort", "high"}, {"description", "Codex's text"}};
+  const struct {
+    const char* name;
+    json builtin;  // extra keys of the built-in entry
+    std::optional<ModelInfo> info;
+    json levels, default_level;
+  } cases[] = {
+      {"no information: built-in list untouched",
+       {{"supported_reasoning_levels", {custom, level("low")}}, {"default_reasoning_level", "low"}},
+       std::nullopt, {custom, level("low")}, "low"},
+      {"no information, no levels", json::object(), std::nullopt, json::array(), nullptr},
+      {"all eight words added", json::object(), info("m"), kAllLevels, "medium"},
+      {"built-in words kept, unknown last",
+       {{"supported_reasoning_levels", {custom, high_described}}, {"default_reasoning_level", "high"}}, info("m"),
+       {level("none"), level("minimal"), level("low"), level("medium"), high_described, level("xhigh"),
+        level("max"), level("ultra"), custom},
+       "high"},
+      {"false flags drop built-in levels",
+       {{"supported_reasoning_levels", levels({"none", "minimal", "low"})}},
+       info("m", json::object(), {{"none", false}, {"minimal", false}, {"high", true}}),
+       levels({"low", "medium", "high", "xhigh", "max", "ultra"}), "medium"},
+      {"gateway list sorted and filtered",
+       json::object(),
+       info("m", {{"supported_reasoning_levels", {level("high"), custom, level("low"), json("medium"), level("max")}},
+                  {"default_reasoning_level", "xhigh"}},
+            {{"max", false}}),
+       {level("low"), level("high"), custom}, "low"},
+      {"gateway empty list", {{"supported_reasoning_levels", kAllLevels}},
+       info("m", {{"supported_reasoning_levels", json::array()}}), json::array(), nullptr},
+      {"reasoning off", {{"supported_reasoning_levels", kAllLevels}, {"default_reasoning_level", "high"}},
+       info("m", json::object(), {}, true), json::array(), nullptr},
+      {"default not among the levels, no medium",
+       json::object(), info("m", {{"supported_reasoning_levels", levels({"high", "low"})},
+                                  {"default_reasoning_level", "none"}}),
+       levels({"low", "high"}), "low"},
+  };
+  for (const auto& c : cases) {
+    json entry = c.builtin;
+    entry["slug"] = "m";
+    std::vector<ModelInfo> infos;
+    if (c.info) infos.push_back(*c.info);
+    Built b = build("m", {}, builtin_list({entry}), infos);
+    EXPECT_EQ(b.entries[0]["supported_reasoning_levels"], c.levels) << c.name;
+    EXPECT_EQ(b.entries[0]["default_reasoning_level"], c.default_level) << c.name;
+  }
+}
+
+TEST(CodexCatalog, ReasoningOffClearsSummaries) {
+  json entry = {{"slug", "m"}, {"supports_reasoning_summaries", true}, {"default_reasoning_summary", "auto"}};
+  Built b = build("m", {}, builtin_list({entry}), {info("m", json::object(), {}, true)});
+  EXPECT_EQ(b.entries[0]["supports_reasoning_summaries"], false);
+  EXPECT_EQ(b.entries[0]["default_reasoning_summary"], "none");
+}
+
+TEST(CodexCatalog, CapabilitiesComeFromTheSources) {
+  json entry = {{"slug", "m"}, {"support_verbosity", true}, {"default_verbosity", "low"},
+                {"input_modalities", {"text", "image"}}, {"supports_parallel_tool_calls", true}};
+  Built b = build("m", {"n"}, builtin_list({entry}),
+                  {info("m", {{"default_verbosity", "high"}}), info("n", {{"input_modalities", {"text", "image"}}})});
+  EXPECT_EQ(b.entries[0]["support_verbosity"], true);
+  EXPECT_EQ(b.entries[0]["default_verbosity"], "high");
+  EXPECT_EQ(b.entries[0]["supports_parallel_tool_calls"], true);
+  EXPECT_EQ(b.entries[1]["input_modalities"], json({"text", "image"}));
+  EXPECT_EQ(b.entries[1]["supports_parallel_tool_calls"], false);
+}
+
+TEST(CodexCatalog, EffortRank) {
+  EXPECT_EQ(effort_rank(level("none")), 0u);
+  EXPECT_EQ(effort_rank(level("ultra")), 7u);
+  EXPECT_EQ(effort_rank(level("Medium")), effort_rank(json("medium")));
+  EXPECT_GT(effort_rank(json{{"effort", 3}}), 7u);
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,78 @@
+// The OpenCode step against the pinned OpenCode: the file we choose is the
+// one OpenCode reads, and what we write and take off is what it resolves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "setup/opencode/opencode_config.hpp"
+#include "formats/json_reader.hpp"
+#include "support/real_cli.hpp"
+#include "support/temp_dir.hpp"
+#include "tools/cli_command.hpp"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class RealOpenCode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = testing::real_cli_bin();
+    ASSERT_TRUE(fs::exists(bin_ / "opencode")) << bin_ << ": run scripts/install-deps";
+    setenv("HOME", home_.path().c_str(), 1);
+    setenv("PATH", testing::real_cli_path().c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "OPENCODE_CONFIG", "OPENCODE_CONFIG_DIR"})
+      unsetenv(name);
+  }
+  void TearDown() override { unsetenv("OPENCODE_CONFIG_DIR"); }
+
+  // What `opencode debug config` resolves from the files in HOME.
+  json resolved() {
+    auto run = run_captured(build_cli_command((bin_ / "opencode").string(), {"debug", "config"}), 60, 1 << 20);
+    EXPECT_TRUE(run.ok());
+    if (!run) return {};
+    EXPECT_EQ(run->exit_code, 0) << "opencode rejects the file; HOME=" << home_.path();
+    auto value = read_json(run->output);
+    EXPECT_TRUE(value.ok()) << value.error();
+    return value ? *value : json();
+  }
+
+  fs::path bin_;
+  testing::TempDir home_;
+};
+
+TEST_F(RealOpenCode, ResolvesTheModelWeWriteAndForgetsItOnRestore) {
+  // Both names in the global folder: OpenCode reads the .jsonc over the .json.
+  fs::path global = home_ / ".config/opencode";
+  testing::write_file(global / "opencode.json", R"({"model":"other/json"})");
+  testing::write_file(global / "opencode.jsonc", "{\n  // mine\n  \"theme\": \"opencode\",\n}\n");
+  auto applied = write_opencode_config("http://127.0.0.1:9/v1", "sk-test", "alpha");
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_EQ(applied->path, (global / "opencode.jsonc").string());
+  json config = resolved();
+  EXPECT_EQ(config.value("model", ""), "tessary/alpha");
+  EXPECT_EQ(config["provider"]["tessary"]["options"].value("baseURL", ""), "http://127.0.0.1:9/v1");
+
+  ASSERT_TRUE(remove_opencode_config().ok());
+  config = resolved();
+  EXPECT_NE(config.value("model", ""), "tessary/alpha");
+  EXPECT_FALSE(config.contains("provider") && config["provider"].contains("tessary"));
+}
+
+TEST_F(RealOpenCode, InAConfigDirWithBothNamesTheJsoncIsTheOneRead) {
+  fs::path dir = home_ / "oc";
+  testing::write_file(dir / "opencode.json", "{}");
+  testing::write_file(dir / "opencode.jsonc", "{}");
+  setenv("OPENCODE_CONFIG_DIR", dir.c_str(), 1);
+  auto applied = write_opencode_config("http://127.0.0.1:9/v1", "sk-test", "alpha");
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_EQ(applied->path, (dir / "opencode.jsonc").string());
+  EXPECT_EQ(resolved().value("model", ""), "tessary/alpha");
+}
+
+}  // namespace
+}  // namespace tessary
