@@ -145,6 +145,15 @@ std::string normalize_endpoint(std::string_view endpoint) {
   return std::string(endpoint);
 }
 
+GatewayUrls gateway_urls(std::string_view endpoint) {
+  std::string normalized = normalize_endpoint(endpoint);
+  return {normalized, normalized + "/v1"};
+}
+
+VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english) {
+  return verify_gateway(gateway_urls(endpoint).v1_base, api_key, english);
+}
+
 std::string status_with_reason(uint16_t code) {
   for (const auto& p : kPhrases)
     if (p.code == code) return std::to_string(code) + " " + p.text;

@@ -27,6 +27,14 @@ struct VerifyResult {
 // blanks; the result may be empty. The gateway base is this plus "/v1".
 std::string normalize_endpoint(std::string_view endpoint);
 
+// The two addresses one endpoint gives, normalised once.
+struct GatewayUrls {
+  std::string endpoint;  // normalised: Claude Code's Anthropic API is here
+  std::string v1_base;   // endpoint + "/v1": Codex, OpenCode and the model lists
+};
+
+GatewayUrls gateway_urls(std::string_view endpoint);
+
 // GET {base}/models with "Authorization: Bearer {key}", then
 // GET {base}/model/info?include_team_models=false&healthy_only=false with
 // "accept: application/json" and "x-litellm-api-key: {key}", on one client
@@ -37,6 +45,9 @@ std::string normalize_endpoint(std::string_view endpoint);
 // be created, or the model information could not be read.
 VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
                             const HttpLimits& limits = {});
+
+// The check of an endpoint as the user typed it.
+VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english);
 
 // "404 Not Found"; "599 <unknown status code>" for a code without a phrase.
 std::string status_with_reason(uint16_t code);

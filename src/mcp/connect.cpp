@@ -72,11 +72,12 @@ Result<void> run_mcp_command(const std::string& program, const std::vector<std::
 }
 
 Result<McpConnectResult> connect_mcp_blocking(const McpConnectInput& input, bool english, uint64_t timeout_seconds) {
-  if (!is_mcp_client(input.client)) return err(std::string(kMcpUnsupportedClient));
-  bool codex = input.client == "codex";
+  auto tool = mcp_client(input.client);
+  if (!tool) return err(std::string(kMcpUnsupportedClient));
+  bool codex = tool == ToolId::Codex;
   auto url = normalize_mcp_url(input.endpoint);
   if (!url) return std::move(url).take_error();
-  auto program = resolve_cli_path(input.client);
+  auto program = resolve_cli_path(*tool);
   if (!program) return text_error(kMcpNotInstalled, english);
   auto paths = mcp_config_paths();
   if (!paths) return std::move(paths).take_error();

@@ -72,7 +72,11 @@ Result<ExistingMcpEntry> read_mcp_entry(bool codex, const McpConfigPaths& paths)
   return codex ? codex_entry(std::move(text)) : claude_entry(text);
 }
 
-bool is_mcp_client(std::string_view client) { return client == "claude" || client == "codex"; }
+std::optional<ToolId> mcp_client(std::string_view client) {
+  auto tool = parse_tool_id(client);
+  if (tool != ToolId::Claude && tool != ToolId::Codex) return std::nullopt;
+  return tool;
+}
 
 std::string_view mcp_scope(bool codex) { return codex ? "global" : "user"; }
 
@@ -82,14 +86,15 @@ bool mcp_entry_matches(const std::string& stored, const std::string& normalized_
 }
 
 Result<McpInspection> inspect_mcp_connection(std::string_view client, std::string_view endpoint) {
-  if (!is_mcp_client(client)) return err(std::string(kMcpUnsupportedClient));
-  bool codex = client == "codex";
+  auto tool = mcp_client(client);
+  if (!tool) return err(std::string(kMcpUnsupportedClient));
+  bool codex = tool == ToolId::Codex;
   auto url = normalize_mcp_url(endpoint);
   if (!url) return std::move(url).take_error();
   McpInspection out;
   out.client = std::string(client);
   out.normalizedUrl = std::move(url).value();
-  out.installed = resolve_cli_path(client).has_value();
+  out.installed = resolve_cli_path(*tool).has_value();
   auto paths = mcp_config_paths();
   if (!paths) return std::move(paths).take_error();
   auto entry = read_mcp_entry(codex, *paths);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "core/tool_id.hpp"
 
 namespace tessary {
 
@@ -33,8 +34,9 @@ struct ExistingMcpEntry {
 // MCP_CONFIG_PARSE_FAILED for one that is not TOML or JSON.
 Result<ExistingMcpEntry> read_mcp_entry(bool codex, const McpConfigPaths& paths);
 
-// "claude" or "codex"; false for anything else (exact, case-sensitive).
-bool is_mcp_client(std::string_view client);
+// Claude Code for "claude", Codex for "codex"; nothing for any other text
+// (exact, case-sensitive).
+std::optional<ToolId> mcp_client(std::string_view client);
 // "global" for Codex, "user" for Claude.
 std::string_view mcp_scope(bool codex);
 

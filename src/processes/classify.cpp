@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/text.hpp"
+#include "core/tool_id.hpp"
 
 namespace tessary {
 
@@ -53,7 +54,7 @@ bool is_versioned_binary_name(std::string_view name) {
 
 }  // namespace
 
-bool is_known_tool(std::string_view tool) { return tool == "codex" || tool == "opencode" || tool == "claude"; }
+bool is_known_tool(std::string_view tool) { return parse_tool_id(tool).has_value(); }
 
 std::string_view display_name(std::string_view program) {
   if (program == "claude") return "Claude Code";

@@ -1,18 +1,21 @@
 #include "setup/apply.hpp"
 
-#include "setup/claude/claude_effort.hpp"
+#include <cstdlib>
+
+#include "core/locale.hpp"
+#include "core/runtime.hpp"
+#include "core/text.hpp"
+#include "core/tool_id.hpp"
+#include "gateway/verify.hpp"
+#include "settings/app_settings.hpp"
+#include "settings/saved_key.hpp"
+#include "settings/settings_lock.hpp"
+#include "setup/claude/claude_settings.hpp"
+#include "setup/claude/claude_step.hpp"
 #include "setup/codex/codex_config.hpp"
 #include "setup/opencode/opencode_config.hpp"
-#include "core/locale.hpp"
-#include "core/text.hpp"
-#include "settings/app_settings.hpp"
-#include "setup/claude/claude_step.hpp"
-#include "settings/saved_key.hpp"
 #include "setup/save_input.hpp"
-#include "settings/settings_lock.hpp"
 #include "setup/step_failure.hpp"
-#include "tools/tool_version.hpp"
-#include "gateway/verify.hpp"
 
 namespace tessary {
 
@@ -35,14 +38,6 @@ constexpr BilingualText kNotSaved{
     "이전 환경변수 정리가 완료되지 않아 입력값 저장을 보류했습니다.",
     "The entered values were not saved because legacy environment cleanup did not complete.",
 };
-constexpr BilingualText kVersionUndetermined{
-    "Claude Code 버전을 확인하지 못했습니다. 모델 목록에는 2.1.251 이상이 필요합니다.",
-    "Could not determine the Claude Code version. The model picker requires 2.1.251 or later.",
-};
-constexpr BilingualText kEffortNote{
-    "모델별 추론 기본값을 설정합니다. 기존 사용자 값은 유지되며 /effort에서 변경할 수 있습니다.",
-    "Per-model effort defaults are configured. Existing user choices are preserved; use /effort to change them.",
-};
 constexpr BilingualText kClaudeRestart{
     "Claude Code를 다시 실행하고 /model에서 모델을 선택하세요. Default와 현재 세션 모델은 남으며, "
     "availableModels 및 조직 정책에 따라 일부 모델이 표시되지 않을 수 있습니다.",
@@ -53,31 +48,30 @@ constexpr BilingualText kClaudeRestart{
 bool blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 
 // What the last saved input would have given the legacy variables.
-ExpectedValues previous_values(std::string_view tool, CredentialStore& store) {
+ExpectedValues previous_values(ToolId tool, CredentialStore& store) {
   auto settings = load_app_settings();
   if (!settings) return {};
   auto entry = api_key_entry(store);
   if (!entry) return {};
   auto key = entry->load();
   if (!key || !*key) return {};
-  if (settings->tool == tool) return expected_legacy_values(tool, settings->endpoint, **key, settings->model);
-  if (tool == "codex") return {{"OPENAI_API_KEY", **key}};
-  if (tool == "claude") return {{"ANTHROPIC_AUTH_TOKEN", **key}};
-  return {};
-}
-
-// Codex and Claude save only when the cleanup left nothing it had to remove.
-void save_if_clean(const SetupInput& input, const std::optional<EnvCleanupReport>& report,
-                   std::vector<std::string>& notes, bool english, CredentialStore& store) {
-  if (!report || !report->failed.empty()) {
-    notes.emplace_back(kNotSaved.pick(english));
-    return;
+  if (settings->tool == tool_id_text(tool))
+    return expected_legacy_values(settings->tool, settings->endpoint, **key, settings->model);
+  // Another tool's input: only its key may have reached this tool's variables.
+  switch (tool) {
+    case ToolId::Codex:
+      return {{"OPENAI_API_KEY", **key}};
+    case ToolId::Claude:
+      return {{"ANTHROPIC_AUTH_TOKEN", **key}};
+    case ToolId::OpenCode:
+      break;
   }
-  persist_setup_input(input, notes, english, store);
+  return {};
 }
 
 struct StepContext {
   const SetupInput& input;
+  GatewayUrls urls;
   // What the writers write as the model: the verified id, without the blanks
   // the page may have sent around it.
   std::string model;
@@ -88,53 +82,91 @@ struct StepContext {
   CredentialStore& store;
   FileSystem& fs;
   std::vector<std::string> notes;
+  ClaudePlan claude;  // set by the Claude step's plan
 
-  std::string base_url() const { return normalize_endpoint(input.endpoint) + "/v1"; }
   AcceptedValues accepted() const {
     return merge_expected_values(previous,
                                  expected_legacy_values(input.tool, input.endpoint, input.apiKey, input.model));
   }
 };
 
-Result<ApplyResult> apply_codex_setup(StepContext& c) {
-  auto written = write_codex_config(c.base_url(), c.input.apiKey, c.model, c.input.requiresOpenaiAuth,
+// Each writer fills the answer's `config` (and `catalog` or
+// `claudeModelCount`); its error is the writer's own text.
+Result<ApplyResult> write_codex(StepContext& c) {
+  auto written = write_codex_config(c.urls.v1_base, c.input.apiKey, c.model, c.input.requiresOpenaiAuth,
                                     c.input.modelIds, c.infos, c.fs);
-  if (!written) return err(report_step_failure(c.english, "write Codex config", written.error()));
+  if (!written) return std::move(written).take_error();
   ApplyResult result;
-  result.env = cleanup_legacy_env(CODEX_ENV_NAMES, c.accepted(), c.notes, c.english, c.env);
-  save_if_clean(c.input, result.env, c.notes, c.english, c.store);
-  c.notes.emplace_back(kCodexRestart.pick(c.english));
   result.config = std::move(written->config);
   result.catalog = std::move(written->catalog);
   return result;
 }
 
-Result<ApplyResult> apply_opencode_setup(StepContext& c) {
-  auto written = write_opencode_config(c.base_url(), c.input.apiKey, c.model, c.fs);
-  if (!written) return err(report_step_failure(c.english, "write OpenCode config", written.error()));
-  persist_setup_input(c.input, c.notes, c.english, c.store);
-  c.notes.emplace_back(kOpenCodeRestart.pick(c.english));
+Result<ApplyResult> write_opencode(StepContext& c) {
+  auto written = write_opencode_config(c.urls.v1_base, c.input.apiKey, c.model, c.fs);
+  if (!written) return std::move(written).take_error();
   ApplyResult result;
   result.config = std::move(written).value();
   return result;
 }
 
-Result<ApplyResult> apply_claude_setup(StepContext& c) {
-  auto version = claude_code_version();
-  if (!version) return std::move(version).take_error();
-  if (!*version) c.notes.emplace_back(kVersionUndetermined.pick(c.english));
-  c.notes.emplace_back(kEffortNote.pick(c.english));
-  auto picker = build_claude_model_picker(c.model, c.infos);
-  if (!picker) return std::move(picker).take_error();
-  ApplyResult result;
-  result.claudeModelCount = (*picker)["options"].size();
-  auto written = write_claude_config(c.input.endpoint, c.input.apiKey, c.model, *picker, c.infos, c.english,
-                                     c.accepted(), c.notes, c.env, c.fs);
+Result<void> plan_claude(StepContext& c) {
+  auto plan = plan_claude_setup(c.model, c.infos, c.english, c.notes);
+  if (!plan) return std::move(plan).take_error();
+  c.claude = std::move(plan).value();
+  return Ok{};
+}
+
+Result<ApplyResult> write_claude(StepContext& c) {
+  auto written = write_claude_config(c.urls.endpoint, c.input.apiKey, c.model, c.claude.picker, c.infos, c.fs);
   if (!written) return std::move(written).take_error();
-  result.env = std::move(written->env);
-  save_if_clean(c.input, result.env, c.notes, c.english, c.store);
-  c.notes.emplace_back(kClaudeRestart.pick(c.english));
-  result.config = std::move(written->config);
+  ApplyResult result;
+  result.config = std::move(written).value();
+  result.claudeModelCount = c.claude.model_count;
+  return result;
+}
+
+struct ApplyStep {
+  ToolId tool;
+  // Checks that refuse before anything is written; their texts are for the
+  // user as they are. None for most tools.
+  Result<void> (*plan)(StepContext&);
+  Result<ApplyResult> (*write)(StepContext&);
+  std::string_view label;  // of the standard-error line when the write fails
+  // The variables earlier versions set for the tool; while there are any,
+  // the input is saved only when their cleanup completed.
+  EnvNames legacy_names;
+  BilingualText restart_note;
+};
+
+const ApplyStep kApplySteps[] = {
+    {ToolId::Claude, plan_claude, write_claude, "write Claude config", CLAUDE_ENV_NAMES, kClaudeRestart},
+    {ToolId::Codex, nullptr, write_codex, "write Codex config", CODEX_ENV_NAMES, kCodexRestart},
+    {ToolId::OpenCode, nullptr, write_opencode, "write OpenCode config", {}, kOpenCodeRestart},
+};
+
+const ApplyStep& apply_step(ToolId tool) {
+  for (const auto& step : kApplySteps)
+    if (step.tool == tool) return step;
+  std::abort();  // every ToolId has its step
+}
+
+Result<ApplyResult> run_apply_step(const ApplyStep& step, StepContext& c) {
+  if (step.plan)
+    if (auto planned = step.plan(c); !planned) return std::move(planned).take_error();
+  auto result = step.write(c);
+  if (!result) return err(report_step_failure(c.english, step.label, result.error()));
+  if (step.legacy_names.empty()) {
+    persist_setup_input(c.input, c.notes, c.english, c.store);
+  } else {
+    result->env = cleanup_legacy_env(step.legacy_names, c.accepted(), c.notes, c.english, c.env);
+    if (!result->env || !result->env->failed.empty())
+      c.notes.emplace_back(kNotSaved.pick(c.english));
+    else
+      persist_setup_input(c.input, c.notes, c.english, c.store);
+  }
+  c.notes.emplace_back(step.restart_note.pick(c.english));
+  result->notes = std::move(c.notes);
   return result;
 }
 
@@ -148,8 +180,7 @@ std::optional<std::string> validate_setup_input(const SetupInput& input, bool en
   if (blank(input.endpoint)) return std::string(kEndpointRequired.pick(english));
   if (blank(input.apiKey)) return std::string(kApiKeyRequired.pick(english));
   if (blank(input.model)) return std::string(kModelRequired.pick(english));
-  if (input.tool != "codex" && input.tool != "claude" && input.tool != "opencode")
-    return unsupported_tool_text(input.tool, english);
+  if (!parse_tool_id(input.tool)) return unsupported_tool_text(input.tool, english);
   return std::nullopt;
 }
 
@@ -164,8 +195,9 @@ std::optional<std::string> find_verified_model(std::string_view model, const std
 
 ExpectedValues expected_legacy_values(std::string_view tool, std::string_view endpoint, std::string_view key,
                                       std::string_view model) {
-  if (tool == "codex") return {{"OPENAI_API_KEY", std::string(key)}};
-  if (tool == "claude")
+  auto id = parse_tool_id(tool);
+  if (id == ToolId::Codex) return {{"OPENAI_API_KEY", std::string(key)}};
+  if (id == ToolId::Claude)
     return {{"ANTHROPIC_BASE_URL", normalize_endpoint(endpoint)},
             {"ANTHROPIC_AUTH_TOKEN", std::string(key)},
             {"ANTHROPIC_MODEL", std::string(model)}};
@@ -182,21 +214,43 @@ AcceptedValues merge_expected_values(const ExpectedValues& previous, const Expec
   return accepted;
 }
 
-Result<ApplyResult> apply_setup_blocking(const SetupInput& input, std::string_view locale,
-                                         const std::vector<ModelInfo>& infos, UserEnvironment& env,
-                                         CredentialStore& store, FileSystem& fs) {
+namespace {
+
+Result<ApplyResult> apply_blocking(const SetupInput& input, const GatewayUrls& urls, std::string_view locale,
+                                   const std::vector<ModelInfo>& infos, UserEnvironment& env, CredentialStore& store,
+                                   FileSystem& fs) {
   auto guard = lock_settings();
   if (!guard) return std::move(guard).take_error();
   bool english = locale_is_english(locale);
   if (auto invalid = validate_setup_input(input, english)) return err(std::move(*invalid));
-  StepContext c{input,  std::string(trim_unicode_space(input.model)), infos, english, previous_values(input.tool, store),
-                env,    store,
-                fs,     {}};
-  Result<ApplyResult> result = input.tool == "codex"    ? apply_codex_setup(c)
-                               : input.tool == "claude" ? apply_claude_setup(c)
-                                                        : apply_opencode_setup(c);
-  if (result) result->notes = std::move(c.notes);
-  return result;
+  ToolId tool = *parse_tool_id(input.tool);
+  StepContext c{input, urls, std::string(trim_unicode_space(input.model)), infos, english,
+                previous_values(tool, store), env, store, fs, {}, {}};
+  return run_apply_step(apply_step(tool), c);
+}
+
+}  // namespace
+
+Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
+  bool english = locale_is_english(locale);
+  if (auto invalid = validate_setup_input(input, english)) return err(std::move(*invalid));
+  GatewayUrls urls = gateway_urls(input.endpoint);
+  VerifyResult verified = verify_gateway(urls.v1_base, input.apiKey, english);
+  if (!verified.ok) return err(std::move(verified.detail));
+  if (!find_verified_model(input.model, verified.models)) return err(model_not_available_text(english));
+  input.modelIds = verified.models;
+  auto outcome = run_blocking<ApplyResult>([input = std::move(input), urls = std::move(urls),
+                                            locale = std::string(locale), infos = std::move(verified.model_infos)] {
+    return apply_blocking(input, urls, locale, infos, system_user_environment(), system_credential_store(),
+                          system_file_system());
+  });
+  return std::move(outcome).flatten();
+}
+
+Result<ApplyResult> apply_setup_blocking(const SetupInput& input, std::string_view locale,
+                                         const std::vector<ModelInfo>& infos, UserEnvironment& env,
+                                         CredentialStore& store, FileSystem& fs) {
+  return apply_blocking(input, gateway_urls(input.endpoint), locale, infos, env, store, fs);
 }
 
 }  // namespace tessary

@@ -1,6 +1,6 @@
-// The blocking part of an apply and the checks and values it shares with the
-// command: the input checks, the legacy values an earlier version would have
-// written, and each tool's step under the settings lock.
+// Applying the gateway to one coding tool: the input checks, the gateway
+// check, then each tool's step under the settings lock, with the legacy
+// cleanup, the save and the notes.
 #pragma once
 
 #include <map>
@@ -41,6 +41,11 @@ ExpectedValues expected_legacy_values(std::string_view tool, std::string_view en
 
 // Previous values first, then current ones, each name's list without repeats.
 AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current);
+
+// The whole apply: the checks and the gateway check on the calling thread,
+// without the settings lock, then apply_setup_blocking on a blocking thread.
+// `input.modelIds` is replaced by the models of this check.
+Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale);
 
 // Under the settings lock: the tool's writer, the legacy cleanup, the save
 // and the notes. `input.modelIds` holds the verified ids and `infos` their

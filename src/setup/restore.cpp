@@ -1,11 +1,14 @@
 #include "setup/restore.hpp"
 
+#include "core/locale.hpp"
+#include "core/runtime.hpp"
+#include "core/text.hpp"
+#include "core/tool_id.hpp"
+#include "settings/settings_lock.hpp"
+#include "setup/apply.hpp"
 #include "setup/claude/claude_settings.hpp"
 #include "setup/codex/codex_config.hpp"
 #include "setup/opencode/opencode_config.hpp"
-#include "core/locale.hpp"
-#include "core/text.hpp"
-#include "setup/apply.hpp"
 #include "setup/step_failure.hpp"
 
 namespace tessary {
@@ -32,34 +35,43 @@ constexpr BilingualText kClaudeReset{
 };
 
 struct RestoreStep {
-  std::string_view tool;
-  std::string_view label;
+  ToolId tool;
   Result<std::optional<WrittenFile>> (*remove)(FileSystem&);
+  std::string_view label;  // of the standard-error line when the removal fails
+  EnvNames legacy_names;   // every one present is removed
   BilingualText reset_note;
-  bool cleans_env;
-  EnvNames env_names;
 };
 
-const RestoreStep kSteps[] = {
-    {"codex", "remove Codex config", remove_codex_config, kCodexReset, true, CODEX_ENV_NAMES},
-    {"opencode", "remove OpenCode config", remove_opencode_config, kOpenCodeReset, false, {}},
-    {"claude", "remove Claude config", remove_claude_config, kClaudeReset, true, CLAUDE_ENV_NAMES},
+const RestoreStep kRestoreSteps[] = {
+    {ToolId::Claude, remove_claude_config, "remove Claude config", CLAUDE_ENV_NAMES, kClaudeReset},
+    {ToolId::Codex, remove_codex_config, "remove Codex config", CODEX_ENV_NAMES, kCodexReset},
+    {ToolId::OpenCode, remove_opencode_config, "remove OpenCode config", {}, kOpenCodeReset},
 };
 
 }  // namespace
 
 Result<ApplyResult> restore_tool_setup(std::string_view tool, bool english, UserEnvironment& env, FileSystem& fs) {
-  for (const auto& step : kSteps) {
-    if (step.tool != tool) continue;
+  auto id = parse_tool_id(tool);
+  for (const auto& step : kRestoreSteps) {
+    if (step.tool != id) continue;
     auto removed = step.remove(fs);
     if (!removed) return err(report_step_failure(english, step.label, removed.error()));
     ApplyResult result;
     result.config = std::move(removed).value();
     result.notes.emplace_back(step.reset_note.pick(english));
-    if (step.cleans_env) result.env = remove_legacy_env(step.env_names, result.notes, english, env);
+    if (!step.legacy_names.empty()) result.env = remove_legacy_env(step.legacy_names, result.notes, english, env);
     return result;
   }
   return err(unsupported_tool_text(tool, english));
+}
+
+Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale) {
+  auto outcome = run_blocking<ApplyResult>([tool = std::string(tool), english = locale_is_english(locale)] {
+    auto guard = lock_settings();
+    if (!guard) return Result<ApplyResult>(std::move(guard).take_error());
+    return restore_tool_setup(tool, english);
+  });
+  return std::move(outcome).flatten();
 }
 
 }  // namespace tessary

@@ -10,6 +10,10 @@
 
 namespace tessary {
 
+// The whole restore: restore_tool_setup under the settings lock, on a
+// blocking thread.
+Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale);
+
 // The restore of `tool` ("codex", "opencode" or "claude", exactly); the
 // caller holds the settings lock. A failed restore writer gives the generic
 // message (its own text goes to standard error); any other tool gives

@@ -9,10 +9,10 @@ namespace tessary {
 std::vector<DetectedTool> detect_tools() {
   auto dirs = tool_search_dirs();
   std::vector<DetectedTool> rows;
-  for (const auto& tool : kToolPrograms) {
+  for (ToolId tool : kAllTools) {
     DetectedTool row;
-    row.id = std::string(tool.id);
-    row.path = find_executable(tool.program, dirs);
+    row.id = std::string(tool_id_text(tool));
+    row.path = find_executable(tool_program(tool), dirs);
     if (row.path) row.version = probe_tool_version(*row.path);
     row.installed = row.cliInstalled = row.path.has_value();
     rows.push_back(std::move(row));

@@ -18,7 +18,7 @@ struct DetectedTool {
   std::optional<std::string> appPath;
 };
 
-// Three rows in kToolPrograms order; never fails.
+// Three rows in kAllTools order; never fails.
 std::vector<DetectedTool> detect_tools();
 
 std::string serialize_detected_tool(const DetectedTool& tool);

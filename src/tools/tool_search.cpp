@@ -38,11 +38,9 @@ std::optional<std::string> find_executable(std::string_view program, const std::
   return std::nullopt;
 }
 
-std::optional<std::string> resolve_cli_path(std::string_view client) {
-  if (client != "claude" && client != "codex") return std::nullopt;
-  for (const auto& tool : kToolPrograms)
-    if (tool.id == client) return find_executable(tool.program, tool_search_dirs());
-  return std::nullopt;
+std::optional<std::string> resolve_cli_path(ToolId tool) {
+  if (tool == ToolId::OpenCode) return std::nullopt;
+  return find_executable(tool_program(tool), tool_search_dirs());
 }
 
 }  // namespace tessary

@@ -10,19 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tool_id.hpp"
+
 namespace tessary {
 
-struct ToolProgram {
-  std::string_view id;       // the ToolId
-  std::string_view program;  // its executable's base name
-};
-
-// The order of the detect_tools answer.
-inline constexpr std::array<ToolProgram, 3> kToolPrograms = {{
-    {"claude", "claude"},
-    {"codex", "codex"},
-    {"opencode", "opencode"},
-}};
+// A tool's executable's base name.
+constexpr std::string_view tool_program(ToolId tool) { return tool_id_text(tool); }
 
 // Relative to the profile folder, searched in this order after PATH.
 inline constexpr std::array<std::string_view, 9> kUserToolDirs = {
@@ -45,8 +38,8 @@ std::vector<std::filesystem::path> tool_search_dirs();
 // The first executable of the program in the folders, folder by folder.
 std::optional<std::string> find_executable(std::string_view program, const std::vector<std::filesystem::path>& dirs);
 
-// Claude Code's ("claude") or Codex's ("codex") executable; nothing, without
-// searching, for any other client.
-std::optional<std::string> resolve_cli_path(std::string_view client);
+// Claude Code's or Codex's executable, the two whose command lines this
+// system runs; nothing, without searching, for OpenCode.
+std::optional<std::string> resolve_cli_path(ToolId tool);
 
 }  // namespace tessary

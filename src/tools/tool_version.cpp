@@ -109,6 +109,6 @@ Result<std::optional<std::string>> claude_code_version_of(const std::optional<st
   return std::optional<std::string>(std::string(trim_unicode_space(output)));
 }
 
-Result<std::optional<std::string>> claude_code_version() { return claude_code_version_of(resolve_cli_path("claude")); }
+Result<std::optional<std::string>> claude_code_version() { return claude_code_version_of(resolve_cli_path(ToolId::Claude)); }
 
 }  // namespace tessary

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "apply_env.hpp"
+#include "formats/json_reader.hpp"
+#include "setup/apply_env.hpp"
+#include "setup/claude/claude_effort.hpp"
+#include "setup/step_failure.hpp"
 #include "settings/app_settings.hpp"
 #include "settings/saved_key.hpp"
 #include "support/call.hpp"
@@ -304,6 +307,46 @@ TEST(ApplySetupBlocking, ClaudeVersionNotesAndPickerCount) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Claude Code 2.1.251 이상으로 업데이트하세요. / Update Claude Code to 2.1.251 or later.");
     EXPECT_FALSE(fs::exists(b.user.claude_settings()));
+    EXPECT_EQ(b.saved_key(), std::nullopt);
+  }
+}
+
+TEST(ApplySetupBlocking, ClaudeWritesSettingsThenRemovesOnlyProvenLegacyVariables) {
+  Blocking b;
+  b.user.fake_claude("2.1.300 (Claude Code)");
+  b.env.set("ANTHROPIC_BASE_URL", u"http://127.0.0.1:9");
+  b.env.set("ANTHROPIC_API_KEY", u"sk-user");
+  auto result = b.run(b.input("claude"));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->config->path, b.user.claude_settings().string());
+  EXPECT_EQ(result->config->backup, std::nullopt);
+  auto s = read_json(*file_content(b.user.claude_settings())).value();
+  EXPECT_EQ(s["env"]["ANTHROPIC_BASE_URL"], "http://127.0.0.1:9");
+  EXPECT_EQ(s["env"]["ANTHROPIC_AUTH_TOKEN"], "sk-new");
+  EXPECT_EQ(s["modelPicker"], build_claude_model_picker("alpha", b.infos).value());
+  ASSERT_TRUE(result->env);
+  EXPECT_EQ(result->env->applied, std::vector<std::string>{"ANTHROPIC_BASE_URL"});
+  EXPECT_EQ(result->env->skipped, std::vector<std::string>{"ANTHROPIC_API_KEY"});
+  EXPECT_FALSE(b.env.has("ANTHROPIC_BASE_URL"));
+  EXPECT_TRUE(b.env.has("ANTHROPIC_API_KEY"));
+}
+
+TEST(ApplySetupBlocking, ClaudeWriteFailureShowsTheGenericMessageAndLogsTheCause) {
+  for (bool english : {true, false}) {
+    Blocking b;
+    b.user.fake_claude("2.1.300 (Claude Code)");
+    write_file(b.user.claude_settings(), R"({"env":{"ANTHROPIC_AUTH_TOKEN":"sk-secret"} oops})");
+    b.env.set("ANTHROPIC_BASE_URL", u"http://127.0.0.1:9");
+
+    ::testing::internal::CaptureStderr();
+    auto result = b.run(b.input("claude"), english ? "en" : "ko");
+    std::string line = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kStepFailureMessage.pick(english));
+    EXPECT_TRUE(line.starts_with("write Claude config failed: Claude settings.json 파싱 실패: ")) << line;
+    EXPECT_EQ(line.find("sk-secret"), std::string::npos);
+    EXPECT_EQ(b.env.opens, 0);  // no cleanup after a failed write
+    EXPECT_FALSE(fs::exists(b.user.claude_settings().parent_path() / "tessary-model-picker-state.json"));
     EXPECT_EQ(b.saved_key(), std::nullopt);
   }
 }

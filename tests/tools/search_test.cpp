@@ -88,11 +88,16 @@ TEST(ResolveCliPath, OnlyClaudeAndCodexAreSearched) {
   for (auto name : {"claude", "codex", "opencode", "Claude"}) write_script(t / "bin" / name, "exit 0");
   setenv("PATH", (t / "bin").c_str(), 1);
   setenv("HOME", (t / "home").c_str(), 1);
-  EXPECT_EQ(resolve_cli_path("claude"), (t / "bin/claude").string());
-  EXPECT_EQ(resolve_cli_path("codex"), (t / "bin/codex").string());
-  EXPECT_EQ(resolve_cli_path("opencode"), std::nullopt);
-  EXPECT_EQ(resolve_cli_path("Claude"), std::nullopt);
-  EXPECT_EQ(resolve_cli_path(""), std::nullopt);
+  EXPECT_EQ(resolve_cli_path(ToolId::Claude), (t / "bin/claude").string());
+  EXPECT_EQ(resolve_cli_path(ToolId::Codex), (t / "bin/codex").string());
+  EXPECT_EQ(resolve_cli_path(ToolId::OpenCode), std::nullopt);
+}
+
+TEST(ToolIds, ComparedExactly) {
+  EXPECT_EQ(parse_tool_id("claude"), ToolId::Claude);
+  EXPECT_EQ(parse_tool_id("codex"), ToolId::Codex);
+  EXPECT_EQ(parse_tool_id("opencode"), ToolId::OpenCode);
+  for (auto text : {"Claude", "", " codex", "opencode\n", "chatgpt"}) EXPECT_EQ(parse_tool_id(text), std::nullopt) << text;
 }
 
 TEST(DetectTools, ThreeRowsInOrderWithVersions) {
@@ -119,7 +124,7 @@ TEST(DetectTools, NothingFoundWithoutPathOrProfile) {
   auto rows = detect_tools();
   ASSERT_EQ(rows.size(), 3u);
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].id, kToolPrograms[i].id);
+    EXPECT_EQ(rows[i].id, tool_id_text(kAllTools[i]));
     EXPECT_FALSE(rows[i].installed);
     EXPECT_EQ(rows[i].installed, rows[i].cliInstalled);
     EXPECT_FALSE(rows[i].version || rows[i].path || rows[i].appPath || rows[i].appInstalled);

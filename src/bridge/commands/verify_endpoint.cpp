@@ -15,8 +15,7 @@ void run_verify_endpoint(PageCall& call) {
   auto locale = args.get("locale", decode_string);
   if (!locale) return call.responder->reject(locale.error());
 
-  std::string base = normalize_endpoint(*endpoint) + "/v1";
-  VerifyResult result = verify_gateway(base, *api_key, locale_is_english(*locale));
+  VerifyResult result = verify_endpoint(*endpoint, *api_key, locale_is_english(*locale));
 
   JsonOut out;
   out.begin_object();

@@ -144,7 +144,7 @@ bool gateway_env_key(const std::string& key) {
 
 }  // namespace
 
-Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::string_view base_url,
+Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::string_view endpoint,
                                           std::string_view api_key, std::string_view model, const json& picker,
                                           const std::vector<ModelInfo>& models, FileSystem& fsys) {
   auto text = read_config_text(settings_path, fsys);
@@ -176,7 +176,7 @@ Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::st
   json& value = *parsed;
   if (!value.contains("env")) value["env"] = json::object();
   json& env = value["env"];
-  env["ANTHROPIC_BASE_URL"] = std::string(base_url);
+  env["ANTHROPIC_BASE_URL"] = std::string(endpoint);
   env["ANTHROPIC_AUTH_TOKEN"] = std::string(api_key);
   for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(model);
   // Claude Code sends an ANTHROPIC_API_KEY beside the token, so a user's
@@ -257,6 +257,13 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
                                          fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(written->back());
+}
+
+Result<WrittenFile> write_claude_config(std::string_view endpoint, std::string_view api_key, std::string_view model,
+                                        const json& picker, const std::vector<ModelInfo>& models, FileSystem& fsys) {
+  auto path = claude_settings_path();
+  if (!path) return err(std::string(kHomeNotFound));
+  return write_claude_settings(*path, endpoint, api_key, model, picker, models, fsys);
 }
 
 Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fsys) {

@@ -73,10 +73,10 @@ Result<ClaudePickerState> parse_picker_state(std::string_view text);
 
 // The file part of the Claude apply: gateway values, picker and effort
 // defaults into settings.json, with the record, in one transaction. Nothing
-// is written unless every check passed. `base_url` is the normalised
-// endpoint. Returns settings.json's WrittenFile. Errors are the step's own
+// is written unless every check passed. `endpoint` is the normalised
+// endpoint (`GatewayUrls::endpoint`). Returns settings.json's WrittenFile. Errors are the step's own
 // texts (for the standard error line, not for the user).
-Result<WrittenFile> write_claude_settings(const std::filesystem::path& settings_path, std::string_view base_url,
+Result<WrittenFile> write_claude_settings(const std::filesystem::path& settings_path, std::string_view endpoint,
                                           std::string_view api_key, std::string_view model,
                                           const nlohmann::json& picker, const std::vector<ModelInfo>& models,
                                           FileSystem& fs = system_file_system());
@@ -87,6 +87,10 @@ Result<WrittenFile> write_claude_settings(const std::filesystem::path& settings_
 Result<std::optional<WrittenFile>> remove_claude_settings(const std::filesystem::path& settings_path,
                                                           FileSystem& fs = system_file_system());
 // The same at claude_settings_path().
+// The same for the profile's settings.json (kHomeNotFound without a profile).
+Result<WrittenFile> write_claude_config(std::string_view endpoint, std::string_view api_key, std::string_view model,
+                                        const nlohmann::json& picker, const std::vector<ModelInfo>& models,
+                                        FileSystem& fs = system_file_system());
 Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fs = system_file_system());
 
 }  // namespace tessary

@@ -1,23 +1,33 @@
 #include "setup/claude/claude_step.hpp"
 
-#include "setup/step_failure.hpp"
-#include "gateway/verify.hpp"
+#include "core/locale.hpp"
+#include "setup/claude/claude_effort.hpp"
+#include "tools/tool_version.hpp"
 
 namespace tessary {
+namespace {
 
-Result<ClaudeApplyResult> write_claude_config(std::string_view endpoint, std::string_view api_key,
-                                              std::string_view model, const nlohmann::json& picker,
-                                              const std::vector<ModelInfo>& models, bool english,
-                                              const AcceptedValues& accepted, std::vector<std::string>& notes,
-                                              UserEnvironment& env, FileSystem& fs) {
-  constexpr std::string_view kLabel = "write Claude config";
-  std::string base_url = normalize_endpoint(endpoint);
-  auto path = claude_settings_path();
-  if (!path) return err(report_step_failure(english, kLabel, kHomeNotFound));
-  auto written = write_claude_settings(*path, base_url, api_key, model, picker, models, fs);
-  if (!written) return err(report_step_failure(english, kLabel, written.error()));
-  auto report = cleanup_legacy_env(CLAUDE_ENV_NAMES, accepted, notes, english, env);
-  return ClaudeApplyResult{std::move(written).value(), std::move(report)};
+constexpr BilingualText kVersionUndetermined{
+    "Claude Code 버전을 확인하지 못했습니다. 모델 목록에는 2.1.251 이상이 필요합니다.",
+    "Could not determine the Claude Code version. The model picker requires 2.1.251 or later.",
+};
+constexpr BilingualText kEffortNote{
+    "모델별 추론 기본값을 설정합니다. 기존 사용자 값은 유지되며 /effort에서 변경할 수 있습니다.",
+    "Per-model effort defaults are configured. Existing user choices are preserved; use /effort to change them.",
+};
+
+}  // namespace
+
+Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<ModelInfo>& models, bool english,
+                                     std::vector<std::string>& notes) {
+  auto version = claude_code_version();
+  if (!version) return std::move(version).take_error();
+  if (!*version) notes.emplace_back(kVersionUndetermined.pick(english));
+  notes.emplace_back(kEffortNote.pick(english));
+  auto picker = build_claude_model_picker(model, models);
+  if (!picker) return std::move(picker).take_error();
+  uint64_t count = (*picker)["options"].size();
+  return ClaudePlan{std::move(picker).value(), count};
 }
 
 }  // namespace tessary

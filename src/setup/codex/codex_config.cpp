@@ -47,7 +47,7 @@ Result<void> all_of(std::initializer_list<Result<void>> steps) {
   return Ok{};
 }
 
-Result<void> point_at_gateway(TomlDocument& doc, const std::string& base_url, const std::string& api_key,
+Result<void> point_at_gateway(TomlDocument& doc, const std::string& v1_base, const std::string& api_key,
                               const std::string& model, bool requires_openai_auth) {
   auto root = all_of({doc.set_string(kModelPath, model), doc.set_string(kProviderPath, kCodexProviderId),
                       doc.remove(kCompactLimitPath)});
@@ -65,7 +65,7 @@ Result<void> point_at_gateway(TomlDocument& doc, const std::string& base_url, co
   if (!is_standard_table(doc.kind(kTessaryPath))) return err(std::string(kTessaryProviderNotTable));
 
   auto name = doc.set_string(tessary_key("name"), "Tessary");
-  auto url = doc.set_string(tessary_key("base_url"), base_url);
+  auto url = doc.set_string(tessary_key("base_url"), v1_base);
   auto wire = doc.set_string(tessary_key("wire_api"), "responses");
   auto token = doc.set_string(tessary_key("experimental_bearer_token"), api_key);
   auto env_key = doc.remove(tessary_key("env_key"));
@@ -192,12 +192,12 @@ std::optional<json> list_codex_builtin_models(const std::string& cli_path) {
 }
 
 std::optional<json> list_codex_builtin_models() {
-  auto cli = resolve_cli_path("codex");
+  auto cli = resolve_cli_path(ToolId::Codex);
   if (!cli) return std::nullopt;
   return list_codex_builtin_models(*cli);
 }
 
-Result<CodexApplyResult> write_codex_config(const std::string& base_url, const std::string& api_key,
+Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
                                             const std::string& model, bool requires_openai_auth,
                                             const std::vector<std::string>& model_ids,
                                             const std::vector<ModelInfo>& infos, FileSystem& fsys) {
@@ -212,7 +212,7 @@ Result<CodexApplyResult> write_codex_config(const std::string& base_url, const s
   if (!text) return std::move(text).take_error();
   auto doc = parse_codex_config(std::move(text).value());
   if (!doc) return std::move(doc).take_error();
-  auto edited = point_at_gateway(*doc, base_url, api_key, model, requires_openai_auth);
+  auto edited = point_at_gateway(*doc, v1_base, api_key, model, requires_openai_auth);
   if (!edited) return std::move(edited).take_error();
   doc = reparse(*doc);
   if (!doc) return std::move(doc).take_error();

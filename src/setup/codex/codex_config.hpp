@@ -103,11 +103,10 @@ struct CodexApplyResult {
   CatalogResult catalog;
 };
 
-// The Codex step of apply_setup. `base_url` is the normalised endpoint
-// followed by "/v1"; `model_ids` the verified chat model ids; `infos` their
-// model information. Nothing is written unless everything is in order; the
+// The Codex step of apply_setup. `v1_base` is `GatewayUrls::v1_base`;
+// `model_ids` the verified chat model ids; `infos` their model information. Nothing is written unless everything is in order; the
 // catalog, the ownership record and config.toml change as one transaction.
-Result<CodexApplyResult> write_codex_config(const std::string& base_url, const std::string& api_key,
+Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
                                             const std::string& model, bool requires_openai_auth,
                                             const std::vector<std::string>& model_ids,
                                             const std::vector<ModelInfo>& infos,

@@ -45,17 +45,17 @@ Result<std::string> serialize(const json& root) {
   return std::move(text).value();
 }
 
-json provider_entry(std::string_view base_url, std::string_view api_key, std::string_view model) {
+json provider_entry(std::string_view v1_base, std::string_view api_key, std::string_view model) {
   json models = json::object();
   models[std::string(model)] = json{{"name", std::string(model)}};
   return json{{"models", std::move(models)},
               {"name", "Tessary"},
               {"npm", "@ai-sdk/openai-compatible"},
-              {"options", json{{"apiKey", std::string(api_key)}, {"baseURL", std::string(base_url)}}}};
+              {"options", json{{"apiKey", std::string(api_key)}, {"baseURL", std::string(v1_base)}}}};
 }
 
 // The new text of the applied file, or the error text before wrapping.
-Result<std::string> applied_text(std::string_view old_text, std::string_view base_url, std::string_view api_key,
+Result<std::string> applied_text(std::string_view old_text, std::string_view v1_base, std::string_view api_key,
                                  std::string_view model) {
   json root;
   if (trim_unicode_space(old_text).empty()) {
@@ -68,7 +68,7 @@ Result<std::string> applied_text(std::string_view old_text, std::string_view bas
   auto provider = root.find("provider");
   if (provider == root.end()) provider = root.emplace("provider", json::object()).first;
   if (!provider->is_object()) return err(std::string(kProviderNotObject));
-  (*provider)["tessary"] = provider_entry(base_url, api_key, model);
+  (*provider)["tessary"] = provider_entry(v1_base, api_key, model);
   root["model"] = "tessary/" + std::string(model);
   return serialize(root);
 }
@@ -113,13 +113,13 @@ Result<fs::path> opencode_config_path(FileSystem& fsys) {
   return pick_opencode_config_file(user_config_home(*profile) / "opencode", kJsonc, fsys);
 }
 
-Result<WrittenFile> write_opencode_config(std::string_view base_url, std::string_view api_key,
+Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
                                           std::string_view model, FileSystem& fsys) {
   auto path = opencode_config_path(fsys);
   if (!path) return std::move(path).take_error();
   auto old_text = read_config_text(*path, fsys);
   if (!old_text) return std::move(old_text).take_error();
-  auto text = applied_text(*old_text, base_url, api_key, model);
+  auto text = applied_text(*old_text, v1_base, api_key, model);
   if (!text) return conversion_error(*path, text.error());
   return write_with_backup(*path, *text, fsys);
 }

@@ -30,8 +30,8 @@ Result<std::filesystem::path> pick_opencode_config_file(const std::filesystem::p
                                                         std::string_view first,
                                                         FileSystem& fs = system_file_system());
 
-// `base_url` is the gateway base (normalised endpoint + "/v1").
-Result<WrittenFile> write_opencode_config(std::string_view base_url, std::string_view api_key,
+// `v1_base` is the gateway base (`GatewayUrls::v1_base`).
+Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
                                           std::string_view model, FileSystem& fs = system_file_system());
 
 // Nothing when the file does not exist; a file without our keys keeps its
