@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/json_reader.hpp"
+#include "core/json_out.hpp"
 #include "core/locale.hpp"
 #include "core/text.hpp"
 
@@ -197,6 +198,22 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
   for (const auto& m : r.model_infos) r.models.push_back(m.id);
   r.detail = fill(kConnected.pick(english), {std::to_string(r.models.size())});
   return r;
+}
+
+std::string serialize_verify_result(const VerifyResult& result) {
+  JsonOut out;
+  out.begin_object();
+  out.key("ok").boolean(result.ok);
+  out.key("status");
+  if (result.status) {
+    out.number(static_cast<uint64_t>(*result.status));
+  } else {
+    out.null();
+  }
+  out.key("detail").string(result.detail);
+  out.key("models").strings(result.models);
+  out.end_object();
+  return out.take();
 }
 
 }  // namespace tessary

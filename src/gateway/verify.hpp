@@ -49,6 +49,9 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
 // The check of an endpoint as the user typed it.
 VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english);
 
+// The page's answer: {"ok":...,"status":N|null,"detail":"...","models":[...]}.
+std::string serialize_verify_result(const VerifyResult& result);
+
 // "404 Not Found"; "599 <unknown status code>" for a code without a phrase.
 std::string status_with_reason(uint16_t code);
 

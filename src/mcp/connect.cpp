@@ -1,6 +1,7 @@
 #include "mcp/connect.hpp"
 
 #include "core/json_out.hpp"
+#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "mcp/inspection.hpp"
 #include "mcp/mcp_url.hpp"
@@ -139,6 +140,13 @@ std::string serialize_mcp_connect_result(const McpConnectResult& result) {
   out.key("notes").strings(result.notes);
   out.end_object();
   return out.take();
+}
+
+Result<McpConnectResult> connect_mcp(McpConnectInput input, bool english) {
+  auto outcome = run_blocking<McpConnectResult>(
+      [input = std::move(input), english] { return connect_mcp_blocking(input, english); });
+  if (outcome.failed()) return err(std::string(kMcpTaskFailed.pick(english)));
+  return std::move(outcome).flatten();
 }
 
 }  // namespace tessary

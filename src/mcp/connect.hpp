@@ -73,6 +73,10 @@ struct McpConnectResult {
 Result<McpConnectResult> connect_mcp_blocking(const McpConnectInput& input, bool english,
                                               uint64_t timeout_seconds = kMcpCommandTimeoutSeconds);
 
+// connect_mcp_blocking on a blocking thread; a job that fails there gives
+// kMcpTaskFailed, not the runtime's description.
+Result<McpConnectResult> connect_mcp(McpConnectInput input, bool english);
+
 // Compact JSON, keys client, url, scope, status, notes.
 std::string serialize_mcp_connect_result(const McpConnectResult& result);
 

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/json_out.hpp"
+#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "platform/process_stop.hpp"
 #include "processes/inspect.hpp"
@@ -75,6 +76,13 @@ Result<StopResult> stop_processes(std::string_view tool, const std::vector<Runni
 Result<StopResult> stop_running_processes_blocking(std::string_view tool,
                                                    const std::vector<RunningProcess>& approved, bool force) {
   return stop_processes(tool, approved, force, system_stop_effects());
+}
+
+Result<StopResult> stop_running_processes(std::string tool, std::vector<RunningProcess> approved, bool force) {
+  return run_blocking<StopResult>([tool = std::move(tool), approved = std::move(approved), force] {
+           return stop_running_processes_blocking(tool, approved, force);
+         })
+      .flatten();
 }
 
 }  // namespace tessary

@@ -51,4 +51,7 @@ Result<StopResult> stop_processes(std::string_view tool, const std::vector<Runni
 Result<StopResult> stop_running_processes_blocking(std::string_view tool,
                                                    const std::vector<RunningProcess>& approved, bool force);
 
+// The same on a blocking thread.
+Result<StopResult> stop_running_processes(std::string tool, std::vector<RunningProcess> approved, bool force);
+
 }  // namespace tessary

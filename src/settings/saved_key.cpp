@@ -18,4 +18,16 @@ Result<void> ApiKeyEntry::forget() const {
 
 Result<ApiKeyEntry> api_key_entry(CredentialStore& store) { return ApiKeyEntry(store); }
 
+Result<std::optional<std::string>> load_saved_key() {
+  auto entry = api_key_entry();
+  if (!entry) return std::move(entry).take_error();
+  return entry->load();
+}
+
+Result<void> forget_saved_key() {
+  auto entry = api_key_entry();
+  if (!entry) return std::move(entry).take_error();
+  return entry->forget();
+}
+
 }  // namespace tessary

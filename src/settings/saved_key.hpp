@@ -30,4 +30,9 @@ class ApiKeyEntry {
 
 Result<ApiKeyEntry> api_key_entry(CredentialStore& store = system_credential_store());
 
+// The key saved in the user's credential store, or nothing.
+Result<std::optional<std::string>> load_saved_key();
+// Deletes it; no saved key is success too.
+Result<void> forget_saved_key();
+
 }  // namespace tessary

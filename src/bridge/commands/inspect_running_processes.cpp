@@ -1,5 +1,4 @@
 #include "bridge/commands.hpp"
-#include "core/runtime.hpp"
 #include "processes/inspect.hpp"
 
 namespace tessary {
@@ -7,9 +6,7 @@ namespace tessary {
 void run_inspect_running_processes(PageCall& call) {
   auto tool = call.arguments().get("tool", decode_string);
   if (!tool) return call.responder->reject(tool.error());
-  auto listed = run_blocking<std::vector<RunningProcess>>(
-                    [tool = std::move(tool).value()] { return inspect_tool_processes(tool); })
-                    .flatten();
+  auto listed = inspect_running_processes(std::move(tool).value());
   if (!listed) return call.responder->reject(std::move(listed).error());
   call.responder->resolve(serialize_running_processes(*listed));
 }

@@ -5,9 +5,7 @@
 namespace tessary {
 
 void run_load_saved_key(PageCall& call) {
-  auto entry = api_key_entry();
-  if (!entry) return call.responder->reject(std::move(entry).error());
-  auto key = entry->load();
+  auto key = load_saved_key();
   if (!key) return call.responder->reject(std::move(key).error());
   call.responder->resolve(*key ? json_string(**key) : "null");
 }

@@ -1,5 +1,4 @@
 #include "bridge/commands.hpp"
-#include "core/runtime.hpp"
 #include "processes/stop.hpp"
 
 namespace tessary {
@@ -12,10 +11,7 @@ void run_stop_running_processes(PageCall& call) {
   if (!approved) return call.responder->reject(approved.error());
   auto force = args.get("force", decode_bool);
   if (!force) return call.responder->reject(force.error());
-  auto result = run_blocking<StopResult>([tool = std::move(tool).value(), approved = std::move(approved).value(),
-                                          force = *force] {
-                  return stop_running_processes_blocking(tool, approved, force);
-                }).flatten();
+  auto result = stop_running_processes(std::move(tool).value(), std::move(approved).value(), *force);
   if (!result) return call.responder->reject(std::move(result).error());
   call.responder->resolve(serialize_stop_result(*result));
 }

@@ -1,5 +1,4 @@
 #include "bridge/commands.hpp"
-#include "core/json_out.hpp"
 #include "core/locale.hpp"
 #include "gateway/verify.hpp"
 
@@ -15,21 +14,7 @@ void run_verify_endpoint(PageCall& call) {
   auto locale = args.get("locale", decode_string);
   if (!locale) return call.responder->reject(locale.error());
 
-  VerifyResult result = verify_endpoint(*endpoint, *api_key, locale_is_english(*locale));
-
-  JsonOut out;
-  out.begin_object();
-  out.key("ok").boolean(result.ok);
-  out.key("status");
-  if (result.status) {
-    out.number(static_cast<uint64_t>(*result.status));
-  } else {
-    out.null();
-  }
-  out.key("detail").string(result.detail);
-  out.key("models").strings(result.models);
-  out.end_object();
-  call.responder->resolve(out.take());
+  call.responder->resolve(serialize_verify_result(verify_endpoint(*endpoint, *api_key, locale_is_english(*locale))));
 }
 
 }  // namespace tessary
