@@ -1,6 +1,7 @@
 // The user's persistent environment variables (the registry key
 // HKCU\Environment on Windows), with the calls and codes of the registry:
 // the cleanup logic over it is portable, and tests use an in-memory one.
+// Linux has no such store: its backend is empty on purpose, and says so.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ class UserEnvironmentKey {
 class UserEnvironment {
  public:
   virtual ~UserEnvironment() = default;
+  // False where the platform keeps no such store: no earlier version left
+  // variables there, nothing is cleaned, and answers report no cleanup.
+  virtual bool exists() const = 0;
   // The error is the system's description of why the key did not open.
   virtual Result<std::unique_ptr<UserEnvironmentKey>> open() = 0;
   // Tells running programs that the environment changed; waits a bounded
@@ -45,8 +49,7 @@ class UserEnvironment {
   virtual void broadcast_change() = 0;
 };
 
-// On Linux an environment that opens and holds nothing: no earlier version
-// ever stored variables there.
+// On Linux an environment that does not exist.
 UserEnvironment& system_user_environment();
 
 }  // namespace tessary

@@ -133,7 +133,7 @@ struct ApplyStep {
   Result<void> (*plan)(StepContext&);
   Result<ApplyResult> (*write)(StepContext&);
   std::string_view label;  // of the standard-error line when the write fails
-  // The variables earlier versions set for the tool; while there are any,
+  // The variables earlier versions set for the tool; where they can exist,
   // the input is saved only when their cleanup completed.
   EnvNames legacy_names;
   BilingualText restart_note;
@@ -156,7 +156,7 @@ Result<ApplyResult> run_apply_step(const ApplyStep& step, StepContext& c) {
     if (auto planned = step.plan(c); !planned) return std::move(planned).take_error();
   auto result = step.write(c);
   if (!result) return err(report_step_failure(c.english, step.label, result.error()));
-  if (step.legacy_names.empty()) {
+  if (step.legacy_names.empty() || !c.env.exists()) {
     persist_setup_input(c.input, c.notes, c.english, c.store);
   } else {
     result->env = cleanup_legacy_env(step.legacy_names, c.accepted(), c.notes, c.english, c.env);

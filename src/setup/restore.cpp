@@ -59,7 +59,7 @@ Result<ApplyResult> restore_tool_setup(std::string_view tool, bool english, User
     ApplyResult result;
     result.config = std::move(removed).value();
     result.notes.emplace_back(step.reset_note.pick(english));
-    if (!step.legacy_names.empty()) result.env = remove_legacy_env(step.legacy_names, result.notes, english, env);
+    if (!step.legacy_names.empty() && env.exists()) result.env = remove_legacy_env(step.legacy_names, result.notes, english, env);
     return result;
   }
   return err(unsupported_tool_text(tool, english));

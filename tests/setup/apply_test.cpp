@@ -139,6 +139,25 @@ TEST(ApplySetup, OpenCodeEndToEndWritesTheVerifiedModelAndSavesTheInput) {
       << answer.payload;
 }
 
+// Linux keeps no user environment store: Claude and Codex report no cleanup
+// and save the input as OpenCode does.
+TEST(ApplySetup, WithoutAnEnvironmentStoreEnvIsNullAndTheInputSaved) {
+  testing::process_keyring();
+  for (std::string tool : {"codex", "claude"}) {
+    ApplyUser user;
+    TestGateway gw;
+    serve_two_models(gw);
+    auto answer = call_command("apply_setup", apply_args(tool, gw.origin(), "sk-" + tool, "alpha", "en"));
+    ASSERT_TRUE(answer.resolved) << tool << ": " << answer.payload;
+    EXPECT_TRUE(answer.payload.starts_with(R"({"env":null,"config":{)")) << answer.payload;
+    EXPECT_EQ(answer.payload.find("not saved"), std::string::npos) << answer.payload;
+    auto settings = load_app_settings();
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->tool, tool);
+    EXPECT_EQ(api_key_entry()->load().value(), "sk-" + tool);
+  }
+}
+
 // The blocking step on its own, with an in-memory registry and credential store.
 struct Blocking {
   ApplyUser user;

@@ -29,7 +29,8 @@ constexpr const char* kCodexReset =
 constexpr const char* kClaudeReset =
     "Reset Claude provider, model, and environment-variable overrides. Restart Claude Code to use the official "
     "login and default models.";
-constexpr const char* kEmptyEnv = R"({"applied":[],"skipped":[],"failed":[],"target":"HKCU\\Environment"})";
+// Linux keeps no user environment store: there is no cleanup to report.
+constexpr const char* kNoEnv = "null";
 
 std::string restore_args(const std::string& tool, const std::string& locale) {
   return R"({"tool":")" + tool + R"(","locale":")" + locale + "\"}";
@@ -53,10 +54,10 @@ TEST(RestoreSetup, AnswersPerToolThroughTheDispatcher) {
        R"({"env":null,"config":{"path":"{oc}","backup":null},"catalog":null,"claudeModelCount":null,"notes":["OpenCode의 모델 선택을 초기화하고 Tessary provider를 제거했습니다. 다른 provider 정의와 plugin 설정은 유지됩니다."]})"},
       // No config files: nothing written, the reset note and the cleanup still run.
       {"codex", "en", true,
-       std::string(R"({"env":)") + kEmptyEnv + R"(,"config":null,"catalog":null,"claudeModelCount":null,"notes":[")" +
+       std::string(R"({"env":)") + kNoEnv + R"(,"config":null,"catalog":null,"claudeModelCount":null,"notes":[")" +
            kCodexReset + "\"]}"},
       {"claude", "en", true,
-       std::string(R"({"env":)") + kEmptyEnv + R"(,"config":null,"catalog":null,"claudeModelCount":null,"notes":[")" +
+       std::string(R"({"env":)") + kNoEnv + R"(,"config":null,"catalog":null,"claudeModelCount":null,"notes":[")" +
            kClaudeReset + "\"]}"},
       {"Claude", "en", false, "Unsupported tool: Claude"},
       {" opencode", "KO", false, "지원하지 않는 도구입니다:  opencode"},

@@ -27,6 +27,8 @@ class MemoryEnvironment : public UserEnvironment {
   int broadcasts = 0;
   int opens = 0;
 
+  bool exists() const override { return true; }
+
   // A text stored the usual way: UTF-16LE with one terminating NUL.
   void set(const std::string& name, const std::u16string& text, uint32_t type = kRegSz) {
     std::u16string with_nul = text + u'\0';

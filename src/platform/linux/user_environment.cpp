@@ -11,6 +11,7 @@ class EmptyKey final : public UserEnvironmentKey {
 
 class EmptyEnvironment final : public UserEnvironment {
  public:
+  bool exists() const override { return false; }
   Result<std::unique_ptr<UserEnvironmentKey>> open() override {
     return std::unique_ptr<UserEnvironmentKey>(std::make_unique<EmptyKey>());
   }
