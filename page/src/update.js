@@ -2,7 +2,8 @@
 // silent on every failure.
 import { MANIFEST_URL } from "./site.js";
 
-export const APP_VERSION = "0.4.10";
+// page/package.json's version, put in by the build (vite.config.js).
+export const APP_VERSION = __APP_VERSION__;
 
 const VERSION = /^(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)$/;
 

@@ -58,8 +58,4 @@ std::string command_not_found(std::string_view name) {
   return fill("Command {} not found", {name});
 }
 
-void reject_not_available(PageCall& call) {
-  call.responder->reject(call.command + " is not available yet");
-}
-
 }  // namespace tessary

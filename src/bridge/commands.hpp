@@ -31,9 +31,6 @@ bool command_handler(PageCall& call);
 // What the shell answers for a name that no one took.
 std::string command_not_found(std::string_view name);
 
-// The answer of a command whose work is not in this build.
-void reject_not_available(PageCall& call);
-
 // Each command's wrapper (src/lib/commands/).
 void run_detect_tools(PageCall& call);
 void run_load_settings(PageCall& call);

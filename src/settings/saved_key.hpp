@@ -1,17 +1,18 @@
 // The saved API key: one entry of the user's credential store, apart from
-// the settings file, for service "kr.dalvoren.tessary.tool" and user "api-key".
+// the settings file, for the app id as service and user "api-key".
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/product.hpp"
 #include "core/result.hpp"
 #include "platform/credential_store.hpp"
 
 namespace tessary {
 
-inline constexpr std::string_view kCredentialService = "kr.dalvoren.tessary.tool";
+inline constexpr std::string_view kCredentialService = kAppId;
 inline constexpr std::string_view kApiKeyUser = "api-key";
 
 class ApiKeyEntry {

@@ -12,6 +12,7 @@
 
 #include "shell/page_router.hpp"
 #include "shell/close_gate.hpp"
+#include "core/product.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_assets.hpp"
 #include "shell/page_scripts.hpp"
@@ -19,9 +20,6 @@
 namespace tessary {
 namespace {
 
-constexpr const char* kApplicationId = "kr.dalvoren.tessary.tool";
-constexpr const char* kProductName = "Tessary Tool";
-constexpr const char* kProductVersion = "0.4.10";
 constexpr const char* kWindowTitle = "Tessary 코딩도구 설정";
 constexpr int kWidth = 880, kHeight = 740, kMinWidth = 720, kMinHeight = 560;
 constexpr GdkRGBA kBackground = {246 / 255.0, 247 / 255.0, 251 / 255.0, 1.0};
@@ -280,7 +278,7 @@ void paint_window_background(GtkWidget* window) {
 
 void run_app(int argc, char** argv) {
   // The program name decides where WebKit keeps the page's local storage.
-  g_set_prgname(kApplicationId);
+  g_set_prgname(kAppId);
   g_set_application_name(kProductName);
   if (!gtk_init_check(&argc, &argv)) fail_start("no display could be opened (is DISPLAY set?)");
 

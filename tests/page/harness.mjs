@@ -24,6 +24,9 @@ function shellScripts() {
 
 export const artifacts = join(build, "artifacts");
 
+// The product version the page shows (written once, in page/package.json).
+export const PAGE_VERSION = JSON.parse(readFileSync(join(source, "page", "package.json"), "utf8")).version;
+
 export async function startBrowser() {
   const dir = mkdtempSync(join(tmpdir(), "tessary-page-"));
   // Chromium in a network namespace of its own: nothing but loopback exists.

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { MANIFEST, artifacts, held, openPage, startBrowser } from "./harness.mjs";
+import { MANIFEST, PAGE_VERSION, artifacts, held, openPage, startBrowser } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -403,7 +403,7 @@ test("footer: language switch, home page, update notice from the manifest", asyn
   });
   await page.locator(".update-link").waitFor();
   assert.equal(await page.locator(".update-link").innerText(), "New version v0.5.0");
-  assert.equal(await page.locator(".app-version").innerText(), "Version 0.4.10");
+  assert.equal(await page.locator(".app-version").innerText(), `Version ${PAGE_VERSION}`);
   await page.locator(".update-link").click();
   await page.locator(".homepage-link").click();
   await page.getByRole("button", { name: "한국어" }).click();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/product.hpp"
 #include "platform/credential_store.hpp"
 
 namespace tessary {
@@ -11,7 +12,7 @@ namespace {
 
 const SecretSchema* schema() {
   static const SecretSchema s = {
-      "kr.dalvoren.tessary.tool",
+      kAppId,
       SECRET_SCHEMA_NONE,
       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
