@@ -1,6 +1,6 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
 import { ChoiceCard, InstallLink, ResultStep, Summary } from "./parts.jsx";
-import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizard.js";
+import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
 function ClientBadge({ tools, id, t }) {
   if (tools === null) return <span className="badge badge-muted">{t.checking}</span>;
@@ -11,30 +11,37 @@ function ClientBadge({ tools, id, t }) {
   );
 }
 
-function ClientCard({ id, state, t, actions }) {
-  const usable = hasCli(state.tools, id);
+function ClientCard({ id, tools, selected, t, onChoose }) {
+  const usable = hasCli(tools, id);
   return (
     <ChoiceCard
       name={ToolInfo[id].label}
-      badge={<ClientBadge tools={state.tools} id={id} t={t} />}
+      badge={<ClientBadge tools={tools} id={id} t={t} />}
       description={mcpScopeText(id, t)}
-      selected={state.mcpTool === id}
+      selected={selected}
       usable={usable}
-      onChoose={() => actions.update({ mcpTool: id, mcpInspection: null, mcpError: null })}
+      onChoose={onChoose}
     >
-      {!usable && state.tools !== null ? <InstallLink id={id} t={t} /> : null}
+      {!usable && tools !== null ? <InstallLink id={id} t={t} /> : null}
     </ChoiceCard>
   );
 }
 
-function ClientStep({ state, t, actions }) {
-  const { update } = actions;
-  const canGo = mcpCanContinue(state) && !state.mcpChecking;
+function ClientStep({ tools, flow, t, navigation }) {
+  const { state } = flow;
+  const canGo = mcpCanContinue({ tools, ...state }) && !state.mcpChecking;
   return (
     <>
       <div className="mcp-client-grid" role="radiogroup" aria-label={t.mcp.clientGroupLabel}>
         {MCP_CLIENT_ORDER.map((id) => (
-          <ClientCard key={id} id={id} state={state} t={t} actions={actions} />
+          <ClientCard
+            key={id}
+            id={id}
+            tools={tools}
+            selected={state.mcpTool === id}
+            t={t}
+            onChoose={() => flow.chooseClient(id)}
+          />
         ))}
       </div>
       <form className="form mcp-form" onSubmit={(e) => e.preventDefault()}>
@@ -45,17 +52,17 @@ function ClientStep({ state, t, actions }) {
             spellCheck={false}
             placeholder={t.mcp.domainPlaceholder}
             value={state.mcpEndpoint}
-            onChange={(e) => update({ mcpEndpoint: e.target.value, mcpInspection: null, mcpError: null })}
+            onChange={(e) => flow.setDomain(e.target.value)}
           />
           <span className="field-help">{t.mcp.domainHelp}</span>
         </label>
       </form>
       {state.mcpError ? <p className="error">{state.mcpError}</p> : null}
       <div className="actions">
-        <button type="button" className="btn" disabled={state.mcpChecking} onClick={() => update({ step: 0 })}>
+        <button type="button" className="btn" disabled={state.mcpChecking} onClick={() => navigation.goTo(0)}>
           {t.previous}
         </button>
-        <button type="button" className="btn btn-primary" disabled={!canGo} onClick={actions.runMcpInspect}>
+        <button type="button" className="btn btn-primary" disabled={!canGo} onClick={flow.runMcpInspect}>
           {state.mcpChecking ? t.mcp.checking : t.next}
         </button>
       </div>
@@ -63,7 +70,8 @@ function ClientStep({ state, t, actions }) {
   );
 }
 
-function ApplyStep({ state, t, actions }) {
+function ApplyStep({ flow, t, navigation }) {
+  const { state } = flow;
   const inspection = state.mcpInspection;
   if (!inspection) return null;
   const unsupported = inspection.state === "unsupported";
@@ -88,7 +96,7 @@ function ApplyStep({ state, t, actions }) {
           type="button"
           className="btn"
           disabled={state.mcpConnecting}
-          onClick={() => actions.update({ step: 1 })}
+          onClick={() => navigation.goTo(1)}
         >
           {t.previous}
         </button>
@@ -96,7 +104,7 @@ function ApplyStep({ state, t, actions }) {
           type="button"
           className="btn btn-primary"
           disabled={state.mcpConnecting || unsupported}
-          onClick={actions.runMcpConnect}
+          onClick={flow.runMcpConnect}
         >
           {state.mcpConnecting ? t.mcp.connecting : t.mcp.connectButton}
         </button>
@@ -105,7 +113,8 @@ function ApplyStep({ state, t, actions }) {
   );
 }
 
-function DoneStep({ state, t, actions }) {
+function DoneStep({ flow, t, navigation }) {
+  const { state } = flow;
   const result = state.mcpResult;
   if (!result) return null;
   const rows = [
@@ -113,11 +122,12 @@ function DoneStep({ state, t, actions }) {
     { kind: "info", label: t.mcp.resultScope, value: mcpScopeText(state.mcpTool, t) },
     ...(result.notes ?? []).map((note) => ({ kind: "info", label: t.resultInfo, value: note })),
   ];
-  return <ResultStep rows={rows} t={t} actions={actions} />;
+  return <ResultStep rows={rows} t={t} onConfigureAnother={navigation.configureAnother} />;
 }
 
-export default function McpFlow(props) {
-  if (props.state.step === 1) return <ClientStep {...props} />;
-  if (props.state.step === 2) return <ApplyStep {...props} />;
+// Steps 1 to 3 of the MCP flow; flow is the state and actions of useMcpFlow.
+export default function McpFlow({ step, ...props }) {
+  if (step === 1) return <ClientStep {...props} />;
+  if (step === 2) return <ApplyStep {...props} />;
   return <DoneStep {...props} />;
 }

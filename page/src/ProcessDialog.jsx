@@ -36,12 +36,12 @@ function ProcessDialog({ dialog, locale, onChoice }) {
   return (
     <dialog
       ref={ref}
-      className="restore-dialog process-dialog"
+      className="process-dialog"
       aria-labelledby="process-dialog-title"
       aria-describedby="process-dialog-description"
       aria-busy={!prompt}
     >
-      <div className="restore-dialog-body">
+      <div className="process-dialog-body">
         <h2 id="process-dialog-title" tabIndex={-1} ref={heading}>
           {t.title}
         </h2>
@@ -56,11 +56,11 @@ function ProcessDialog({ dialog, locale, onChoice }) {
             {prompt.changed ? <p role="status">{t.changed}</p> : null}
             {prompt.failed ? <p role="alert">{t.failed}</p> : null}
             {prompt.error !== undefined ? (
-              <p className="error restore-dialog-error" role="alert">
+              <p className="error process-dialog-error" role="alert">
                 {t.error} <span>{prompt.error}</span>
               </p>
             ) : null}
-            <div className="restore-dialog-actions process-dialog-actions">
+            <div className="process-dialog-actions">
               {confirmForce ? (
                 <>
                   <button type="button" className="btn" onClick={() => setConfirmForce(false)}>

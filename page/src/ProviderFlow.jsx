@@ -1,6 +1,6 @@
 import { ToolInfo } from "./tools.js";
 import { ResultStep, Summary } from "./parts.jsx";
-import { buildResultRows, maskedKey, providerCanContinue } from "./wizard.js";
+import { buildResultRows, maskedKey, providerCanContinue } from "./wizardRules.js";
 
 const iconProps = {
   width: 16,
@@ -34,8 +34,8 @@ function EyeOffIcon() {
   );
 }
 
-function ConnectionStep({ state, t, actions }) {
-  const { update, invalidateModels } = actions;
+function ConnectionStep({ flow, t, navigation }) {
+  const { state } = flow;
   const canTest = !state.verifying && state.endpoint.trim() !== "" && state.apiKey.trim() !== "";
   const result = state.verifyResult;
   return (
@@ -48,10 +48,7 @@ function ConnectionStep({ state, t, actions }) {
             spellCheck={false}
             placeholder="https://gateway.example.com/v1"
             value={state.endpoint}
-            onChange={(e) => {
-              update({ endpoint: e.target.value });
-              invalidateModels();
-            }}
+            onChange={(e) => flow.setEndpoint(e.target.value)}
           />
           <span className="field-help">{t.endpointHelp}</span>
         </label>
@@ -67,10 +64,7 @@ function ConnectionStep({ state, t, actions }) {
               autoComplete="off"
               placeholder="sk-..."
               value={state.apiKey}
-              onChange={(e) => {
-                update({ apiKey: e.target.value });
-                invalidateModels();
-              }}
+              onChange={(e) => flow.setApiKey(e.target.value)}
             />
             <button
               type="button"
@@ -78,14 +72,14 @@ function ConnectionStep({ state, t, actions }) {
               aria-pressed={state.showApiKey}
               aria-label={t.apiKeyToggle(state.showApiKey)}
               title={t.apiKeyToggle(state.showApiKey)}
-              onClick={() => update((prev) => ({ showApiKey: !prev.showApiKey }))}
+              onClick={flow.toggleApiKey}
             >
               {state.showApiKey ? <EyeOffIcon /> : <EyeIcon />}
             </button>
           </div>
         </div>
         <div className="verify-row">
-          <button type="button" className="btn" disabled={!canTest} onClick={actions.runVerify}>
+          <button type="button" className="btn" disabled={!canTest} onClick={flow.runVerify}>
             {state.verifying ? t.verifying : t.verifyButton}
           </button>
           {result ? (
@@ -99,7 +93,7 @@ function ConnectionStep({ state, t, actions }) {
           <span className="field-label">{t.modelLabel}</span>
           {state.modelList.length > 0 ? (
             <>
-              <select value={state.model} onChange={(e) => update({ model: e.target.value })}>
+              <select value={state.model} onChange={(e) => flow.setModel(e.target.value)}>
                 {state.modelList.map((id) => (
                   <option key={id} value={id}>
                     {id}
@@ -114,7 +108,7 @@ function ConnectionStep({ state, t, actions }) {
               spellCheck={false}
               placeholder={t.modelPlaceholder}
               value={state.model}
-              onChange={(e) => update({ model: e.target.value })}
+              onChange={(e) => flow.setModel(e.target.value)}
             />
           )}
         </label>
@@ -123,7 +117,7 @@ function ConnectionStep({ state, t, actions }) {
             <input
               type="checkbox"
               checked={state.requiresOpenaiAuth}
-              onChange={(e) => update({ requiresOpenaiAuth: e.target.checked })}
+              onChange={(e) => flow.setRequiresOpenaiAuth(e.target.checked)}
             />
             <span className="codex-auth-copy">
               <span className="codex-auth-label">{t.codexAuthLabel}</span>
@@ -133,14 +127,14 @@ function ConnectionStep({ state, t, actions }) {
         ) : null}
       </div>
       <div className="actions">
-        <button type="button" className="btn" onClick={() => update({ step: 0 })}>
+        <button type="button" className="btn" onClick={() => navigation.goTo(0)}>
           {t.previous}
         </button>
         <button
           type="button"
           className="btn btn-primary"
           disabled={!providerCanContinue(state)}
-          onClick={() => update({ step: 2 })}
+          onClick={() => navigation.goTo(2)}
         >
           {t.next}
         </button>
@@ -149,7 +143,8 @@ function ConnectionStep({ state, t, actions }) {
   );
 }
 
-function SummaryStep({ state, t, actions }) {
+function SummaryStep({ flow, t, navigation }) {
+  const { state } = flow;
   const rows = [
     [t.summaryTool, ToolInfo[state.tool].label],
     [t.summaryEndpoint, state.endpoint.trim()],
@@ -169,10 +164,10 @@ function SummaryStep({ state, t, actions }) {
       </p>
       {state.applyError ? <p className="error">{state.applyError}</p> : null}
       <div className="actions">
-        <button type="button" className="btn" disabled={state.applying} onClick={() => actions.update({ step: 1 })}>
+        <button type="button" className="btn" disabled={state.applying} onClick={() => navigation.goTo(1)}>
           {t.previous}
         </button>
-        <button type="button" className="btn btn-primary" disabled={state.applying} onClick={actions.runApply}>
+        <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
           {state.applying ? t.applying : t.applyButton}
         </button>
       </div>
@@ -180,12 +175,19 @@ function SummaryStep({ state, t, actions }) {
   );
 }
 
-function DoneStep({ state, t, actions }) {
-  return <ResultStep rows={buildResultRows(state.applyResult, t)} t={t} actions={actions} />;
+function DoneStep({ flow, t, navigation }) {
+  return (
+    <ResultStep
+      rows={buildResultRows(flow.state.applyResult, t)}
+      t={t}
+      onConfigureAnother={navigation.configureAnother}
+    />
+  );
 }
 
-export default function ProviderFlow(props) {
-  if (props.state.step === 1) return <ConnectionStep {...props} />;
-  if (props.state.step === 2) return <SummaryStep {...props} />;
+// Steps 1 to 3 of the gateway flow; flow is the state and actions of useProviderFlow.
+export default function ProviderFlow({ step, ...props }) {
+  if (step === 1) return <ConnectionStep {...props} />;
+  if (step === 2) return <SummaryStep {...props} />;
   return <DoneStep {...props} />;
 }

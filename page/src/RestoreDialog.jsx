@@ -3,10 +3,10 @@ import { useEffect, useRef } from "react";
 import { StatusBadge, useModalDialog } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, isInstalled } from "./tools.js";
 
-export default function RestoreDialog({ state, t, onPick, onClose, onSubmit }) {
+export default function RestoreDialog({ tools, state, t, onPick, onClose, onSubmit }) {
   const ref = useRef(null);
   const heading = useRef(null);
-  const { restoreOpen, restoring, restoreTool, restoreError, tools } = state;
+  const { restoreOpen, restoring, restoreTool, restoreError } = state;
 
   useModalDialog(ref, restoreOpen, onClose);
   useEffect(() => {

@@ -1,41 +1,6 @@
-// The page language: where it is remembered, how it is chosen at start, and
-// the texts of each language.
+// The texts of each page language: `messages` for the wizard, its dialogs
+// and the footer, `processMessages` for the running-program guard's dialog.
 import { SITE_HOST } from "./site.js";
-
-export const STORAGE_KEY = "tessary-tool.locale";
-
-export function isLocale(value) {
-  return value === "ko" || value === "en";
-}
-
-// A stored language wins; otherwise the browser's first preferred language,
-// else its language, decides: Korean exactly when it is "ko" before any "-".
-export function resolveInitialLocale(stored, languages, language) {
-  if (isLocale(stored)) return stored;
-  const first = languages && languages.length > 0 ? languages[0] : "";
-  const chosen = first || language || "";
-  return String(chosen).toLowerCase().split("-")[0] === "ko" ? "ko" : "en";
-}
-
-// The stored language, or null when there is none or storage cannot be read.
-export function readStoredLocale(storage) {
-  try {
-    return storage ? storage.getItem(STORAGE_KEY) : null;
-  } catch {
-    return null;
-  }
-}
-
-// Remembers the language; a storage that refuses the write only means the
-// language is not remembered.
-export function storeLocale(storage, locale) {
-  try {
-    if (storage) storage.setItem(STORAGE_KEY, locale);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 const suffix = (version) => (typeof version === "string" && version !== "" ? ` · ${version}` : "");
 
@@ -375,12 +340,3 @@ export const processMessages = {
     count: (name, n) => `${name} · ${n} running`,
   },
 };
-
-// The page's local storage, or null where the browser refuses access to it.
-export function pageStorage() {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}

@@ -161,12 +161,12 @@ export function Summary({ rows }) {
 }
 
 // The done step of either flow: the result cards and the way back to step 0.
-export function ResultStep({ rows, t, actions }) {
+export function ResultStep({ rows, t, onConfigureAnother }) {
   return (
     <>
       <ResultList rows={rows} />
       <div className="actions center">
-        <button type="button" className="btn btn-primary" onClick={actions.configureAnother}>
+        <button type="button" className="btn btn-primary" onClick={onConfigureAnother}>
           {t.configureAnother}
         </button>
       </div>

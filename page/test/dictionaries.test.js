@@ -70,3 +70,10 @@ test("the function entries", () => {
   ];
   for (const [got, want] of cases) assert.equal(got, want);
 });
+
+test("both languages have the same texts", () => {
+  assert.deepEqual(Object.keys(messages).sort(), ["en", "ko"]);
+  assert.deepEqual(Object.keys(messages.ko).sort(), Object.keys(messages.en).sort());
+  assert.equal(messages.ko.windowTitle, "Tessary 코딩도구 설정");
+  assert.equal(messages.en.windowTitle, "Tessary Coding Tool Setup");
+});

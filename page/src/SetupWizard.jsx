@@ -25,61 +25,64 @@ function Stepper({ labels, step, t, goToStep }) {
   );
 }
 
-function ToolCard({ id, state, t, actions }) {
-  const row = toolRow(state.tools, id);
+function ToolCard({ id, tools, selected, t, onChoose }) {
+  const row = toolRow(tools, id);
   return (
     <ChoiceCard
       name={ToolInfo[id].label}
-      badge={<StatusBadge tools={state.tools} id={id} t={t} />}
+      badge={<StatusBadge tools={tools} id={id} t={t} />}
       description={t.toolDescriptions[id]}
-      selected={state.flow === "provider" && state.tool === id}
-      onChoose={() => actions.chooseTool(id)}
+      selected={selected}
+      onChoose={onChoose}
     >
-      {state.tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null}
+      {tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null}
     </ChoiceCard>
   );
 }
 
-function ToolChoice({ state, t, actions }) {
+// Step 0: what to set up, common to both flows.
+function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation, onOpenRestore }) {
   return (
     <>
       <div className="tool-grid" role="radiogroup" aria-label={t.toolGroupLabel}>
         {TOOL_ORDER.map((id) => (
-          <ToolCard key={id} id={id} state={state} t={t} actions={actions} />
+          <ToolCard
+            key={id}
+            id={id}
+            tools={tools}
+            selected={flow === "provider" && tool === id}
+            t={t}
+            onChoose={() => navigation.chooseTool(id)}
+          />
         ))}
         <ChoiceCard
           name={t.mcpServer}
           badge={<span className="badge badge-ok">MCP</span>}
           description={t.mcpDescription}
-          selected={state.flow === "mcp"}
-          onChoose={() => actions.update({ flow: "mcp" })}
+          selected={flow === "mcp"}
+          onChoose={navigation.chooseMcp}
         />
       </div>
-      {state.flow === "provider" && state.restoreNotice ? (
+      {flow === "provider" && restoreNotice ? (
         <p className="restore-message" role="status" aria-live="polite">
-          {state.restoreNotice}
+          {restoreNotice}
         </p>
       ) : null}
       <div className="actions">
-        {state.flow === "provider" ? (
+        {flow === "provider" ? (
           <button
             type="button"
             className="btn btn-danger"
             title={t.restoreTitle}
-            disabled={state.restoring}
-            onClick={actions.openRestore}
+            disabled={restoring}
+            onClick={onOpenRestore}
           >
-            {state.restoring ? t.restoring : t.restoreButton}
+            {restoring ? t.restoring : t.restoreButton}
           </button>
         ) : (
           <span />
         )}
-        <button
-          type="button"
-          className="btn btn-primary"
-          disabled={state.tools === null}
-          onClick={() => actions.update({ step: 1 })}
-        >
+        <button type="button" className="btn btn-primary" disabled={tools === null} onClick={() => navigation.goTo(1)}>
           {t.next}
         </button>
       </div>
@@ -87,16 +90,32 @@ function ToolChoice({ state, t, actions }) {
   );
 }
 
-export default function SetupWizard({ state, t, actions }) {
-  const texts = state.flow === "mcp" ? t.mcp : t;
-  const [heading, sub] = texts.titles[state.step];
+export default function SetupWizard({ wizard, tools, t, navigation, provider, mcp, restore }) {
+  const { flow, step } = wizard;
+  const texts = flow === "mcp" ? t.mcp : t;
+  const [heading, sub] = texts.titles[step];
   let body;
-  if (state.step === 0) body = <ToolChoice state={state} t={t} actions={actions} />;
-  else if (state.flow === "mcp") body = <McpFlow state={state} t={t} actions={actions} />;
-  else body = <ProviderFlow state={state} t={t} actions={actions} />;
+  if (step === 0) {
+    body = (
+      <ToolChoice
+        flow={flow}
+        tool={provider.state.tool}
+        tools={tools}
+        restoreNotice={restore.state.restoreNotice}
+        restoring={restore.state.restoring}
+        t={t}
+        navigation={navigation}
+        onOpenRestore={restore.openRestore}
+      />
+    );
+  } else if (flow === "mcp") {
+    body = <McpFlow step={step} tools={tools} flow={mcp} t={t} navigation={navigation} />;
+  } else {
+    body = <ProviderFlow step={step} flow={provider} t={t} navigation={navigation} />;
+  }
   return (
     <div className="card">
-      <Stepper labels={texts.steps} step={state.step} t={t} goToStep={actions.goToStep} />
+      <Stepper labels={texts.steps} step={step} t={t} goToStep={navigation.goToStep} />
       <div className="content">
         <div className="panel-head">
           <h1>{heading}</h1>

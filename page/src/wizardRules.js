@@ -1,13 +1,13 @@
-// The wizard's rules that need no component: the start fill, step checks,
-// model choice, the model-list guard, and the texts built from answers.
+// The wizard's rules, apart from its components: the start fill, step
+// checks, model choice, the model-list guard, and the texts built from answers.
 import { MCP_CLIENT_ORDER, hasCli, isToolId } from "./tools.js";
 
 const trimmed = (text) => (typeof text === "string" ? text.trim() : "");
 const nonEmpty = (text) => typeof text === "string" && text !== "";
 
-// What an AppSettings answer changes in the form, in the order it is applied.
-// Returns a function of the current state giving the new state.
-export function settingsFill(answer) {
+// What an AppSettings answer changes in the gateway form, in the order it is
+// applied. Returns a function of the flow's state giving its new state.
+export function providerSettingsFill(answer) {
   return (state) => {
     if (!answer || typeof answer !== "object") return state;
     const next = { ...state };
@@ -21,6 +21,15 @@ export function settingsFill(answer) {
     }
     if (nonEmpty(answer.endpoint)) next.endpoint = answer.endpoint;
     if (typeof answer.requiresOpenaiAuth === "boolean") next.requiresOpenaiAuth = answer.requiresOpenaiAuth;
+    return next;
+  };
+}
+
+// What the same answer changes in the MCP form.
+export function mcpSettingsFill(answer) {
+  return (state) => {
+    if (!answer || typeof answer !== "object") return state;
+    const next = { ...state };
     if (answer.mcpTool === "claude" || answer.mcpTool === "codex") next.mcpTool = answer.mcpTool;
     if (nonEmpty(answer.mcpEndpoint)) next.mcpEndpoint = answer.mcpEndpoint;
     return next;

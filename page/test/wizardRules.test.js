@@ -12,14 +12,15 @@ import {
   pickDefaultModel,
   providerCanContinue,
   restoreNoticeText,
-  settingsFill,
+  mcpSettingsFill,
+  providerSettingsFill,
   setupInput,
-} from "../src/wizard.js";
+} from "../src/wizardRules.js";
 
 const en = messages.en;
 const START = { tool: "claude", model: "", savedModels: {}, endpoint: "", requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" };
 
-test("settingsFill: the saved values in the form", () => {
+test("providerSettingsFill and mcpSettingsFill: the saved values in the form", () => {
   const cases = [
     // [answer, expected changes]
     [{ tool: "gemini", endpoint: "https://e", model: "m", models: { codex: "c1" }, requiresOpenaiAuth: false, mcpTool: "x", mcpEndpoint: "" },
@@ -32,7 +33,8 @@ test("settingsFill: the saved values in the form", () => {
       { tool: "opencode", model: "", savedModels: {} }],
   ];
   for (const [answer, changes] of cases) {
-    assert.deepEqual(settingsFill(answer)(START), { ...START, ...changes }, JSON.stringify(answer));
+    const filled = mcpSettingsFill(answer)(providerSettingsFill(answer)(START));
+    assert.deepEqual(filled, { ...START, ...changes }, JSON.stringify(answer));
   }
 });
 
