@@ -1,5 +1,5 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
-import { ChoiceCard, InstallLink, ResultStep, Summary } from "./parts.jsx";
+import { ChoiceCard, InstallLink, ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
 function ClientBadge({ tools, id, t }) {
@@ -31,7 +31,18 @@ function ClientStep({ tools, flow, t, navigation }) {
   const { state } = flow;
   const canGo = mcpCanContinue({ tools, ...state }) && !state.mcpChecking;
   return (
-    <>
+    <StepFrame
+      actions={
+        <>
+          <button type="button" className="btn" disabled={state.mcpChecking} onClick={() => navigation.goTo(0)}>
+            {t.previous}
+          </button>
+          <button type="button" className="btn btn-primary" disabled={!canGo} onClick={flow.runMcpInspect}>
+            {state.mcpChecking ? t.mcp.checking : t.next}
+          </button>
+        </>
+      }
+    >
       <div className="mcp-client-grid" role="radiogroup" aria-label={t.mcp.clientGroupLabel}>
         {MCP_CLIENT_ORDER.map((id) => (
           <ClientCard
@@ -58,15 +69,7 @@ function ClientStep({ tools, flow, t, navigation }) {
         </label>
       </form>
       {state.mcpError ? <p className="error">{state.mcpError}</p> : null}
-      <div className="actions">
-        <button type="button" className="btn" disabled={state.mcpChecking} onClick={() => navigation.goTo(0)}>
-          {t.previous}
-        </button>
-        <button type="button" className="btn btn-primary" disabled={!canGo} onClick={flow.runMcpInspect}>
-          {state.mcpChecking ? t.mcp.checking : t.next}
-        </button>
-      </div>
-    </>
+    </StepFrame>
   );
 }
 
@@ -81,7 +84,28 @@ function ApplyStep({ flow, t, navigation }) {
     [t.mcp.summaryScope, mcpScopeText(state.mcpTool, t)],
   ];
   return (
-    <>
+    <StepFrame
+      actions={
+        <>
+          <button
+            type="button"
+            className="btn"
+            disabled={state.mcpConnecting}
+            onClick={() => navigation.goTo(1)}
+          >
+            {t.previous}
+          </button>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={state.mcpConnecting || unsupported}
+            onClick={flow.runMcpConnect}
+          >
+            {state.mcpConnecting ? t.mcp.connecting : t.mcp.connectButton}
+          </button>
+        </>
+      }
+    >
       <Summary rows={rows} />
       <p className="info-box">{state.mcpTool === "codex" ? t.mcp.oauthInfo : t.mcp.claudeInfo}</p>
       {inspection.state === "different" && inspection.existingUrl ? (
@@ -91,25 +115,7 @@ function ApplyStep({ flow, t, navigation }) {
       ) : null}
       {unsupported ? <p className="error">{t.mcp.existingUnsupported}</p> : null}
       {state.mcpError ? <p className="error">{state.mcpError}</p> : null}
-      <div className="actions">
-        <button
-          type="button"
-          className="btn"
-          disabled={state.mcpConnecting}
-          onClick={() => navigation.goTo(1)}
-        >
-          {t.previous}
-        </button>
-        <button
-          type="button"
-          className="btn btn-primary"
-          disabled={state.mcpConnecting || unsupported}
-          onClick={flow.runMcpConnect}
-        >
-          {state.mcpConnecting ? t.mcp.connecting : t.mcp.connectButton}
-        </button>
-      </div>
-    </>
+    </StepFrame>
   );
 }
 

@@ -1,5 +1,5 @@
 import { ToolInfo } from "./tools.js";
-import { ResultStep, Summary } from "./parts.jsx";
+import { ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { buildResultRows, maskedKey, providerCanContinue } from "./wizardRules.js";
 
 const iconProps = {
@@ -39,7 +39,23 @@ function ConnectionStep({ flow, t, navigation }) {
   const canTest = !state.verifying && state.endpoint.trim() !== "" && state.apiKey.trim() !== "";
   const result = state.verifyResult;
   return (
-    <>
+    <StepFrame
+      actions={
+        <>
+          <button type="button" className="btn" onClick={() => navigation.goTo(0)}>
+            {t.previous}
+          </button>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={!providerCanContinue(state)}
+            onClick={() => navigation.goTo(2)}
+          >
+            {t.next}
+          </button>
+        </>
+      }
+    >
       <div className="form">
         <label className="field">
           <span className="field-label">{t.endpointLabel}</span>
@@ -126,20 +142,7 @@ function ConnectionStep({ flow, t, navigation }) {
           </label>
         ) : null}
       </div>
-      <div className="actions">
-        <button type="button" className="btn" onClick={() => navigation.goTo(0)}>
-          {t.previous}
-        </button>
-        <button
-          type="button"
-          className="btn btn-primary"
-          disabled={!providerCanContinue(state)}
-          onClick={() => navigation.goTo(2)}
-        >
-          {t.next}
-        </button>
-      </div>
-    </>
+    </StepFrame>
   );
 }
 
@@ -155,7 +158,18 @@ function SummaryStep({ flow, t, navigation }) {
     rows.push([t.summaryCodexAuth, state.requiresOpenaiAuth ? t.codexAuthEnabled : t.codexAuthDisabled]);
   }
   return (
-    <>
+    <StepFrame
+      actions={
+        <>
+          <button type="button" className="btn" disabled={state.applying} onClick={() => navigation.goTo(1)}>
+            {t.previous}
+          </button>
+          <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
+            {state.applying ? t.applying : t.applyButton}
+          </button>
+        </>
+      }
+    >
       <Summary rows={rows} />
       <p className="info-box">
         {t.backupInfoBefore}
@@ -163,15 +177,7 @@ function SummaryStep({ flow, t, navigation }) {
         {t.backupInfoAfter}
       </p>
       {state.applyError ? <p className="error">{state.applyError}</p> : null}
-      <div className="actions">
-        <button type="button" className="btn" disabled={state.applying} onClick={() => navigation.goTo(1)}>
-          {t.previous}
-        </button>
-        <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
-          {state.applying ? t.applying : t.applyButton}
-        </button>
-      </div>
-    </>
+    </StepFrame>
   );
 }
 

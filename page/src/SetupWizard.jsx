@@ -1,6 +1,6 @@
 import McpFlow from "./McpFlow.jsx";
 import ProviderFlow from "./ProviderFlow.jsx";
-import { ChoiceCard, InstallLink, StatusBadge } from "./parts.jsx";
+import { ChoiceCard, InstallLink, StatusBadge, StepFrame, StepHead } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, toolRow } from "./tools.js";
 
 function Stepper({ labels, step, t, goToStep }) {
@@ -43,7 +43,28 @@ function ToolCard({ id, tools, selected, t, onChoose }) {
 // Step 0: what to set up, common to both flows.
 function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation, onOpenRestore }) {
   return (
-    <>
+    <StepFrame
+      actions={
+        <>
+          {flow === "provider" ? (
+            <button
+              type="button"
+              className="btn btn-danger"
+              title={t.restoreTitle}
+              disabled={restoring}
+              onClick={onOpenRestore}
+            >
+              {restoring ? t.restoring : t.restoreButton}
+            </button>
+          ) : (
+            <span />
+          )}
+          <button type="button" className="btn btn-primary" disabled={tools === null} onClick={() => navigation.goTo(1)}>
+            {t.next}
+          </button>
+        </>
+      }
+    >
       <div className="tool-grid" role="radiogroup" aria-label={t.toolGroupLabel}>
         {TOOL_ORDER.map((id) => (
           <ToolCard
@@ -68,25 +89,7 @@ function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation
           {restoreNotice}
         </p>
       ) : null}
-      <div className="actions">
-        {flow === "provider" ? (
-          <button
-            type="button"
-            className="btn btn-danger"
-            title={t.restoreTitle}
-            disabled={restoring}
-            onClick={onOpenRestore}
-          >
-            {restoring ? t.restoring : t.restoreButton}
-          </button>
-        ) : (
-          <span />
-        )}
-        <button type="button" className="btn btn-primary" disabled={tools === null} onClick={() => navigation.goTo(1)}>
-          {t.next}
-        </button>
-      </div>
-    </>
+    </StepFrame>
   );
 }
 
@@ -116,12 +119,9 @@ export default function SetupWizard({ wizard, tools, t, navigation, provider, mc
   return (
     <div className="card">
       <Stepper labels={texts.steps} step={step} t={t} goToStep={navigation.goToStep} />
-      <div className="content">
-        <div className="panel-head">
-          <h1>{heading}</h1>
-          <p>{sub}</p>
-        </div>
-        {body}
+      {/* Keyed by the step, so that every step starts at its top. */}
+      <div className="content" key={`${flow}-${step}`}>
+        <StepHead.Provider value={{ heading, sub }}>{body}</StepHead.Provider>
       </div>
     </div>
   );

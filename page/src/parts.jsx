@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { openUrl } from "./shell.js";
 import { ToolInfo, toolRow } from "./tools.js";
@@ -163,13 +163,57 @@ export function Summary({ rows }) {
 // The done step of either flow: the result cards and the way back to step 0.
 export function ResultStep({ rows, t, onConfigureAnother }) {
   return (
-    <>
+    <StepFrame center
+      actions={
+        <>
+          <button type="button" className="btn btn-primary" onClick={onConfigureAnother}>
+            {t.configureAnother}
+          </button>
+        </>
+      }
+    >
       <ResultList rows={rows} />
-      <div className="actions center">
-        <button type="button" className="btn btn-primary" onClick={onConfigureAnother}>
-          {t.configureAnother}
-        </button>
+    </StepFrame>
+  );
+}
+
+// The heading and sub-heading of the current step, given by the wizard.
+export const StepHead = createContext({ heading: "", sub: "" });
+
+// One step's frame: the head and the body scroll, the actions row below them
+// stays in view. While the body does not fit, a line above the actions shows
+// that there is more (the scroll bar shows it too).
+export function StepFrame({ actions, center = false, children }) {
+  const { heading, sub } = useContext(StepHead);
+  const scroller = useRef(null);
+  const body = useRef(null);
+  const [overflowing, setOverflowing] = useState(false);
+  useLayoutEffect(() => {
+    const measure = () => {
+      const el = scroller.current;
+      if (el) setOverflowing(el.scrollHeight > el.clientHeight + 1);
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(scroller.current);
+    observer.observe(body.current);
+    return () => observer.disconnect();
+  }, []);
+  let className = "actions";
+  if (center) className += " center";
+  if (overflowing) className += " overflowing";
+  return (
+    <>
+      <div className="content-scroll" ref={scroller}>
+        <div className="content-body" ref={body}>
+          <div className="panel-head">
+            <h1>{heading}</h1>
+            <p>{sub}</p>
+          </div>
+          {children}
+        </div>
       </div>
+      <div className={className}>{actions}</div>
     </>
   );
 }

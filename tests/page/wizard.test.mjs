@@ -397,6 +397,138 @@ test("MCP: automatic client, replacement confirmed, the error codes' texts, the 
   await page.close();
 });
 
+// The page areas the window gives: its default and its smallest size, and
+// both less a title bar and frame of 40 px, where the window size counts them.
+const PAGE_AREAS = [
+  [880, 740],
+  [864, 700],
+  [720, 560],
+  [704, 520],
+];
+
+// Where each button of the actions row is: fully in the viewport and the
+// card, and the topmost element at its centre.
+const actionButtons = (page) =>
+  page.evaluate(() => {
+    const card = document.querySelector(".card").getBoundingClientRect();
+    return [...document.querySelectorAll(".actions button")].map((button) => {
+      const r = button.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      const inside =
+        r.height > 0 && r.top >= Math.max(0, card.top) && r.left >= 0 && r.right <= innerWidth &&
+        r.bottom <= Math.min(innerHeight, card.bottom);
+      return { text: button.innerText, inside, onTop: button.contains(hit) };
+    });
+  });
+
+// What the scrolling body shows: whether it is at its top, whether it
+// overflows, and whether that shows (the actions row's line and a scroll bar
+// that takes room).
+const scrollState = (page) =>
+  page.evaluate(() => {
+    const el = document.querySelector(".content-scroll");
+    return {
+      top: el.scrollTop,
+      overflows: el.scrollHeight > el.clientHeight + 1,
+      marked: document.querySelector(".actions").classList.contains("overflowing"),
+      bar: el.offsetWidth - el.clientWidth,
+    };
+  });
+
+// Every row of the summary can be brought into view whole, none clipped.
+const summaryReadable = (page) =>
+  page.evaluate(() => {
+    const scroller = document.querySelector(".content-scroll").getBoundingClientRect();
+    const summary = document.querySelector(".summary");
+    if (summary.scrollHeight > summary.clientHeight + 1) return "the summary is clipped";
+    for (const row of document.querySelectorAll(".summary-row, .info-box")) {
+      row.scrollIntoView({ block: "nearest" });
+      const r = row.getBoundingClientRect();
+      if (r.height < 20 || r.top < scroller.top - 1 || r.bottom > scroller.bottom + 1) return `hidden: ${row.innerText}`;
+    }
+    return "ok";
+  });
+
+// Checks one step at every page area, then leaves it scrolled to the bottom
+// so that the next step shows whether it starts at its top.
+async function checkStep(page, name) {
+  assert.equal((await scrollState(page)).top, 0, `${name} starts at its top`);
+  for (const [width, height] of PAGE_AREAS) {
+    const where = `${name} at ${width}×${height}`;
+    await page.setViewportSize({ width, height });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const buttons = await actionButtons(page);
+    assert.ok(buttons.length > 0, where);
+    for (const b of buttons) assert.ok(b.inside && b.onTop, `${where}: ${b.text} ${JSON.stringify(b)}`);
+    const scroll = await scrollState(page);
+    assert.equal(scroll.marked, scroll.overflows, `${where}: overflow marked`);
+    if (scroll.overflows) assert.ok(scroll.bar >= 8, `${where}: a scroll bar shows`);
+    if ((await page.locator(".summary").count()) > 0) assert.equal(await summaryReadable(page), "ok", where);
+  }
+  await page.setViewportSize({ width: PAGE_AREAS[0][0], height: PAGE_AREAS[0][1] });
+  await page.evaluate(() => {
+    document.querySelector(".content-scroll").scrollTop = 1e6;
+  });
+}
+
+const MODELS = Array.from({ length: 40 }, (_, i) => `vendor/gpt-5.${i}-codex-long-model-name`);
+const VERIFIED = { ok: true, status: 200, detail: "Connected to the gateway", models: MODELS };
+const APPLIED = {
+  env: null,
+  config: { path: "/home/u/.codex/config.toml", backup: "/home/u/.codex/config.toml.tessary.bak" },
+  claudeModelCount: 40,
+  catalog: { path: "/home/u/.codex/tessary-models.json", backup: null, modelCount: 40, defaultContextCount: 2 },
+  notes: ["Restart the tool to use the new settings."],
+};
+
+test("the actions row in view on every step of both flows, each step from its top", async () => {
+  const { page } = await openPage(browser, {
+    answers: {
+      detect_tools: TOOLS.map((r) => ({ ...r, installed: true, cliInstalled: true })),
+      verify_endpoint: VERIFIED,
+      apply_setup: APPLIED,
+      inspect_mcp_connection: { installed: true, client: "claude", normalizedUrl: "https://tessary.example.com/mcp", state: "different", existingUrl: "https://old.example.com/mcp" },
+      connect_mcp: { status: "replaced", url: "https://tessary.example.com/mcp", scope: "user", notes: ["Values were not saved."] },
+    },
+  });
+  page.on("dialog", (d) => d.accept());
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  for (const tool of ["Claude Code", "Codex", "OpenCode"]) {
+    await page.locator(".tool-card", { has: page.locator(".tool-name", { hasText: new RegExp(`^${tool}$`) }) }).click();
+    await checkStep(page, `${tool} 0`);
+    await page.getByRole("button", { name: "Next →" }).click();
+    await page.getByPlaceholder("https://gateway.example.com/v1").fill("https://gw.example.com");
+    await page.locator("#api-key-input").fill("sk-abcdef9876");
+    await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
+    await page.getByText("✓ Connected to the gateway").waitFor();
+    await checkStep(page, `${tool} 1`);
+    await page.getByRole("button", { name: "Next →" }).click();
+    await checkStep(page, `${tool} 2`);
+    await page.getByRole("button", { name: "Apply settings" }).click();
+    await page.getByText("Setup is complete 🎉").waitFor();
+    await checkStep(page, `${tool} 3`);
+    await page.getByRole("button", { name: "Configure another tool" }).click();
+  }
+  await page.locator(".tool-card", { hasText: "Connect MCP Server" }).click();
+  await checkStep(page, "MCP 0");
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByPlaceholder("tessary.dalvoren.kr").fill("tessary.example.com");
+  await checkStep(page, "MCP 1");
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByText("Apply this MCP connection?").waitFor();
+  await checkStep(page, "MCP 2");
+  await page.getByRole("button", { name: "Connect MCP" }).click();
+  await page.getByText("MCP connection is complete 🎉").waitFor();
+  await checkStep(page, "MCP 3");
+  await page.getByRole("button", { name: "Configure another tool" }).click();
+  await checkStep(page, "MCP 0 again");
+  await page.getByRole("button", { name: "Next →" }).click();
+  await checkStep(page, "MCP 1 again");
+  await page.setViewportSize({ width: 704, height: 520 });
+  await shot(page, "mcp-step1-smallest");
+  await page.close();
+});
+
 test("footer: language switch, home page, update notice from the manifest", async () => {
   const { page, opened } = await openPage(browser, {
     manifest: { status: 200, contentType: "application/json", body: JSON.stringify({ latestVersion: " 0.5.0 ", downloadUrl: "https://example.com/download" }) },

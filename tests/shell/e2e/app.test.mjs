@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -16,7 +17,38 @@ const artifacts = join(buildDir, "artifacts");
 const KO_TITLE = "Tessary 코딩도구 설정";
 const EN_TITLE = "Tessary Coding Tool Setup";
 
-let xvfb, driver, home, env, opened;
+let xvfb, driver, home, env, opened, gateway;
+
+// Stand-ins for the three tools on PATH: each tells its version, and an MCP
+// registration succeeds without touching anything.
+function fakeTools(root) {
+  const bin = join(root, "bin");
+  mkdirSync(bin);
+  const versions = { claude: "2.1.300 (Claude Code)", codex: "codex-cli 0.177.3", opencode: "1.2.3" };
+  for (const [name, version] of Object.entries(versions)) {
+    writeFileSync(join(bin, name), `#!/bin/sh\nif [ "$1" = "--version" ]; then echo '${version}'; fi\nexit 0\n`);
+    chmodSync(join(bin, name), 0o755);
+  }
+  return bin;
+}
+
+// A gateway on loopback: a long list of chat models, as a real one may have.
+const GATEWAY_MODELS = Array.from({ length: 24 }, (_, i) => `vendor/gpt-5.${i}-codex`).concat(["claude-sonnet-4-5"]);
+async function startGateway() {
+  const server = createServer((req, res) => {
+    const path = new URL(req.url, "http://x").pathname;
+    let body = null;
+    if (path === "/v1/models") body = { data: GATEWAY_MODELS.map((id) => ({ id })) };
+    if (path === "/v1/model/info") {
+      body = { data: GATEWAY_MODELS.map((id) => ({ model_name: id, model_info: { mode: "chat", max_input_tokens: 200000 } })) };
+    }
+    res.writeHead(body ? 200 : 404, { "content-type": "application/json" });
+    res.end(JSON.stringify(body ?? {}));
+  });
+  server.listen(0, "127.0.0.1");
+  await new Promise((resolve) => server.once("listening", resolve));
+  return { url: `http://127.0.0.1:${server.address().port}`, stop: () => server.close() };
+}
 
 // A default browser of our own: a desktop entry for the web, mail and
 // telephone schemes that writes each address it gets to a file.
@@ -74,9 +106,11 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   home = mkdtempSync(join(tmpdir(), "tessary-e2e-"));
   fakeBrowser(home);
+  const bin = fakeTools(home);
+  gateway = await startGateway();
   xvfb = await startXvfb();
   env = {
-    PATH: process.env.PATH,
+    PATH: `${bin}:${process.env.PATH}`,
     DISPLAY: xvfb.display,
     HOME: home,
     XDG_DATA_HOME: join(home, "data"),
@@ -87,11 +121,16 @@ before(async () => {
     LANGUAGE: "ko_KR:ko",
     NO_AT_BRIDGE: "1",
     GDK_BACKEND: "x11",
+    // No session bus: the credential store fails at once (the apply then
+    // notes that the key was not saved) instead of starting a keyring that
+    // asks for a password on the test's display.
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
   };
   driver = await startDriver(env);
 });
 
 after(async () => {
+  gateway?.stop();
   driver?.stop();
   xvfb?.stop();
   if (home) rmSync(home, { recursive: true, force: true });
@@ -350,6 +389,143 @@ test("screenshots of the running window", async () => {
     await sleep(300);
     writeFileSync(join(artifacts, "shell-styles.png"), await session.screenshot());
   } finally {
+    await session.end();
+  }
+});
+
+// Each button of the actions row fully inside the page area and the card and
+// topmost at its centre; the step's body at its top; an overflowing body
+// marked; every summary row and note reachable whole.
+const STEP_CHECK = `
+  const card = document.querySelector(".card").getBoundingClientRect();
+  const scroller = document.querySelector(".content-scroll");
+  const problems = [];
+  if (args[0] && scroller.scrollTop !== 0) problems.push("not at its top: " + scroller.scrollTop);
+  for (const button of document.querySelectorAll(".actions button")) {
+    const r = button.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const inside = r.height > 0 && r.top >= Math.max(0, card.top) && r.left >= 0 && r.right <= innerWidth &&
+      r.bottom <= Math.min(innerHeight, card.bottom);
+    if (!inside || !button.contains(hit)) problems.push("out of reach: " + button.innerText);
+  }
+  const overflows = scroller.scrollHeight > scroller.clientHeight + 1;
+  if (overflows !== document.querySelector(".actions").classList.contains("overflowing")) problems.push("overflow not marked");
+  if (overflows && scroller.offsetWidth - scroller.clientWidth < 8) problems.push("no scroll bar");
+  const bounds = scroller.getBoundingClientRect();
+  for (const row of document.querySelectorAll(".summary-row, .info-box")) {
+    row.scrollIntoView({ block: "nearest" });
+    const r = row.getBoundingClientRect();
+    if (r.height < 20 || r.top < bounds.top - 1 || r.bottom > bounds.bottom + 1) problems.push("hidden: " + row.innerText);
+  }
+  scroller.scrollTop = 0;
+  return problems;`;
+
+const SIZES = [
+  [880, 740],
+  [720, 560],
+];
+
+async function setSize(session, width, height) {
+  await session.setWindowSize(width, height);
+  await waitFor(`the page at ${width}×${height}`, () =>
+    session.execute("return innerWidth === args[0] && innerHeight === args[1];", width, height));
+  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+}
+
+const heading = (session) => session.execute("return document.querySelector('.panel-head h1').innerText;");
+
+// Waits for a step's heading; on a time-out, says what the page shows instead.
+async function reach(session, text, what) {
+  try {
+    await waitFor(what, async () => (await heading(session)) === text, { timeout: 30000 });
+  } catch (e) {
+    await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "failed-step.png")]);
+    const shown = await session.execute(`return [document.querySelector(".panel-head h1").innerText,
+      ...[...document.querySelectorAll("dialog[open], .error")].map((e) => e.innerText)].join(" | ");`);
+    throw new Error(`${e.message}; the page shows: ${shown}`);
+  }
+}
+
+// Checks and photographs the step at both sizes, then leaves it scrolled to
+// its bottom, so that the next step shows whether it starts at its top.
+async function step(session, flow, n, lang) {
+  let first = true;
+  for (const [width, height] of SIZES) {
+    await setSize(session, width, height);
+    const problems = await session.execute(STEP_CHECK, first);
+    first = false;
+    assert.deepEqual(problems, [], `${flow} step ${n} (${lang}) at ${width}×${height}`);
+    writeFileSync(join(artifacts, `step-${flow}-${n}-${lang}-${width}x${height}.png`), await session.screenshot());
+  }
+  await session.execute("document.querySelector('.content-scroll').scrollTop = 1e6; return true;");
+}
+
+// Clicks the button of the actions row with this text (its one way on).
+async function act(session, text) {
+  const index = await session.execute(
+    "return [...document.querySelectorAll('.actions button')].findIndex((b) => b.innerText.trim() === args[0] && !b.disabled);",
+    text,
+  );
+  assert.ok(index >= 0, `an enabled "${text}" in the actions row`);
+  const buttons = await session.send("POST", "/elements", { using: "css selector", value: ".actions button" });
+  await session.click(Object.values(buttons[index])[0]);
+}
+
+const TEXTS = {
+  ko: { next: "다음 →", test: "연결 테스트 · 모델 목록 가져오기", apply: "설정 적용", connect: "MCP 연결", another: "다른 도구 설정하기",
+        done: "설정이 완료되었어요 🎉", mcpApply: "이 MCP 연결을 적용할까요?", mcpDone: "MCP 연결이 완료되었어요 🎉", mcpCard: "MCP 서버 연결" },
+  en: { next: "Next →", test: "Test connection · Fetch models", apply: "Apply settings", connect: "Connect MCP", another: "Configure another tool",
+        done: "Setup is complete 🎉", mcpApply: "Apply this MCP connection?", mcpDone: "MCP connection is complete 🎉", mcpCard: "Connect MCP Server" },
+};
+
+async function chooseCard(session, name) {
+  const found = await session.execute(`
+    const card = [...document.querySelectorAll(".tool-grid .tool-card")].find((c) => c.querySelector(".tool-name").innerText === args[0]);
+    if (!card) return false;
+    card.click();
+    return true;`, name);
+  assert.ok(found, name);
+}
+
+test("every step of both flows at the default and the smallest window, in both languages", async () => {
+  const session = await startApp();
+  try {
+    await waitFor("detection", () => session.execute(
+      "return document.querySelectorAll('.tool-grid .badge-ok').length === 4;"));
+    for (const lang of ["ko", "en"]) {
+      const t = TEXTS[lang];
+      await session.execute("window.__tessaryTest.setPageLocale(args[0]); return true;", lang);
+      for (const [flow, label] of [["claude", "Claude Code"], ["codex", "Codex"], ["opencode", "OpenCode"]]) {
+        await chooseCard(session, label);
+        await step(session, flow, 1, lang);
+        await act(session, t.next);
+        await session.type("input[placeholder='https://gateway.example.com/v1']", gateway.url);
+        await session.type("#api-key-input", "sk-e2e-0000-1234");
+        await session.execute("[...document.querySelectorAll('.verify-row button')][0].click(); return true;");
+        await waitFor("the models", () => session.execute("return !!document.querySelector('.verify-ok') && !!document.querySelector('select');"));
+        await step(session, flow, 2, lang);
+        await act(session, t.next);
+        await step(session, flow, 3, lang);
+        await act(session, t.apply);
+        await reach(session, t.done, `${flow} applied`);
+        await step(session, flow, 4, lang);
+        await act(session, t.another);
+      }
+      await chooseCard(session, t.mcpCard);
+      await step(session, "mcp", 1, lang);
+      await act(session, t.next);
+      await session.type("input[placeholder='tessary.dalvoren.kr']", "tessary.example.com");
+      await step(session, "mcp", 2, lang);
+      await act(session, t.next);
+      await reach(session, t.mcpApply, "the MCP summary");
+      await step(session, "mcp", 3, lang);
+      await act(session, t.connect);
+      await reach(session, t.mcpDone, "MCP connected");
+      await step(session, "mcp", 4, lang);
+      await act(session, t.another);
+    }
+  } finally {
+    await session.setWindowSize(880, 740).catch(() => {});
     await session.end();
   }
 });

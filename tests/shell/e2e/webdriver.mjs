@@ -113,6 +113,17 @@ export class Session {
     return this.send("POST", `/element/${element}/click`, {});
   }
 
+  // Replaces the text of an input the way a user types it.
+  async type(selector, text) {
+    const element = await this.findCss(selector);
+    await this.send("POST", `/element/${element}/clear`, {});
+    await this.send("POST", `/element/${element}/value`, { text });
+  }
+
+  setWindowSize(width, height) {
+    return this.send("POST", "/window/rect", { width, height });
+  }
+
   screenshot() {
     return this.send("GET", "/screenshot").then((b64) => Buffer.from(b64, "base64"));
   }
