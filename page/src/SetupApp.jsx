@@ -33,13 +33,25 @@ export default function SetupApp() {
   const [wizard, setWizard] = useState({ flow: "provider", step: 0 });
   const [updateNotice, setUpdateNotice] = useState(null);
   const locale = useLatest(pageLocale);
+  const where = useLatest(wizard);
 
   const t = messages[pageLocale];
   const guard = useProcessGuard(pageLocale);
   const goTo = (step) => setWizard((prev) => ({ ...prev, step }));
   const provider = useProviderFlow({ locale, guard, onApplied: () => goTo(3) });
-  const mcp = useMcpFlow({ tools, locale, guard, onInspected: () => goTo(2), onConnected: () => goTo(3) });
+  const mcp = useMcpFlow({
+    tools,
+    locale,
+    wizard: where,
+    guard,
+    onInspected: () => goTo(2),
+    onConnected: () => goTo(3),
+  });
   const restore = useRestore({ locale, guard });
+  // While a flow's command runs, its back buttons are disabled, and so is the
+  // stepper: nothing leaves the step until the command has answered.
+  const busy =
+    wizard.flow === "mcp" ? mcp.state.mcpChecking || mcp.state.mcpConnecting : provider.state.applying;
 
   useEffect(() => {
     applyPageLocale(pageLocale, { storage: pageStorage() });
@@ -76,7 +88,9 @@ export default function SetupApp() {
   }, []);
 
   const navigation = {
-    goToStep: (i) => setWizard((prev) => (i <= prev.step ? { ...prev, step: i } : prev)),
+    goToStep: (i) => {
+      if (!busy) setWizard((prev) => (i <= prev.step ? { ...prev, step: i } : prev));
+    },
     goTo,
     chooseTool: (id) => {
       setWizard((prev) => ({ ...prev, flow: "provider" }));
@@ -103,6 +117,7 @@ export default function SetupApp() {
       ) : null}
       <SetupWizard
         wizard={wizard}
+        busy={busy}
         tools={tools}
         t={t}
         navigation={navigation}

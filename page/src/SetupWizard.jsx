@@ -3,7 +3,7 @@ import ProviderFlow from "./ProviderFlow.jsx";
 import { ChoiceCard, InstallLink, StatusBadge, StepFrame, StepHead } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, toolRow } from "./tools.js";
 
-function Stepper({ labels, step, t, goToStep }) {
+function Stepper({ labels, step, locked, t, goToStep }) {
   return (
     <ol className="stepper" aria-label={t.stepperLabel}>
       {labels.map((label, i) => (
@@ -13,7 +13,7 @@ function Stepper({ labels, step, t, goToStep }) {
             type="button"
             className={i === step ? "step active" : i < step ? "step done" : "step"}
             aria-current={i === step ? "step" : undefined}
-            disabled={i > step}
+            disabled={i > step || locked}
             onClick={() => goToStep(i)}
           >
             <span className="step-circle">{i < step ? "✓" : i + 1}</span>
@@ -93,7 +93,7 @@ function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation
   );
 }
 
-export default function SetupWizard({ wizard, tools, t, navigation, provider, mcp, restore }) {
+export default function SetupWizard({ wizard, busy, tools, t, navigation, provider, mcp, restore }) {
   const { flow, step } = wizard;
   const texts = flow === "mcp" ? t.mcp : t;
   const [heading, sub] = texts.titles[step];
@@ -118,7 +118,7 @@ export default function SetupWizard({ wizard, tools, t, navigation, provider, mc
   }
   return (
     <div className="card">
-      <Stepper labels={texts.steps} step={step} t={t} goToStep={navigation.goToStep} />
+      <Stepper labels={texts.steps} step={step} locked={busy} t={t} goToStep={navigation.goToStep} />
       {/* Keyed by the step, so that every step starts at its top. */}
       <div className="content" key={`${flow}-${step}`}>
         <StepHead.Provider value={{ heading, sub }}>{body}</StepHead.Provider>

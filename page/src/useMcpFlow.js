@@ -6,7 +6,7 @@ import { connectMcp, inspectMcpConnection } from "./commands.js";
 import { messages } from "./i18n.js";
 import { usePatchState } from "./patchState.js";
 import { ToolInfo } from "./tools.js";
-import { automaticMcpClient, mcpErrorMessage, mcpSettingsFill } from "./wizardRules.js";
+import { automaticMcpClient, mcpCheckStillAsked, mcpErrorMessage, mcpSettingsFill } from "./wizardRules.js";
 
 const initialState = () => ({
   mcpTool: "claude",
@@ -18,10 +18,11 @@ const initialState = () => ({
   mcpResult: null,
 });
 
-// tools: the detected tools (null while detection runs); locale: a ref to
-// the page language; guard: the running-program guard; onInspected and
-// onConnected: called when the check or the registration succeeded.
-export function useMcpFlow({ tools, locale, guard, onInspected, onConnected }) {
+// tools: the detected tools (null while detection runs); locale and wizard:
+// refs to the page language and to where the wizard stands; guard: the
+// running-program guard; onInspected and onConnected: called when the check
+// or the registration succeeded.
+export function useMcpFlow({ tools, locale, wizard, guard, onInspected, onConnected }) {
   const [state, update, latest] = usePatchState(initialState);
 
   useEffect(() => {
@@ -31,12 +32,10 @@ export function useMcpFlow({ tools, locale, guard, onInspected, onConnected }) {
   }, [tools, state.mcpTool, update]);
 
   const runMcpInspect = async () => {
-    const client = latest.current.mcpTool;
-    const domain = latest.current.mcpEndpoint.trim();
+    const asked = { client: latest.current.mcpTool, domain: latest.current.mcpEndpoint.trim() };
+    const { client, domain } = asked;
     update({ mcpChecking: true, mcpError: null, mcpInspection: null });
-    // An answer for a client or domain the user has since changed is dropped:
-    // its state would decide whether another client's entry is replaced.
-    const stillAsked = () => latest.current.mcpTool === client && latest.current.mcpEndpoint.trim() === domain;
+    const stillAsked = () => mcpCheckStillAsked(asked, latest.current, wizard.current);
     try {
       const answer = await inspectMcpConnection(client, domain);
       if (!stillAsked()) return;

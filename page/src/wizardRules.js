@@ -53,6 +53,14 @@ export function providerCanContinue({ endpoint, apiKey, model, verifying, verify
   );
 }
 
+// Whether a check's answer still belongs where the user is: the same client
+// and domain, and the MCP flow's connection step still showing. An answer
+// that outlived any of them is dropped (it would decide whether an entry is
+// replaced, or move another flow on).
+export function mcpCheckStillAsked(asked, { mcpTool, mcpEndpoint }, { flow, step }) {
+  return flow === "mcp" && step === 1 && mcpTool === asked.client && trimmed(mcpEndpoint) === asked.domain;
+}
+
 export function mcpCanContinue({ tools, mcpTool, mcpEndpoint }) {
   return hasCli(tools, mcpTool) && trimmed(mcpEndpoint) !== "";
 }

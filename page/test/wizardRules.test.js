@@ -8,6 +8,7 @@ import {
   buildResultRows,
   isPreferredModel,
   maskedKey,
+  mcpCheckStillAsked,
   mcpErrorMessage,
   pickDefaultModel,
   providerCanContinue,
@@ -150,4 +151,23 @@ test("mcpErrorMessage and the restore line", () => {
     line({ env: { applied: ["OPENAI_API_KEY"] }, config: { path: "/c" }, notes: ["n"] }),
     "Codex: n (Removed environment variables: OPENAI_API_KEY · Switched to official settings)",
   );
+});
+
+test("mcpCheckStillAsked: an answer counts only where it was asked for", () => {
+  const asked = { client: "claude", domain: "tessary.example.com" };
+  const form = { mcpTool: "claude", mcpEndpoint: " tessary.example.com " };
+  const there = { flow: "mcp", step: 1 };
+  const cases = [
+    // [form, wizard, counts]
+    [form, there, true],
+    [{ ...form, mcpTool: "codex" }, there, false], // another client
+    [{ ...form, mcpEndpoint: "other.example.com" }, there, false], // another domain
+    [form, { flow: "provider", step: 1 }, false], // left for the gateway flow
+    [form, { flow: "provider", step: 0 }, false],
+    [form, { flow: "mcp", step: 0 }, false], // back on the choice of what to set up
+    [form, { flow: "mcp", step: 2 }, false],
+  ];
+  for (const [current, wizard, counts] of cases) {
+    assert.equal(mcpCheckStillAsked(asked, current, wizard), counts, JSON.stringify([current, wizard]));
+  }
 });

@@ -529,6 +529,47 @@ test("the actions row in view on every step of both flows, each step from its to
   await page.close();
 });
 
+test("while a flow's command runs the stepper stays put; the check's answer lands in its own flow", async () => {
+  const check = held();
+  const apply = held();
+  const { page } = await openPage(browser, {
+    answers: {
+      detect_tools: TOOLS,
+      load_saved_key: "sk-1234",
+      load_settings: { tool: "claude", endpoint: "https://gw.example.com", model: "sonnet", models: {}, requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "tessary.example.com" },
+      inspect_mcp_connection: () => check.promise,
+      apply_setup: () => apply.promise,
+    },
+  });
+  const steps = page.locator(".stepper .step");
+  const heading = page.locator(".panel-head h1");
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.locator(".tool-card", { hasText: "Connect MCP Server" }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Checking existing connection…" }).waitFor();
+  assert.deepEqual(await steps.evaluateAll((b) => b.map((x) => x.disabled)), [true, true, true, true]);
+  await steps.first().click({ force: true });
+  assert.equal(await heading.innerText(), "Choose an MCP client");
+  check.resolve({ installed: true, client: "claude", normalizedUrl: "https://tessary.example.com/mcp", state: "absent", existingUrl: "" });
+  await page.getByText("Apply this MCP connection?").waitFor();
+  assert.deepEqual(await texts(page, ".summary-val"), ["Claude Code", "https://tessary.example.com/mcp", "Claude user scope · all projects"]);
+  assert.deepEqual(await steps.evaluateAll((b) => b.map((x) => x.disabled)), [false, false, false, true]);
+
+  // The gateway flow's apply locks it the same way until it has answered.
+  await steps.first().click();
+  await page.locator(".tool-card", { has: page.locator(".tool-name", { hasText: /^Claude Code$/ }) }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByRole("button", { name: "Apply settings" }).click();
+  await page.getByRole("button", { name: "Applying…" }).waitFor();
+  assert.deepEqual(await steps.evaluateAll((b) => b.map((x) => x.disabled)), [true, true, true, true]);
+  apply.reject("Settings lock unavailable");
+  await page.locator("p.error", { hasText: "Settings lock unavailable" }).waitFor();
+  assert.deepEqual(await steps.evaluateAll((b) => b.map((x) => x.disabled)), [false, false, false, true]);
+  await page.close();
+});
+
 test("footer: language switch, home page, update notice from the manifest", async () => {
   const { page, opened } = await openPage(browser, {
     manifest: { status: 200, contentType: "application/json", body: JSON.stringify({ latestVersion: " 0.5.0 ", downloadUrl: "https://example.com/download" }) },

@@ -473,9 +473,9 @@ async function act(session, text) {
 
 const TEXTS = {
   ko: { next: "다음 →", test: "연결 테스트 · 모델 목록 가져오기", apply: "설정 적용", connect: "MCP 연결", another: "다른 도구 설정하기",
-        done: "설정이 완료되었어요 🎉", mcpApply: "이 MCP 연결을 적용할까요?", mcpDone: "MCP 연결이 완료되었어요 🎉", mcpCard: "MCP 서버 연결" },
+        done: "설정이 완료되었어요 🎉", mcpStep1: "MCP 클라이언트를 선택하세요", mcpApply: "이 MCP 연결을 적용할까요?", mcpDone: "MCP 연결이 완료되었어요 🎉", mcpCard: "MCP 서버 연결" },
   en: { next: "Next →", test: "Test connection · Fetch models", apply: "Apply settings", connect: "Connect MCP", another: "Configure another tool",
-        done: "Setup is complete 🎉", mcpApply: "Apply this MCP connection?", mcpDone: "MCP connection is complete 🎉", mcpCard: "Connect MCP Server" },
+        done: "Setup is complete 🎉", mcpStep1: "Choose an MCP client", mcpApply: "Apply this MCP connection?", mcpDone: "MCP connection is complete 🎉", mcpCard: "Connect MCP Server" },
 };
 
 async function chooseCard(session, name) {
@@ -516,7 +516,18 @@ test("every step of both flows at the default and the smallest window, in both l
       await act(session, t.next);
       await session.type("input[placeholder='tessary.dalvoren.kr']", "tessary.example.com");
       await step(session, "mcp", 2, lang);
-      await act(session, t.next);
+      // While the check runs the stepper cannot leave the flow: a click on
+      // its first step right after Next changes nothing, and the answer
+      // lands on this flow's next step.
+      const during = await session.execute(`
+        [...document.querySelectorAll(".actions button")].at(-1).click();
+        await Promise.resolve();
+        const steps = [...document.querySelectorAll(".stepper .step")];
+        const locked = steps.every((b) => b.disabled);
+        steps[0].click();
+        return { locked, heading: document.querySelector(".panel-head h1").innerText };`);
+      assert.equal(during.locked, true);
+      assert.equal(during.heading, t.mcpStep1);
       await reach(session, t.mcpApply, "the MCP summary");
       await step(session, "mcp", 3, lang);
       await act(session, t.connect);
