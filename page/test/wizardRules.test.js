@@ -137,6 +137,21 @@ test("buildResultRows", () => {
   );
 });
 
+test("buildResultRows: the environment row only when the answer has an environment", () => {
+  const envRows = (env) => buildResultRows({ env, config: null, claudeModelCount: null, catalog: null, notes: [] }, en);
+  const cases = [
+    // [env of the answer, rows]
+    [null, []], // Linux: no registry, no row
+    [undefined, []],
+    [{ applied: ["ANTHROPIC_BASE_URL", "ANTHROPIC_AUTH_TOKEN"], target: "HKCU\\Environment" },
+      [{ kind: "ok", label: "Environment variables", value: "ANTHROPIC_BASE_URL · ANTHROPIC_AUTH_TOKEN", sub: "Target · HKCU\\Environment" }]],
+    [{ applied: [], target: "user" }, [{ kind: "ok", label: "Environment variables", value: "", sub: "Target · user" }]],
+  ];
+  for (const [env, rows] of cases) assert.deepEqual(envRows(env), rows, JSON.stringify(env));
+  assert.equal(restoreNoticeText("Claude Code", { env: null, config: { path: "/c" }, notes: [] }, en),
+    "Claude Code: Restored. (Switched to official settings)");
+});
+
 test("mcpErrorMessage and the restore line", () => {
   assert.equal(mcpErrorMessage("MCP_URL_PATH_NOT_ALLOWED", en), "Enter the root domain or the /mcp URL.");
   assert.equal(mcpErrorMessage("failed: MCP_INVALID_URL (x)", en), "Enter a valid Tessary domain or URL.");

@@ -506,6 +506,8 @@ test("the actions row in view on every step of both flows, each step from its to
     await checkStep(page, `${tool} 2`);
     await page.getByRole("button", { name: "Apply settings" }).click();
     await page.getByText("Setup is complete 🎉").waitFor();
+    // An answer without an environment (Linux has no registry) shows no such row.
+    assert.equal(await page.locator(".result-label", { hasText: "Environment variables" }).count(), 0);
     await checkStep(page, `${tool} 3`);
     await page.getByRole("button", { name: "Configure another tool" }).click();
   }
