@@ -1,5 +1,5 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
-import { ChoiceCard, InstallLink, ResultStep, StepFrame, Summary } from "./parts.jsx";
+import { BusyLabel, ChoiceCard, InstallLink, ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
 function ClientBadge({ tools, id, t }) {
@@ -101,7 +101,7 @@ function ApplyStep({ flow, t, navigation }) {
             disabled={state.mcpConnecting || unsupported}
             onClick={flow.runMcpConnect}
           >
-            {state.mcpConnecting ? t.mcp.connecting : t.mcp.connectButton}
+            <BusyLabel busy={state.mcpConnecting} busyText={t.mcp.connecting} text={t.mcp.connectButton} />
           </button>
         </>
       }

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { inspectRunningProcesses, stopRunningProcesses } from "./commands.js";
 import { processMessages } from "./i18n.js";
-import { useModalDialog } from "./parts.jsx";
+import { Spinner, useModalDialog } from "./parts.jsx";
 import { ProcessGuard, approvedRecords, processCounts } from "./processGuard.js";
 
 function ProcessDialog({ dialog, locale, onChoice }) {
@@ -42,19 +42,34 @@ function ProcessDialog({ dialog, locale, onChoice }) {
       aria-busy={!prompt}
     >
       <div className="process-dialog-body">
-        <h2 id="process-dialog-title" tabIndex={-1} ref={heading}>
-          {t.title}
-        </h2>
-        <p id="process-dialog-description">{description}</p>
+        <div className="process-dialog-head">
+          <h2 id="process-dialog-title" tabIndex={-1} ref={heading}>
+            {t.title}
+          </h2>
+          <p id="process-dialog-description">
+            {prompt ? null : <Spinner />}
+            {description}
+          </p>
+        </div>
         {prompt ? (
           <>
-            <ol>
-              {processCounts(prompt.processes).map(({ name, count }) => (
-                <li key={name}>{t.count(name, count)}</li>
-              ))}
-            </ol>
-            {prompt.changed ? <p role="status">{t.changed}</p> : null}
-            {prompt.failed ? <p role="alert">{t.failed}</p> : null}
+            {prompt.processes.length > 0 ? (
+              <ul className="process-list">
+                {processCounts(prompt.processes).map(({ name, count }) => (
+                  <li key={name}>{t.count(name, count)}</li>
+                ))}
+              </ul>
+            ) : null}
+            {prompt.changed ? (
+              <p className="process-dialog-note" role="status">
+                {t.changed}
+              </p>
+            ) : null}
+            {prompt.failed ? (
+              <p className="process-dialog-note" role="alert">
+                {t.failed}
+              </p>
+            ) : null}
             {prompt.error !== undefined ? (
               <p className="error process-dialog-error" role="alert">
                 {t.error} <span>{prompt.error}</span>
@@ -123,7 +138,9 @@ export function useProcessGuard(locale) {
     };
   }, []);
 
-  const run = useCallback(async (tool, action, work) => {
+  // showsBusy: the caller's own dialog shows that the action runs, so the
+  // guard's dialog opens only to ask (not over it, only to say it is busy).
+  const run = useCallback(async (tool, action, work, { showsBusy = false } = {}) => {
     if (active.current) return;
     active.current = true;
     let failure = null;
@@ -134,7 +151,7 @@ export function useProcessGuard(locale) {
           inspect: (id) => inspectRunningProcesses(id),
           stop: (id, processes, force) => stopRunningProcesses(id, approvedRecords(processes), force),
           busy: () => {
-            if (mounted.current) setDialog({ action });
+            if (mounted.current) setDialog(showsBusy ? null : { action });
           },
           ask: (state) => {
             if (!mounted.current) return Promise.resolve("cancel");

@@ -1,5 +1,5 @@
 import { ToolInfo } from "./tools.js";
-import { ResultStep, StepFrame, Summary } from "./parts.jsx";
+import { BusyLabel, ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { buildResultRows, maskedKey, providerCanContinue } from "./wizardRules.js";
 
 const iconProps = {
@@ -96,7 +96,7 @@ function ConnectionStep({ flow, t, navigation }) {
         </div>
         <div className="verify-row">
           <button type="button" className="btn" disabled={!canTest} onClick={flow.runVerify}>
-            {state.verifying ? t.verifying : t.verifyButton}
+            <BusyLabel busy={state.verifying} busyText={t.verifying} text={t.verifyButton} />
           </button>
           {result ? (
             <span className={result.ok ? "verify-ok" : "verify-fail"}>
@@ -104,7 +104,8 @@ function ConnectionStep({ flow, t, navigation }) {
             </span>
           ) : null}
         </div>
-        {!result && !state.verifying ? <p className="field-help">{t.verifyHint}</p> : null}
+        {/* Stays while a test runs, so the form below does not move. */}
+        {!result ? <p className="field-help">{t.verifyHint}</p> : null}
         <label className="field">
           <span className="field-label">{t.modelLabel}</span>
           {state.modelList.length > 0 ? (
@@ -165,7 +166,7 @@ function SummaryStep({ flow, t, navigation }) {
             {t.previous}
           </button>
           <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
-            {state.applying ? t.applying : t.applyButton}
+            <BusyLabel busy={state.applying} busyText={t.applying} text={t.applyButton} />
           </button>
         </>
       }

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 
-import { StatusBadge, useModalDialog } from "./parts.jsx";
+import { BusyLabel, StatusBadge, useModalDialog } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, isInstalled } from "./tools.js";
 
 export default function RestoreDialog({ tools, state, t, onPick, onClose, onSubmit }) {
@@ -88,7 +88,7 @@ export default function RestoreDialog({ tools, state, t, onPick, onClose, onSubm
             disabled={restoring || restoreTool === null}
             onClick={onSubmit}
           >
-            {restoring ? t.restoring : t.restoreSubmit}
+            <BusyLabel busy={restoring} busyText={t.restoring} text={t.restoreSubmit} spinner />
           </button>
         </div>
       </div>

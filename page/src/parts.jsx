@@ -3,6 +3,27 @@ import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState
 import { openUrl } from "./shell.js";
 import { ToolInfo, toolRow } from "./tools.js";
 
+// The busy mark beside a text that says something runs.
+export function Spinner() {
+  return <span className="spinner" aria-hidden="true" />;
+}
+
+// A button text that changes while something runs, in a box as wide as the
+// wider of the two, so that the button and what follows it keep their place.
+export function BusyLabel({ busy, busyText, text, spinner = false }) {
+  return (
+    <span className="busy-label">
+      <span className={busy ? undefined : "busy-label-off"} aria-hidden={!busy}>
+        {spinner ? <Spinner /> : null}
+        {busyText}
+      </span>
+      <span className={busy ? "busy-label-off" : undefined} aria-hidden={busy}>
+        {text}
+      </span>
+    </span>
+  );
+}
+
 // Opens a tool's install page; a refusal of the shell is ignored.
 export function InstallLink({ id, t }) {
   const open = (event) => {

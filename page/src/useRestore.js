@@ -23,11 +23,16 @@ export function useRestore({ locale, guard }) {
     const label = ToolInfo[tool].label;
     update({ restoring: true, restoreNotice: null, restoreError: null });
     try {
-      await guard.run(tool, "restore", async () => {
-        const answer = await restoreSetup(tool, locale.current);
-        const notice = restoreNoticeText(label, answer, messages[locale.current]);
-        update({ restoreNotice: notice, restoreOpen: false, restoreTool: null });
-      });
+      await guard.run(
+        tool,
+        "restore",
+        async () => {
+          const answer = await restoreSetup(tool, locale.current);
+          const notice = restoreNoticeText(label, answer, messages[locale.current]);
+          update({ restoreNotice: notice, restoreOpen: false, restoreTool: null });
+        },
+        { showsBusy: true },
+      );
     } catch (error) {
       const t = messages[locale.current];
       update({ restoreError: t.restoreFailed(errorText(error, t.applyFailed)) });

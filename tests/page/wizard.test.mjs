@@ -317,7 +317,12 @@ test("restore: installed tools only, the success line, a refused restore", async
   for (let i = 0; i < 3; i++) await page.keyboard.press("Escape");
   await page.mouse.click(5, 5);
   assert.equal(await dialog.evaluate((d) => d.open), true);
-  assert.equal(await page.locator("dialog.process-dialog").evaluate((d) => d.open && d.getAttribute("aria-busy")), "true");
+  // The busy state shows in the restore dialog itself, not in a second dialog over it.
+  assert.equal(await page.locator("dialog.process-dialog").evaluate((d) => d.open), false);
+  assert.equal(await dialog.getAttribute("aria-busy"), "true");
+  assert.equal(await dialog.locator(".restore-dialog-actions .spinner").isVisible(), true);
+  await dialog.evaluate((d) => Promise.all(d.getAnimations().map((a) => a.finished)));
+  await shot(page, "restore-dialog-busy");
   assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 3);
   restore.resolve(answer());
   await dialog.waitFor({ state: "hidden" });
@@ -327,6 +332,67 @@ test("restore: installed tools only, the success line, a refused restore", async
   );
   await page.locator(".tool-card", { hasText: "Connect MCP Server" }).click();
   assert.equal(await page.locator(".restore-message").count(), 0);
+  await page.close();
+});
+
+test("restore: the guard asks over the restore dialog, which stays open beneath", async () => {
+  let running = [PROCS[2]];
+  const { page } = await openPage(browser, {
+    answers: {
+      detect_tools: [TOOLS[1]],
+      inspect_running_processes: () => running,
+      restore_setup: { env: null, config: { path: "/c", backup: null }, notes: [] },
+    },
+  });
+  await page.getByRole("button", { name: "Restore official settings" }).click();
+  const restore = page.locator("dialog.restore-dialog");
+  const guard = page.locator("dialog.process-dialog");
+  await restore.locator(".restore-tool-option", { hasText: "Codex" }).click();
+  await restore.locator(".restore-dialog-actions .btn-danger").click();
+  await guard.getByText("ChatGPT · 1 running").waitFor();
+  assert.deepEqual(await texts(page, "dialog.process-dialog li"), ["ChatGPT · 1 running"]);
+  assert.equal(await guard.evaluate((d) => d.querySelector("ul.process-list") !== null), true);
+  // The heading takes the focus without a ring; both dialogs' headings look alike.
+  const headings = await page.evaluate(() =>
+    ["#process-dialog-title", "#restore-dialog-title"].map((id) => {
+      const h = getComputedStyle(document.querySelector(id));
+      return [h.fontSize, h.fontWeight, h.outlineStyle];
+    }));
+  assert.equal(await page.evaluate(() => document.activeElement.id), "process-dialog-title");
+  assert.deepEqual(headings, [["19px", "700", "none"], ["19px", "700", "none"]]);
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 250))); // the opening animation
+  await shot(page, "process-dialog-over-restore");
+  await guard.getByRole("button", { name: "Cancel" }).click();
+  await guard.waitFor({ state: "hidden" });
+  assert.equal(await restore.evaluate((d) => d.open), true);
+  assert.equal(await restore.locator(".restore-dialog-error").count(), 0);
+  running = [];
+  await restore.locator(".restore-dialog-actions .btn-danger").click();
+  await restore.waitFor({ state: "hidden" });
+  assert.equal(await page.locator(".restore-message").innerText(), "Codex: Restored. (Switched to official settings)");
+  await page.close();
+});
+
+test("the connection form keeps its place while a test runs", async () => {
+  const verify = held();
+  const { page } = await openPage(browser, {
+    answers: { detect_tools: TOOLS, load_saved_key: "sk-1234", verify_endpoint: () => verify.promise },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByPlaceholder("https://gateway.example.com/v1").fill("https://gw.example.com");
+  const layout = () =>
+    page.evaluate(() =>
+      [".verify-row .btn", ".form > .field:last-of-type", ".form"].map((sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return [sel, r.top, r.width, r.height];
+      }));
+  const before = await layout();
+  await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
+  await page.getByRole("button", { name: "Testing…" }).waitFor();
+  assert.deepEqual(await layout(), before);
+  verify.resolve({ ok: true, status: 200, detail: "Connected", models: [] });
+  await page.getByText("✓ Connected").waitFor();
   await page.close();
 });
 

@@ -418,6 +418,25 @@ const STEP_CHECK = `
     if (r.height < 20 || r.top < bounds.top - 1 || r.bottom > bounds.bottom + 1) problems.push("hidden: " + row.innerText);
   }
   scroller.scrollTop = 0;
+  // Prose breaks only between words (or after a hyphen); paths and
+  // addresses (with a "/") may break anywhere.
+  const walker = document.createTreeWalker(document.querySelector(".app"), NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.data;
+    let lastTop = null;
+    for (let i = 0; i < text.length; i++) {
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const rect = range.getClientRects()[0];
+      if (!rect) continue;
+      if (lastTop !== null && rect.top > lastTop + 2 && !/[\\s\\-–—]/.test(text[i - 1]) && !/\\s/.test(text[i])) {
+        const word = text.slice(0, i).split(/\\s/).pop() + "|" + text.slice(i).split(/\\s/)[0];
+        if (!word.includes("/")) problems.push("a word broken: " + word);
+      }
+      lastTop = rect.top;
+    }
+  }
   return problems;`;
 
 const SIZES = [
