@@ -1,7 +1,6 @@
 import { useEffect, useState } from "react";
 
 import AppFooter from "./AppFooter.jsx";
-import { detectTools, loadSavedKey, loadSettings } from "./commands.js";
 import { messages } from "./i18n.js";
 import { applyPageLocale, pageStorage, readStoredLocale, resolveInitialLocale } from "./locale.js";
 import { useLatest } from "./patchState.js";
@@ -24,8 +23,9 @@ function exposeTestHandle(setPageLocale) {
 }
 
 // The page's root: the language, the detected tools, where the wizard stands,
-// and one state per flow and dialog.
-export default function SetupApp() {
+// and one state per flow and dialog. startup: the promises of the three start
+// calls (startCalls), sent before the first render.
+export default function SetupApp({ startup }) {
   const [pageLocale, setPageLocale] = useState(() =>
     resolveInitialLocale(readStoredLocale(pageStorage()), navigator.languages, navigator.language),
   );
@@ -62,20 +62,28 @@ export default function SetupApp() {
   const { fillSavedKey, fillSettings: fillProvider } = provider;
   const { fillSettings: fillMcp } = mcp;
   useEffect(() => {
-    detectTools().then(
-      (list) => setTools(Array.isArray(list) ? list : []),
-      () => setTools([]),
+    // Only the effect still in place applies the answers (a development
+    // build runs it twice); the fill functions only merge patches.
+    let live = true;
+    const when = (apply) => (value) => {
+      if (live) apply(value);
+    };
+    startup.tools.then(
+      when((list) => setTools(Array.isArray(list) ? list : [])),
+      when(() => setTools([])),
     );
-    loadSavedKey().then(fillSavedKey, () => {});
-    loadSettings().then(
-      (answer) => {
+    startup.savedKey.then(when(fillSavedKey), () => {});
+    startup.settings.then(
+      when((answer) => {
         fillProvider(answer);
         fillMcp(answer);
-      },
+      }),
       () => {},
     );
-    // The start calls go out once; the fill functions only merge patches.
-  }, []);
+    return () => {
+      live = false;
+    };
+  }, [startup]);
 
   useEffect(() => {
     let mounted = true;

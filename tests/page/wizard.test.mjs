@@ -44,6 +44,9 @@ test("start: checking badges until detection answers, then the detected tools", 
   ]);
   await page.locator(".tool-grid").getByText("설치 안 됨").waitFor();
   assert.deepEqual(await texts(page, ".tool-card .badge"), ["CLI · 2.1.300", "앱", "설치 안 됨", "MCP"]);
+  // Each start call goes out once, in this order, before anything else.
+  assert.deepEqual(calls.slice(0, 3).map((c) => c.cmd), ["detect_tools", "load_saved_key", "load_settings"]);
+  for (const cmd of ["detect_tools", "load_saved_key", "load_settings"]) assert.equal(callsOf(calls, cmd).length, 1, cmd);
   assert.equal(await page.locator(".tool-grid .install-link").count(), 1);
   await page.locator(".tool-grid .install-link").click();
   assert.equal(await page.locator(".tool-card.selected .tool-name").innerText(), "Claude Code");
