@@ -454,9 +454,16 @@ async function setSize(session, width, height) {
 const heading = (session) => session.execute("return document.querySelector('.panel-head h1').innerText;");
 
 // Waits for a step's heading; on a time-out, says what the page shows instead.
+// Should the guard ask because a tool of that name runs on this machine, the
+// test goes on without closing anything.
 async function reach(session, text, what) {
+  const proceed = `
+    const dialog = document.querySelector("dialog.process-dialog[open]");
+    const buttons = dialog ? dialog.querySelectorAll(".process-dialog-actions button") : [];
+    if (buttons.length > 1) buttons[1].click();
+    return document.querySelector(".panel-head h1").innerText;`;
   try {
-    await waitFor(what, async () => (await heading(session)) === text, { timeout: 30000 });
+    await waitFor(what, async () => (await session.execute(proceed)) === text, { timeout: 30000 });
   } catch (e) {
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "failed-step.png")]);
     const shown = await session.execute(`return [document.querySelector(".panel-head h1").innerText,
