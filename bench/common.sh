@@ -1,0 +1,119 @@
+# What scripts/bench-native and scripts/bench-startup share: the build, the
+# loopback-only namespace, a private desktop session bus with a keyring, and
+# the arithmetic of the figures. Sourced with the repository as the current
+# folder.
+
+BENCH_BUILD=${BENCH_BUILD:-build-bench}
+JOBS=${JOBS:-4}
+RUNS=${RUNS:-7}
+HELPERS=$BENCH_BUILD/bench-helpers
+
+# The app and the runner as a Release-like build, and the helpers of bench/.
+# A new folder gets RelWithDebInfo without the tests; an existing one (say
+# the normal build/) keeps its own settings.
+bench_build() {
+  scripts/install-deps
+  mkdir -p "$BENCH_BUILD"
+  local log=$BENCH_BUILD/bench-build.log
+  echo "bench: building $BENCH_BUILD (log in $log)"
+  if ! bench_build_steps >"$log" 2>&1; then
+    tail -30 "$log" >&2
+    echo "bench: the build failed" >&2
+    exit 1
+  fi
+  local type dev
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BENCH_BUILD/CMakeCache.txt")
+  dev=$(sed -n 's/^TESSARY_DEV_SERVER:[A-Z]*=//p' "$BENCH_BUILD/CMakeCache.txt")
+  case "$type" in
+    Release | RelWithDebInfo) ;;
+    *) echo "bench: $BENCH_BUILD is a '$type' build; the figures are meant for Release or RelWithDebInfo" >&2 ;;
+  esac
+  if [ "$dev" = ON ]; then
+    echo "bench: $BENCH_BUILD loads the page from the development server; use a build of its own" >&2
+    exit 1
+  fi
+}
+# Chained with && since a function called as a condition ignores set -e.
+bench_build_steps() {
+  if [ -f "$BENCH_BUILD/CMakeCache.txt" ]; then
+    cmake -S . -B "$BENCH_BUILD"
+  else
+    cmake -S . -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  fi &&
+    cmake --build "$BENCH_BUILD" -j "$JOBS" --target tessary-invoke tessary-tool &&
+    cmake -S bench -B "$HELPERS" -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build "$HELPERS" -j "$JOBS"
+}
+
+# Runs the calling script again inside a network namespace with only
+# loopback up: the real tools it starts can reach nothing but this machine.
+bench_enter_loopback_namespace() {
+  if [ -n "${TESSARY_BENCH_LOOPBACK:-}" ]; then
+    ip link set lo up
+    return
+  fi
+  export TESSARY_BENCH_LOOPBACK=1
+  if unshare -n true 2>/dev/null; then exec unshare -n -- "$@"; fi
+  if unshare -rn true 2>/dev/null; then exec unshare -rn -- "$@"; fi
+  echo "bench: cannot make a network namespace (needs root or user namespaces)" >&2
+  exit 1
+}
+
+# The folder for this run's temporary files, removed at the end with every
+# process started through bench_spawn.
+bench_pids=()
+bench_temp() {
+  mkdir -p "$BENCH_BUILD"
+  BENCH_TMP=$(mktemp -d "$(cd "$BENCH_BUILD" && pwd)/bench-run.XXXXXX")
+  trap bench_cleanup EXIT
+}
+bench_cleanup() {
+  local pid
+  for pid in "${bench_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${bench_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$BENCH_TMP"
+}
+
+# A desktop's session bus with an unlocked keyring (the saved key lives
+# there), both private to this run: sets DBUS_SESSION_BUS_ADDRESS.
+bench_session_bus() {
+  local dir=$BENCH_TMP/session
+  mkdir -p "$dir/run" "$dir/data"
+  chmod 700 "$dir/run"
+  mkfifo "$dir/address"
+  dbus-daemon --session --nofork --print-address=1 >"$dir/address" 2>/dev/null &
+  bench_pids+=($!)
+  read -r DBUS_SESSION_BUS_ADDRESS <"$dir/address"
+  export DBUS_SESSION_BUS_ADDRESS
+  printf 'bench-keyring' | XDG_DATA_HOME=$dir/data XDG_RUNTIME_DIR=$dir/run \
+    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  bench_pids+=($!)
+  local i
+  for i in $(seq 200); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+      return
+    fi
+    sleep 0.025
+  done
+  echo "bench: the keyring did not start" >&2
+  exit 1
+}
+
+# The median of the numbers given; anything else ("-" for a run without a
+# figure) is left out.
+median() {
+  printf '%s\n' "$@" | grep -E '^[0-9]+([.][0-9]*)?$' | sort -n | awk '{ v[NR] = $1 }
+    END { if (NR == 0) print "n/a"; else if (NR % 2) printf "%.1f\n", v[(NR + 1) / 2];
+          else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# A / B with one decimal.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.1f\n", a / b; else print "n/a" }'; }
+
+# "label: v1 v2 ... (median M)" for a list of figures.
+show() {
+  local label=$1
+  shift
+  printf '  %-34s %s  (median %s)\n' "$label" "$*" "$(median "$@")"
+}
