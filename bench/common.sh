@@ -100,6 +100,10 @@ bench_session_bus() {
   exit 1
 }
 
+# The machine's load, printed with the figures: on a busy machine the fixed
+# costs (process starts) grow and the ratios shrink.
+bench_load() { echo "  load average ($1): $(cut -d' ' -f1-3 /proc/loadavg)"; }
+
 # The median of the numbers given; anything else ("-" for a run without a
 # figure) is left out.
 median() {
