@@ -12,7 +12,7 @@ HELPERS=$BENCH_BUILD/bench-helpers
 # A new folder gets RelWithDebInfo without the tests; an existing one (say
 # the normal build/) keeps its own settings.
 bench_build() {
-  scripts/install-deps
+  make deps
   mkdir -p "$BENCH_BUILD"
   local log=$BENCH_BUILD/bench-build.log
   echo "bench: building $BENCH_BUILD (log in $log)"
