@@ -11,18 +11,19 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "platform/unique_handle.hpp"
 
 namespace tessary {
 
 // Where one standard stream of the child goes.
 struct StdioTarget {
-  enum class Kind { Inherit, Null, Fd };
+  enum class Kind { Inherit, Null, File };
   Kind kind = Kind::Inherit;
-  int fd = -1;  // for Kind::Fd; the caller keeps owning it
+  NativeHandle handle = kNoHandle;  // for Kind::File; the caller keeps owning it
 
   static StdioTarget inherit() { return {}; }
-  static StdioTarget null() { return {Kind::Null, -1}; }
-  static StdioTarget file(int fd) { return {Kind::Fd, fd}; }
+  static StdioTarget null() { return {Kind::Null, kNoHandle}; }
+  static StdioTarget file(NativeHandle handle) { return {Kind::File, handle}; }
 };
 
 struct ProcessCommand {
@@ -57,7 +58,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
-  uint32_t pid() const { return static_cast<uint32_t>(pid_); }
+  uint32_t pid() const { return pid_; }
 
   // Waits at most `limit` for the child to end; a running child is left running.
   WaitOutcome wait_for(std::chrono::milliseconds limit);
@@ -67,10 +68,11 @@ class ChildProcess {
 
  private:
   friend Result<ChildProcess> start_process(const ProcessCommand& command);
-  ChildProcess(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  ChildProcess(uint32_t pid, NativeHandle handle) : pid_(pid), handle_(handle) {}
   void release();
-  int pid_ = -1;
-  int pidfd_ = -1;
+  uint32_t pid_ = 0;
+  // What the system keeps the child by until it is reaped; closed in release().
+  NativeHandle handle_ = kNoHandle;
   bool reaped_ = false;
 };
 

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/unique_handle.hpp"
 
 namespace tessary {
 
 // A new empty file in the system's temporary folder, open for reading and
-// writing, close-on-exec.
-Result<UniqueFd> create_unnamed_temp_file();
+// writing; a child gets it only as one of its standard streams.
+Result<UniqueHandle> create_unnamed_temp_file();
 
 // At most `max_bytes` from the start of the file.
-Result<std::string> read_from_start(int fd, size_t max_bytes);
+Result<std::string> read_from_start(NativeHandle file, size_t max_bytes);
 
 }  // namespace tessary

@@ -67,7 +67,7 @@ TEST(RealStop, ForceNeverHitsAProcessWithAnotherStartTime) {
 // The client, copied under the tool's name, started with its output in a
 // file so the test knows when its window is up.
 struct ClientUnderTest {
-  UniqueFd output;
+  UniqueHandle output;
   FakeProcess process;
 };
 

@@ -19,12 +19,12 @@
 namespace tessary::testing {
 
 // The text a child wrote to the file so far, once it holds `wanted`.
-inline std::optional<std::string> wait_for_output(int fd, const std::string& wanted,
+inline std::optional<std::string> wait_for_output(NativeHandle file, const std::string& wanted,
                                                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   std::optional<std::string> text;
   eventually(
       [&] {
-        auto r = read_from_start(fd, 4096);
+        auto r = read_from_start(file, 4096);
         if (r && r->find(wanted) != std::string::npos) text = *r;
         return text.has_value();
       },

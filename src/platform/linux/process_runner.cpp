@@ -44,8 +44,8 @@ class SpawnSetup {
         return 0;
       case StdioTarget::Kind::Null:
         return posix_spawn_file_actions_addopen(&actions_, number, "/dev/null", null_flags, 0);
-      case StdioTarget::Kind::Fd:
-        return posix_spawn_file_actions_adddup2(&actions_, target.fd, number);
+      case StdioTarget::Kind::File:
+        return posix_spawn_file_actions_adddup2(&actions_, static_cast<int>(target.handle), number);
     }
     return EINVAL;
   }
@@ -104,19 +104,19 @@ Result<ChildProcess> start_process(const ProcessCommand& command) {
     }
     return err(os_error_text(code));
   }
-  return ChildProcess(pid, pidfd);
+  return ChildProcess(static_cast<uint32_t>(pid), pidfd);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
+    : pid_(std::exchange(other.pid_, 0)),
+      handle_(std::exchange(other.handle_, kNoHandle)),
       reaped_(std::exchange(other.reaped_, true)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     release();
-    pid_ = std::exchange(other.pid_, -1);
-    pidfd_ = std::exchange(other.pidfd_, -1);
+    pid_ = std::exchange(other.pid_, 0);
+    handle_ = std::exchange(other.handle_, kNoHandle);
     reaped_ = std::exchange(other.reaped_, true);
   }
   return *this;
@@ -125,19 +125,20 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 ChildProcess::~ChildProcess() { release(); }
 
 void ChildProcess::release() {
-  if (pidfd_ < 0) return;
+  if (handle_ == kNoHandle) return;
   kill_and_reap();
-  ::close(pidfd_);
-  pidfd_ = -1;
+  close_native_handle(handle_);
+  handle_ = kNoHandle;
 }
 
 WaitOutcome ChildProcess::wait_for(std::chrono::milliseconds limit) {
-  if (pidfd_ < 0 || reaped_) return WaitOutcome::failed(os_error_text(ECHILD));
+  if (handle_ == kNoHandle || reaped_) return WaitOutcome::failed(os_error_text(ECHILD));
+  int pidfd = static_cast<int>(handle_);
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) left = std::chrono::milliseconds(0);
-    pollfd p{pidfd_, POLLIN, 0};
+    pollfd p{pidfd, POLLIN, 0};
     int n = ::poll(&p, 1, static_cast<int>(left.count()));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -145,7 +146,7 @@ WaitOutcome ChildProcess::wait_for(std::chrono::milliseconds limit) {
     }
     if (n == 0) return WaitOutcome::running();
     siginfo_t info{};
-    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED) != 0) {
+    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED) != 0) {
       if (errno == EINTR) continue;
       return WaitOutcome::failed(os_error_text(errno));
     }
@@ -155,12 +156,13 @@ WaitOutcome ChildProcess::wait_for(std::chrono::milliseconds limit) {
 }
 
 void ChildProcess::kill_and_reap() {
-  if (pidfd_ < 0 || reaped_) return;
+  if (handle_ == kNoHandle || reaped_) return;
+  int pidfd = static_cast<int>(handle_);
   // The child is not reaped yet, so its id and its group's id are still its own.
-  ::kill(-pid_, SIGKILL);
-  pidfd_send_signal(pidfd_, SIGKILL, nullptr, 0);
+  ::kill(-static_cast<pid_t>(pid_), SIGKILL);
+  pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
   siginfo_t info{};
-  while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED) != 0) {
+  while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED) != 0) {
     if (errno != EINTR) break;
   }
   reaped_ = true;

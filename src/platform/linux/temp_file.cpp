@@ -22,21 +22,22 @@ std::string temp_dir() {
 
 }  // namespace
 
-Result<UniqueFd> create_unnamed_temp_file() {
+Result<UniqueHandle> create_unnamed_temp_file() {
   std::string dir = temp_dir();
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return UniqueFd(fd);
+  if (fd >= 0) return UniqueHandle(fd);
   // File systems without O_TMPFILE: a random name that is removed at once.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return err(os_error_text(errno));
   std::string name = dir + "/tessary-XXXXXX";
   fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return err(os_error_text(errno));
-  UniqueFd owned(fd);
+  UniqueHandle owned(fd);
   if (::unlink(name.c_str()) != 0) return err(os_error_text(errno));
   return owned;
 }
 
-Result<std::string> read_from_start(int fd, size_t max_bytes) {
+Result<std::string> read_from_start(NativeHandle file, size_t max_bytes) {
+  int fd = static_cast<int>(file);
   std::string out;
   size_t chunk = max_bytes < 65536 ? max_bytes : 65536;
   off_t offset = 0;
