@@ -1,6 +1,5 @@
 #include "files/file_writer.hpp"
 
-#include <cerrno>
 #include <set>
 
 #include "core/text.hpp"
@@ -34,7 +33,7 @@ Result<std::string> read_utf8(const fs::path& p, FileSystem& fsys) {
 Result<bool> target_present(const fs::path& p, FileSystem& fsys) {
   FileInfo info;
   int code = fsys.stat(p, info);
-  if (code == ENOENT) return false;
+  if (is_not_found(code)) return false;
   if (code) return err(path_info_failed(p, code));
   return true;
 }
@@ -46,7 +45,7 @@ std::vector<std::string> identity_keys(const fs::path& p, FileSystem& fsys) {
   std::vector<std::string> keys;
   FileInfo info;
   if (fsys.lstat(p, info) == 0)
-    keys.push_back("i" + std::to_string(info.device) + ":" + std::to_string(info.inode));
+    keys.push_back("i" + std::to_string(info.volume) + ":" + std::to_string(info.file_index));
   fs::path abs = fs::absolute(p).lexically_normal();
   fs::path dir;
   if (abs.has_parent_path() && fsys.realpath(abs.parent_path(), dir) == 0) abs = dir / abs.filename();
@@ -79,7 +78,7 @@ fs::path backup_path_for(const fs::path& target) {
 Result<fs::path> resolve_config_target(const fs::path& path, FileSystem& fsys) {
   FileInfo own;
   int code = fsys.lstat(path, own);
-  if (code == ENOENT) return path;
+  if (is_not_found(code)) return path;
   if (code) return err(path_info_failed(path, code));
   if (own.type != FileInfo::Type::Symlink) return path;
 
@@ -98,7 +97,7 @@ Result<bool> config_path_exists(const fs::path& path, FileSystem& fsys) {
   FileInfo own;
   int code = fsys.lstat(path, own);
   if (code == 0) return true;
-  if (code == ENOENT) return false;
+  if (is_not_found(code)) return false;
   return err(path_info_failed(path, code));
 }
 
@@ -114,15 +113,16 @@ Result<std::string> read_config_text(const fs::path& path, FileSystem& fsys) {
 Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   FileInfo info;
   int code = fsys.stat(dir, info);
-  if (code == 0) return info.type == FileInfo::Type::Directory ? Result<void>() : err(file_error_text(ENOTDIR));
-  if (code != ENOENT) return err(file_error_text(code));
+  if (code == 0)
+    return info.type == FileInfo::Type::Directory ? Result<void>() : err(file_error_text(not_a_directory_code()));
+  if (!is_not_found(code)) return err(file_error_text(code));
   fs::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
     auto up = create_folders(parent, fsys);
     if (!up) return up;
   }
   code = fsys.make_directory(dir);
-  if (code == EEXIST && fsys.stat(dir, info) == 0 && info.type == FileInfo::Type::Directory) return Ok{};
+  if (is_already_exists(code) && fsys.stat(dir, info) == 0 && info.type == FileInfo::Type::Directory) return Ok{};
   if (code) return err(file_error_text(code));
   return Ok{};
 }
@@ -161,33 +161,34 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSy
   if (dir.empty()) dir = ".";
 
   // Keys live in these files: owner-only, and never wider than before.
-  mode_t mode = 0600;
+  uint32_t permissions = 0600;
   FileInfo existing;
   if (fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular)
-    mode = existing.permissions & 0600;
+    permissions = existing.permissions & 0600;
 
   fs::path temp;
-  int fd = -1;
-  int code = EEXIST;
-  for (int attempt = 0; attempt < kTempNameAttempts && code == EEXIST; ++attempt) {
+  NativeHandle file = kNoHandle;
+  int code = 0;
+  bool taken = true;
+  for (int attempt = 0; attempt < kTempNameAttempts && taken; ++attempt) {
     std::string name = ".tmp";
     for (int i = 0; i < 6; ++i) name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
     temp = dir / name;
-    code = fsys.create_exclusive(temp, mode, fd);
+    code = fsys.create_exclusive(temp, permissions, file);
+    taken = is_already_exists(code);
   }
-  if (code == EEXIST) return err("too many temporary files exist");
+  if (taken) return err("too many temporary files exist");
   if (code) return err(file_error_text(code));
 
   size_t done = 0;
   while (code == 0 && done < bytes.size()) {
     size_t n = 0;
-    code = fsys.write(fd, bytes.data() + done, bytes.size() - done, n);
-    if (code == EINTR) code = 0;
-    else if (code == 0 && n == 0) code = kWriteZero;
+    code = fsys.write(file, bytes.data() + done, bytes.size() - done, n);
+    if (code == 0 && n == 0) code = kWriteZero;
     done += n;
   }
-  if (code == 0) code = fsys.sync(fd);
-  int closed = fsys.close(fd);
+  if (code == 0) code = fsys.sync(file);
+  int closed = fsys.close(file);
   if (code == 0) code = closed;
   if (code == 0) code = fsys.rename(temp, path);
   if (code) {
@@ -245,8 +246,8 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     auto put_back = [&](const FileSnapshot& snap) {
       if (!snap.previous) {
         int code = fsys.remove(snap.path);
-        if (code && code != ENOENT) failures.push_back(file_error_text(code));
-        return code == 0 || code == ENOENT;
+        if (code && !is_not_found(code)) failures.push_back(file_error_text(code));
+        return code == 0 || is_not_found(code);
       }
       // A file that already holds its old content is left alone: rewriting
       // it could only fail (a read-only folder) and would report a loss

@@ -1,22 +1,24 @@
 // The file-system calls the configuration writer makes, behind one seam so
-// tests can fail any of them on purpose. Calls answer 0 or an errno value.
+// tests can fail any of them on purpose. Calls answer 0 or the system's own
+// error code, so its text names the system's reason.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "platform/unique_handle.hpp"
+
 namespace tessary {
 
 struct FileInfo {
   enum class Type { Regular, Directory, Symlink, Other };
   Type type = Type::Other;
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t permissions = 0;  // the permission bits only
+  // Together the file's identity: two paths with the same pair name one file.
+  uint64_t volume = 0;      // the device (Linux) or volume serial number (Windows)
+  uint64_t file_index = 0;  // the inode (Linux) or file index (Windows)
+  uint32_t permissions = 0;  // the permission bits only, in the POSIX layout (0600: owner read and write)
 };
 
 // Returned by `read_regular` for a FIFO, socket or device: such a file is
@@ -28,6 +30,12 @@ inline constexpr int kWriteZero = -2;
 // "No such file or directory (os error 2)", or the texts of the codes above.
 std::string file_error_text(int code);
 
+// The codes callers tell apart, as each backend spells them.
+bool is_not_found(int code);       // nothing at the path (or a folder on it is missing)
+bool is_already_exists(int code);  // something is at the path already
+// The system's code for a path that should be a folder but names a file.
+int not_a_directory_code();
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -38,18 +46,20 @@ class FileSystem {
   virtual int stat(const std::filesystem::path& path, FileInfo& out) = 0;
   // The absolute path with every link resolved.
   virtual int realpath(const std::filesystem::path& path, std::filesystem::path& out) = 0;
-  // One folder (its parent must exist); EEXIST when something is there.
+  // One folder (its parent must exist); "already exists" when something is there.
   virtual int make_directory(const std::filesystem::path& path) = 0;
   // The whole content of a regular file (opened without blocking, checked
   // after opening).
   virtual int read_regular(const std::filesystem::path& path, std::string& out) = 0;
 
-  // A new file that did not exist (EEXIST otherwise), open for writing.
-  virtual int create_exclusive(const std::filesystem::path& path, mode_t mode, int& fd) = 0;
-  // Writes some of the bytes; retried by the caller until all are written.
-  virtual int write(int fd, const char* data, size_t size, size_t& written) = 0;
-  virtual int sync(int fd) = 0;
-  virtual int close(int fd) = 0;
+  // A new file that did not exist ("already exists" otherwise), open for
+  // writing, with these permission bits where the system has them.
+  virtual int create_exclusive(const std::filesystem::path& path, uint32_t permissions, NativeHandle& file) = 0;
+  // Writes some of the bytes (an interrupted call is made again); the caller
+  // calls again until all are written.
+  virtual int write(NativeHandle file, const char* data, size_t size, size_t& written) = 0;
+  virtual int sync(NativeHandle file) = 0;
+  virtual int close(NativeHandle file) = 0;
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int remove(const std::filesystem::path& path) = 0;
 

@@ -14,7 +14,7 @@ namespace tessary::testing {
 
 class FaultyFileSystem : public FileSystem {
  public:
-  // Returns the errno to fail the call with, or 0 to let it through. `op` is
+  // Returns the code (an errno value) to fail the call with, or 0 to let it through. `op` is
   // the method's name; `path` the path it acts on (the destination of a rename).
   std::function<int(std::string_view op, const std::filesystem::path& path)> fault;
   std::vector<uint32_t> randoms;  // drawn in order, then the real source
@@ -39,19 +39,19 @@ class FaultyFileSystem : public FileSystem {
     if (int c = inject("read_regular", p)) return c;
     return real_.read_regular(p, out);
   }
-  int create_exclusive(const std::filesystem::path& p, mode_t mode, int& fd) override {
+  int create_exclusive(const std::filesystem::path& p, uint32_t permissions, NativeHandle& file) override {
     if (int c = inject("create_exclusive", p)) return c;
-    return real_.create_exclusive(p, mode, fd);
+    return real_.create_exclusive(p, permissions, file);
   }
-  int write(int fd, const char* data, size_t size, size_t& written) override {
+  int write(NativeHandle file, const char* data, size_t size, size_t& written) override {
     if (int c = inject("write", {})) return c;
-    return real_.write(fd, data, size, written);
+    return real_.write(file, data, size, written);
   }
-  int sync(int fd) override {
+  int sync(NativeHandle file) override {
     if (int c = inject("sync", {})) return c;
-    return real_.sync(fd);
+    return real_.sync(file);
   }
-  int close(int fd) override { return real_.close(fd); }
+  int close(NativeHandle file) override { return real_.close(file); }
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (int c = inject("rename", to)) return c;
     return real_.rename(from, to);

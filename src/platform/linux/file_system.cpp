@@ -20,8 +20,8 @@ FileInfo to_info(const struct stat& st) {
   if (S_ISREG(st.st_mode)) info.type = FileInfo::Type::Regular;
   else if (S_ISDIR(st.st_mode)) info.type = FileInfo::Type::Directory;
   else if (S_ISLNK(st.st_mode)) info.type = FileInfo::Type::Symlink;
-  info.device = st.st_dev;
-  info.inode = st.st_ino;
+  info.volume = st.st_dev;
+  info.file_index = st.st_ino;
   info.permissions = st.st_mode & 07777;
   return info;
 }
@@ -79,21 +79,24 @@ class PosixFileSystem final : public FileSystem {
     return code;
   }
 
-  int create_exclusive(const std::filesystem::path& path, mode_t mode, int& fd) override {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  int create_exclusive(const std::filesystem::path& path, uint32_t permissions, NativeHandle& file) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(permissions));
+    file = fd < 0 ? kNoHandle : fd;
     return fd < 0 ? errno : 0;
   }
 
-  int write(int fd, const char* data, size_t size, size_t& written) override {
+  int write(NativeHandle file, const char* data, size_t size, size_t& written) override {
     written = 0;
-    ssize_t n = ::write(fd, data, size);
+    ssize_t n;
+    while ((n = ::write(static_cast<int>(file), data, size)) < 0 && errno == EINTR) {
+    }
     if (n < 0) return errno;
     written = static_cast<size_t>(n);
     return 0;
   }
 
-  int sync(int fd) override { return ::fsync(fd) == 0 ? 0 : errno; }
-  int close(int fd) override { return ::close(fd) == 0 ? 0 : errno; }
+  int sync(NativeHandle file) override { return ::fsync(static_cast<int>(file)) == 0 ? 0 : errno; }
+  int close(NativeHandle file) override { return close_native_handle(file); }
 
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -116,6 +119,10 @@ std::string file_error_text(int code) {
   if (code == kWriteZero) return "failed to write whole buffer";
   return linux_backend::os_error_text(code);
 }
+
+bool is_not_found(int code) { return code == ENOENT; }
+bool is_already_exists(int code) { return code == EEXIST; }
+int not_a_directory_code() { return ENOTDIR; }
 
 FileSystem& system_file_system() {
   static PosixFileSystem fs;
