@@ -49,7 +49,7 @@ std::vector<std::string> identity_keys(const fs::path& p, FileSystem& fsys) {
   fs::path abs = fs::absolute(p).lexically_normal();
   fs::path dir;
   if (abs.has_parent_path() && fsys.realpath(abs.parent_path(), dir) == 0) abs = dir / abs.filename();
-  keys.push_back("p" + abs.native());
+  keys.push_back("p" + path_to_utf8(abs));
   return keys;
 }
 
@@ -59,10 +59,10 @@ void write_json(JsonOut& out, const WrittenFile& file) {
   out.begin_object().key("path").string(file.path).key("backup").string_or_null(file.backup).end_object();
 }
 
-std::string display_path(const fs::path& path) { return to_valid_utf8(path.native()); }
+std::string display_path(const fs::path& path) { return to_valid_utf8(path_to_utf8(path)); }
 
 fs::path backup_path_for(const fs::path& target) {
-  std::string name = target.filename().native();
+  std::string name = path_to_utf8(target.filename());
   size_t dot = name.rfind('.');
   std::string stem = name, ext = "cfg";
   if (dot != std::string::npos && dot != 0) {
@@ -71,7 +71,7 @@ fs::path backup_path_for(const fs::path& target) {
     if (!is_valid_utf8(ext)) ext = "cfg";
   }
   fs::path out = target;
-  out.replace_filename(stem + "." + ext + ".tessary.bak");
+  out.replace_filename(path_from_utf8(stem + "." + ext + ".tessary.bak"));
   return out;
 }
 

@@ -55,7 +55,7 @@ Result<McpConfigPaths> mcp_config_paths() {
   if (!profile) return err(std::string(kMcpHomeNotFound));
   std::filesystem::path codex_home;
   if (auto value = environment_variable("CODEX_HOME"); value && !value->empty()) {
-    codex_home = *value;
+    codex_home = path_from_utf8(*value);
   } else {
     codex_home = *profile / ".codex";
   }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/executables.hpp"
 
@@ -31,8 +32,8 @@ std::optional<std::string> find_executable(std::string_view program, const std::
   auto names = executable_names(program);
   for (const auto& dir : dirs) {
     for (const auto& name : names) {
-      auto candidate = dir / name;
-      if (is_executable_file(candidate)) return candidate.string();
+      auto candidate = dir / path_from_utf8(name);
+      if (is_executable_file(candidate)) return path_to_utf8(candidate);
     }
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/app_data.hpp"
 
+#include "core/text.hpp"
 #include "platform/environment.hpp"
 
 namespace tessary {
@@ -9,7 +10,7 @@ namespace {
 // A relative value is to be ignored (XDG base directory rules).
 std::optional<std::filesystem::path> xdg_config_home() {
   if (auto xdg = environment_variable("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/')
-    return std::filesystem::path(*xdg);
+    return path_from_utf8(*xdg);
   return std::nullopt;
 }
 

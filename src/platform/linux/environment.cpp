@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace tessary {
 
 std::optional<std::string> environment_variable(const char* name) {
@@ -15,7 +17,7 @@ std::optional<std::string> environment_variable(const char* name) {
 }
 
 std::optional<std::filesystem::path> user_profile_dir() {
-  if (auto home = environment_variable("HOME"); home && !home->empty()) return std::filesystem::path(*home);
+  if (auto home = environment_variable("HOME"); home && !home->empty()) return path_from_utf8(*home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd entry{};

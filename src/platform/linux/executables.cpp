@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/text.hpp"
+
 namespace tessary {
 
 std::vector<std::filesystem::path> split_search_path(std::string_view value) {
@@ -13,7 +15,7 @@ std::vector<std::filesystem::path> split_search_path(std::string_view value) {
     size_t end = value.find(':', start);
     std::string_view entry = value.substr(start, end == std::string_view::npos ? end : end - start);
     // POSIX reads an empty entry as the current folder: never searched here.
-    if (!entry.empty() && entry.front() == '/') dirs.emplace_back(std::string(entry));
+    if (!entry.empty() && entry.front() == '/') dirs.push_back(path_from_utf8(entry));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

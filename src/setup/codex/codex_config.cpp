@@ -111,10 +111,11 @@ struct CatalogPlace {
 Result<CatalogPlace> catalog_place(const fs::path& config_path, const TomlDocument& doc) {
   auto paths = codex_catalog_paths(config_path);
   if (!paths) return std::move(paths).take_error();
-  if (!is_valid_utf8(paths->catalog.native())) return err(std::string(kCatalogPathNotUtf8));
+  std::string catalog_text = path_to_utf8(paths->catalog);
+  if (!is_valid_utf8(catalog_text)) return err(std::string(kCatalogPathNotUtf8));
   auto setting = read_model_catalog_json(doc);
   if (!setting) return std::move(setting).take_error();
-  return CatalogPlace{*paths, paths->catalog.string(), std::move(setting).value()};
+  return CatalogPlace{*paths, std::move(catalog_text), std::move(setting).value()};
 }
 
 }  // namespace

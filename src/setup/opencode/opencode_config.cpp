@@ -108,8 +108,9 @@ Result<fs::path> opencode_config_path(FileSystem& fsys) {
   auto profile = user_profile_dir();
   if (!profile) return err(std::string(kHomeNotFound));
   auto config_file = non_empty_variable("OPENCODE_CONFIG");
-  if (auto dir = non_empty_variable("OPENCODE_CONFIG_DIR")) return pick_opencode_config_file(*dir, kJsonc, fsys);
-  if (config_file) return fs::path(*config_file);
+  if (auto dir = non_empty_variable("OPENCODE_CONFIG_DIR"))
+    return pick_opencode_config_file(path_from_utf8(*dir), kJsonc, fsys);
+  if (config_file) return path_from_utf8(*config_file);
   return pick_opencode_config_file(user_config_home(*profile) / "opencode", kJsonc, fsys);
 }
 
