@@ -2,10 +2,9 @@
 // dispatcher as the app, waits for its answer and prints it as one JSON
 // value: the answer (exit 0) or the rejection text as a JSON string (exit 1).
 // Its own usage errors exit 2.
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -18,7 +17,7 @@ namespace {
 [[noreturn]] void finish(int code) {
   std::cout.flush();
   std::fflush(nullptr);
-  _exit(code);  // pool threads may still be parked; never run static destructors under them
+  std::_Exit(code);  // pool threads may still be parked; never run static destructors under them
 }
 
 }  // namespace

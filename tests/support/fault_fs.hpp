@@ -14,8 +14,9 @@ namespace tessary::testing {
 
 class FaultyFileSystem : public FileSystem {
  public:
-  // Returns the code (an errno value) to fail the call with, or 0 to let it through. `op` is
-  // the method's name; `path` the path it acts on (the destination of a rename).
+  // Returns the code (an errno value) to fail the call with, or 0 to let it
+  // through. `op` is the method's name; `path` the path it acts on (the
+  // destination of a rename).
   std::function<int(std::string_view op, const std::filesystem::path& path)> fault;
   std::vector<uint32_t> randoms;  // drawn in order, then the real source
 
