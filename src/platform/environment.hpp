@@ -7,7 +7,8 @@
 
 namespace tessary {
 
-// The variable's value, or nothing when it is not set.
+// The variable's value (UTF-8 where the system keeps wide text), or nothing
+// when it is not set.
 std::optional<std::string> environment_variable(const char* name);
 
 // The user's profile (home) folder: HOME when it is set and not empty, else

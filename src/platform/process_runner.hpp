@@ -27,8 +27,8 @@ struct StdioTarget {
 };
 
 struct ProcessCommand {
-  std::string program;            // a path; no search is made
-  std::vector<std::string> args;  // after the program itself
+  std::string program;            // a path, as UTF-8 text; no search is made
+  std::vector<std::string> args;  // after the program itself, UTF-8
   StdioTarget in, out, err;
   // No console window for the child (Windows); nothing to hide elsewhere.
   bool no_window = false;
