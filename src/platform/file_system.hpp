@@ -16,8 +16,8 @@ struct FileInfo {
   enum class Type { Regular, Directory, Symlink, Other };
   Type type = Type::Other;
   // Together the file's identity: two paths with the same pair name one file.
-  uint64_t volume = 0;      // the device (Linux) or volume serial number (Windows)
-  uint64_t file_index = 0;  // the inode (Linux) or file index (Windows)
+  uint64_t volume = 0;       // the device (Linux) or volume serial number (Windows)
+  uint64_t file_index = 0;   // the inode (Linux) or file index (Windows)
   uint32_t permissions = 0;  // the permission bits only, in the POSIX layout (0600: owner read and write)
 };
 

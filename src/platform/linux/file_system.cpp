@@ -80,8 +80,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int create_exclusive(const std::filesystem::path& path, uint32_t permissions, NativeHandle& file) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    static_cast<mode_t>(permissions));
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(permissions));
     file = fd < 0 ? kNoHandle : fd;
     return fd < 0 ? errno : 0;
   }
