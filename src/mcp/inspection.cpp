@@ -5,8 +5,8 @@
 #include "core/json_out.hpp"
 #include "core/text.hpp"
 #include "mcp/mcp_url.hpp"
-#include "platform/environment.hpp"
 #include "platform/file_system.hpp"
+#include "tools/tool_homes.hpp"
 #include "tools/tool_search.hpp"
 
 namespace tessary {
@@ -51,15 +51,10 @@ Result<ExistingMcpEntry> claude_entry(const std::string& text) {
 }  // namespace
 
 Result<McpConfigPaths> mcp_config_paths() {
-  auto profile = user_profile_dir();
-  if (!profile) return err(std::string(kMcpHomeNotFound));
-  std::filesystem::path codex_home;
-  if (auto value = environment_variable("CODEX_HOME"); value && !value->empty()) {
-    codex_home = path_from_utf8(*value);
-  } else {
-    codex_home = *profile / ".codex";
-  }
-  return McpConfigPaths{*profile / ".claude.json", codex_home / "config.toml"};
+  auto claude = claude_state_path();
+  auto codex = codex_home();
+  if (!claude || !codex) return err(std::string(kMcpHomeNotFound));
+  return McpConfigPaths{*claude, *codex / "config.toml"};
 }
 
 Result<ExistingMcpEntry> read_mcp_entry(bool codex, const McpConfigPaths& paths) {

@@ -13,13 +13,12 @@
 namespace tessary {
 
 struct McpConfigPaths {
-  std::filesystem::path claudeJson;   // <profile>/.claude.json
-  std::filesystem::path codexConfig;  // <Codex home>/config.toml
+  std::filesystem::path claudeJson;   // claude_state_path()
+  std::filesystem::path codexConfig;  // <codex_home()>/config.toml
 };
 
-// Codex home: CODEX_HOME when it is set and not empty (Codex itself reads an
-// empty one as unset), else <profile>/.codex. MCP_HOME_NOT_FOUND without a
-// profile folder.
+// The files the clients themselves read (tools/tool_homes.hpp);
+// MCP_HOME_NOT_FOUND without a profile folder.
 Result<McpConfigPaths> mcp_config_paths();
 
 struct ExistingMcpEntry {

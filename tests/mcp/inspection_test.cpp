@@ -129,18 +129,36 @@ TEST_F(McpInspect, MissingFilesAreAbsentAndInstalledComesFromTheSearch) {
   EXPECT_EQ(inspect("claude", "mcp.example.com").payload, answer("claude", true, nullptr, "absent"));
 }
 
-TEST_F(McpInspect, CodexHomeMovesTheFile) {
-  write_file(codex_toml(), "[mcp_servers.tessary]\nurl = \"https://mcp.example.com/mcp\"\n");
-  write_file(dir_ / "codex-home/config.toml", "[mcp_servers.tessary]\nurl = \"https://other.example.com/mcp\"\n");
-  ::setenv("CODEX_HOME", (dir_ / "codex-home").c_str(), 1);
-  EXPECT_EQ(inspect("codex", "mcp.example.com").payload,
-            answer("codex", false, "https://other.example.com/mcp", "different"));
-  ::setenv("CODEX_HOME", (dir_ / "nowhere").c_str(), 1);
-  EXPECT_EQ(inspect("codex", "mcp.example.com").payload, answer("codex", false, nullptr, "absent"));
-  // Empty is unset, as Codex reads it: never a config.toml of the current folder.
-  ::setenv("CODEX_HOME", "", 1);
-  EXPECT_EQ(inspect("codex", "mcp.example.com").payload,
-            answer("codex", false, "https://mcp.example.com/mcp", "same"));
+// Each client's own variable moves its file, as the client reads it: Codex's
+// config.toml into CODEX_HOME, Claude Code's .claude.json into
+// CLAUDE_CONFIG_DIR. Empty is unset: never a file of the current folder.
+TEST_F(McpInspect, ClientFoldersMoveTheFiles) {
+  const struct {
+    const char* client;
+    const char* variable;
+    fs::path default_file;
+    const char* file_name;
+    std::string entry;  // "{}" for the address
+  } cases[] = {
+      {"codex", "CODEX_HOME", codex_toml(), "config.toml", "[mcp_servers.tessary]\nurl = \"{}\"\n"},
+      {"claude", "CLAUDE_CONFIG_DIR", claude_json(), ".claude.json",
+       R"({"mcpServers":{"tessary":{"type":"http","url":"{}"}}})"},
+  };
+  auto with_url = [](std::string text, const std::string& url) { return text.replace(text.find("{}"), 2, url); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.client);
+    write_file(c.default_file, with_url(c.entry, "https://mcp.example.com/mcp"));
+    write_file(dir_ / "moved" / c.file_name, with_url(c.entry, "https://other.example.com/mcp"));
+    ::setenv(c.variable, (dir_ / "moved").c_str(), 1);
+    EXPECT_EQ(inspect(c.client, "mcp.example.com").payload,
+              answer(c.client, false, "https://other.example.com/mcp", "different"));
+    ::setenv(c.variable, (dir_ / "nowhere").c_str(), 1);
+    EXPECT_EQ(inspect(c.client, "mcp.example.com").payload, answer(c.client, false, nullptr, "absent"));
+    ::setenv(c.variable, "", 1);
+    EXPECT_EQ(inspect(c.client, "mcp.example.com").payload,
+              answer(c.client, false, "https://mcp.example.com/mcp", "same"));
+    ::unsetenv(c.variable);
+  }
 }
 
 TEST_F(McpInspect, UnreadableAndUnparsableFiles) {

@@ -1,5 +1,5 @@
 // A user of our own for MCP tests: HOME, the settings folder and PATH in a
-// temporary folder, CODEX_HOME unset, and fake clients that log their
+// temporary folder, CODEX_HOME and CLAUDE_CONFIG_DIR unset, and fake clients that log their
 // arguments one run a line, each argument in brackets.
 #pragma once
 
@@ -30,6 +30,7 @@ class McpUser : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     ::setenv("PATH", (bin().string() + ":/usr/bin:/bin").c_str(), 1);
     ::unsetenv("CODEX_HOME");
+    ::unsetenv("CLAUDE_CONFIG_DIR");
   }
   void TearDown() override {
     for (size_t i = 0; i < std::size(kVars); ++i) {
@@ -66,7 +67,7 @@ class McpUser : public ::testing::Test {
   TempDir dir_;
 
  private:
-  static constexpr const char* kVars[] = {"HOME", "XDG_CONFIG_HOME", "PATH", "CODEX_HOME"};
+  static constexpr const char* kVars[] = {"HOME", "XDG_CONFIG_HOME", "PATH", "CODEX_HOME", "CLAUDE_CONFIG_DIR"};
   std::vector<std::optional<std::string>> saved_;
 };
 

@@ -1,5 +1,5 @@
 // A user of the apply and restore tests: HOME, the settings folder and PATH
-// in a temporary folder, no OpenCode variables and no proxy.
+// in a temporary folder, no variable that moves a tool's files and no proxy.
 #pragma once
 
 #include <cstdlib>
@@ -20,8 +20,9 @@ class ApplyUser {
     setenv("HOME", (dir_ / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     setenv("PATH", (dir_ / "bin").c_str(), 1);
-    for (const char* name : {"OPENCODE_CONFIG_DIR", "OPENCODE_CONFIG", "CODEX_HOME", "http_proxy", "https_proxy",
-                             "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    for (const char* name : {"OPENCODE_CONFIG_DIR", "OPENCODE_CONFIG", "CODEX_HOME", "CLAUDE_CONFIG_DIR",
+                             "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
       unsetenv(name);
     std::filesystem::create_directories(dir_ / "bin");
   }

@@ -5,7 +5,7 @@
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "core/text.hpp"
-#include "platform/environment.hpp"
+#include "tools/tool_homes.hpp"
 
 namespace tessary {
 
@@ -27,9 +27,9 @@ Result<std::string> serialize_claude_settings(const json& value) {
 }
 
 std::optional<fs::path> claude_settings_path() {
-  auto profile = user_profile_dir();
-  if (!profile) return std::nullopt;
-  return *profile / ".claude/settings.json";
+  auto dir = claude_config_dir();
+  if (!dir) return std::nullopt;
+  return *dir / "settings.json";
 }
 
 fs::path picker_state_path(const fs::path& settings_path) {

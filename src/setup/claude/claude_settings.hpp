@@ -1,7 +1,8 @@
-// Claude Code's user settings file (~/.claude/settings.json) and the
-// system's picker record beside it, which proves which `modelPicker` and
-// which effort defaults in that file are the system's own. Both files change
-// together in one transaction of the configuration file writer.
+// Claude Code's user settings file (settings.json in CLAUDE_CONFIG_DIR, else
+// in ~/.claude) and the system's picker record beside it, which proves which
+// `modelPicker` and which effort defaults in that file are the system's own.
+// Both files change together in one transaction of the configuration file
+// writer.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,8 @@ Result<nlohmann::json> parse_claude_settings(std::string_view text);
 // Keys sorted, two-space indentation, one final line break.
 Result<std::string> serialize_claude_settings(const nlohmann::json& value);
 
-// The profile folder + ".claude/settings.json"; nothing when the profile
-// folder is unknown.
+// settings.json in Claude Code's folder (claude_config_dir); nothing when
+// the profile folder is unknown.
 std::optional<std::filesystem::path> claude_settings_path();
 // The record's path: beside the configured settings path (not a link's target).
 std::filesystem::path picker_state_path(const std::filesystem::path& settings_path);

@@ -6,8 +6,8 @@
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "core/text.hpp"
-#include "platform/environment.hpp"
 #include "tools/cli_command.hpp"
+#include "tools/tool_homes.hpp"
 #include "tools/tool_search.hpp"
 
 namespace tessary {
@@ -145,9 +145,9 @@ Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {
 }
 
 Result<fs::path> codex_config_path() {
-  auto profile = user_profile_dir();
-  if (!profile) return err(std::string(kHomeNotFound));
-  return *profile / ".codex" / "config.toml";
+  auto home = codex_home();
+  if (!home) return err(std::string(kHomeNotFound));
+  return *home / "config.toml";
 }
 
 Result<CodexCatalogPaths> codex_catalog_paths(const fs::path& config_path) {

@@ -75,7 +75,8 @@ struct CodexCatalogPaths {
   std::filesystem::path ownership;  // model-catalogs/tessary-models-state.json
 };
 
-// The profile's .codex/config.toml, or kHomeNotFound.
+// config.toml in Codex's home (codex_home: CODEX_HOME or the profile's
+// .codex), or kHomeNotFound without a profile folder.
 Result<std::filesystem::path> codex_config_path();
 
 Result<CodexCatalogPaths> codex_catalog_paths(const std::filesystem::path& config_path);

@@ -434,16 +434,34 @@ TEST(ClaudeSettings, LinkedSettingsFileWrittenAtItsTargetRecordBesideTheLink) {
   EXPECT_FALSE(fs::exists(elsewhere / "tessary-model-picker-state.json"));
 }
 
+// settings.json in CLAUDE_CONFIG_DIR when it is set and not empty (Claude
+// Code then reads ~/.claude/settings.json no more), else in ~/.claude.
 TEST(ClaudeSettings, PathsBesideTheConfiguredSettingsPath) {
   EXPECT_EQ(picker_state_path("/h/.claude/settings.json"), fs::path("/h/.claude/tessary-model-picker-state.json"));
   TempDir dir;
   const char* old = std::getenv("HOME");
   std::string saved = old ? old : "";
   setenv("HOME", dir.path().c_str(), 1);
-  auto path = claude_settings_path();
+  const struct {
+    const char* config_dir;  // null: unset
+    std::string settings;
+  } cases[] = {
+      {nullptr, dir.path().string() + "/.claude/settings.json"},
+      {"", dir.path().string() + "/.claude/settings.json"},
+      {"/elsewhere/claude", "/elsewhere/claude/settings.json"},
+  };
+  for (const auto& c : cases) {
+    if (c.config_dir) {
+      setenv("CLAUDE_CONFIG_DIR", c.config_dir, 1);
+    } else {
+      unsetenv("CLAUDE_CONFIG_DIR");
+    }
+    auto path = claude_settings_path();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->string(), c.settings);
+  }
+  unsetenv("CLAUDE_CONFIG_DIR");
   if (old) setenv("HOME", saved.c_str(), 1);
-  ASSERT_TRUE(path);
-  EXPECT_EQ(path->string(), dir.path().string() + "/.claude/settings.json");
 }
 
 }  // namespace

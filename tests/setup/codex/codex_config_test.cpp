@@ -209,6 +209,31 @@ TEST_F(CodexConfig, NoProfileFolder) {
   EXPECT_EQ(path->filename(), "config.toml");
 }
 
+// Codex reads config.toml from CODEX_HOME when it is set and not empty: the
+// apply, the catalog beside it and the restore follow it there.
+TEST_F(CodexConfig, CodexHomeMovesConfigAndCatalog) {
+  fs::path moved = home_ / "codex-home";
+  setenv("CODEX_HOME", moved.c_str(), 1);
+  ASSERT_TRUE(apply().ok());
+  EXPECT_FALSE(fs::exists(codex_dir()));
+  auto files = tree(moved);
+  EXPECT_EQ(files.size(), 3u);
+  EXPECT_TRUE(files.count("config.toml") && files.count("model-catalogs/tessary-models.json") &&
+              files.count("model-catalogs/tessary-models-state.json"));
+  EXPECT_NE(files["config.toml"].find("model_catalog_json = \"" + (moved / "model-catalogs/tessary-models.json").string()),
+            std::string::npos);
+
+  auto restored = remove_codex_config();
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  ASSERT_TRUE(restored->has_value());
+  EXPECT_EQ((*restored)->path, (moved / "config.toml").string());
+  EXPECT_EQ(file_content(moved / "config.toml")->find("model_provider = "), std::string::npos);
+
+  // Empty is unset, as Codex reads it.
+  setenv("CODEX_HOME", "", 1);
+  EXPECT_EQ(codex_config_path().value(), config());
+}
+
 TEST_F(CodexConfig, CatalogPaths) {
   auto paths = codex_catalog_paths("/a/b/config.toml");
   ASSERT_TRUE(paths.ok());

@@ -1,5 +1,5 @@
 // A temporary profile folder for the Codex step: HOME points at it and PATH
-// at a folder of fake programs, for the life of one test.
+// at a folder of fake programs, CODEX_HOME unset, for the life of one test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,8 +35,10 @@ class CodexHome : public ::testing::Test {
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("HOME", home_.path().c_str(), 1);
     setenv("PATH", bin().c_str(), 1);
+    unsetenv("CODEX_HOME");
   }
   void TearDown() override {
+    unsetenv("CODEX_HOME");
     setenv("HOME", old_home_.c_str(), 1);
     setenv("PATH", old_path_.c_str(), 1);
   }
