@@ -45,6 +45,13 @@ constexpr BilingualText kClaudeRestart{
     "availableModels and organization policies may hide some models.",
 };
 
+constexpr BilingualText kClaudeUserKeyKept{
+    "사용자 ANTHROPIC_API_KEY는 게이트웨이로 전송되지 않도록 settings.json에서 제외합니다. "
+    "기존 값은 보관되며 복원하면 되돌아갑니다.",
+    "Your own ANTHROPIC_API_KEY is kept out of settings.json so that it is not sent to the gateway. "
+    "It is stored and put back on restore.",
+};
+
 bool blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 
 // What the last saved input would have given the legacy variables.
@@ -120,8 +127,9 @@ Result<void> plan_claude(StepContext& c) {
 Result<ApplyResult> write_claude(StepContext& c) {
   auto written = write_claude_config(c.urls.endpoint, c.input.apiKey, c.model, c.claude.picker, c.infos, c.fs);
   if (!written) return std::move(written).take_error();
+  if (written->keeps_user_api_key) c.notes.emplace_back(kClaudeUserKeyKept.pick(c.english));
   ApplyResult result;
-  result.config = std::move(written).value();
+  result.config = std::move(written->settings);
   result.claudeModelCount = c.claude.model_count;
   return result;
 }

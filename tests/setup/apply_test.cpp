@@ -350,6 +350,41 @@ TEST(ApplySetupBlocking, ClaudeWritesSettingsThenRemovesOnlyProvenLegacyVariable
   EXPECT_TRUE(b.env.has("ANTHROPIC_API_KEY"));
 }
 
+// The user is told that their own key left settings.json and comes back on
+// restore, on every apply while it is kept.
+TEST(ApplySetupBlocking, ClaudeNoteForTheUsersOwnApiKey) {
+  const struct {
+    const char* locale;
+    const char* note;
+  } cases[] = {
+      {"en", "Your own ANTHROPIC_API_KEY is kept out of settings.json so that it is not sent to the gateway. "
+             "It is stored and put back on restore."},
+      {"ko", "사용자 ANTHROPIC_API_KEY는 게이트웨이로 전송되지 않도록 settings.json에서 제외합니다. "
+             "기존 값은 보관되며 복원하면 되돌아갑니다."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Blocking b;
+    b.user.fake_claude("2.1.300 (Claude Code)");
+    write_file(b.user.claude_settings(), R"({"env":{"ANTHROPIC_API_KEY":"sk-user-own"}})");
+    for (const char* model : {"alpha", "beta"}) {
+      auto result = b.run(b.input("claude", "sk-new", model), c.locale);
+      ASSERT_TRUE(result) << result.error();
+      ASSERT_EQ(result->notes.size(), 3u);
+      EXPECT_EQ(result->notes[1], c.note);
+    }
+    auto restored = call_command("restore_setup", R"({"tool":"claude","locale":"en"})");
+    ASSERT_TRUE(restored.resolved) << restored.payload;
+    auto s = read_json(*file_content(b.user.claude_settings())).value();
+    EXPECT_EQ(s["env"], (nlohmann::json{{"ANTHROPIC_API_KEY", "sk-user-own"}}));
+
+    // Without a key of the user's there is no such note.
+    auto again = b.run(b.input("claude", "sk-user-own"), c.locale);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->notes.size(), 2u);
+  }
+}
+
 TEST(ApplySetupBlocking, ClaudeWriteFailureShowsTheGenericMessageAndLogsTheCause) {
   for (bool english : {true, false}) {
     Blocking b;

@@ -54,9 +54,17 @@ std::optional<EffortOwnership> read_efforts(const json& v) {
   return owned;
 }
 
+// A text, or null for none.
+bool read_user_key(const json& v, std::optional<std::string>& out) {
+  if (v.is_null()) return true;
+  if (!v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+
 std::optional<ClaudePickerState> read_state(const json& doc) {
   ClaudePickerState state;
-  const json *version = nullptr, *present = nullptr, *efforts = nullptr;
+  const json *version = nullptr, *present = nullptr, *efforts = nullptr, *user_key = nullptr;
   if (doc.is_object()) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       const std::string& key = it.key();
@@ -65,15 +73,17 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
       else if (key == "previous_present") present = &it.value();
       else if (key == "generated") state.generated = it.value();
       else if (key == "efforts") efforts = &it.value();
+      else if (key == "user_api_key") user_key = &it.value();
       else return std::nullopt;
     }
   } else if (doc.is_array()) {
-    if (doc.size() < 4 || doc.size() > 5) return std::nullopt;
+    if (doc.size() < 4 || doc.size() > 6) return std::nullopt;
     version = &doc[0];
     state.previous = doc[1];
     present = &doc[2];
     state.generated = doc[3];
-    if (doc.size() == 5) efforts = &doc[4];
+    if (doc.size() >= 5) efforts = &doc[4];
+    if (doc.size() == 6) user_key = &doc[5];
   } else {
     return std::nullopt;
   }
@@ -87,6 +97,7 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
     if (!owned) return std::nullopt;
     state.efforts = std::move(*owned);
   }
+  if (user_key && !read_user_key(*user_key, state.user_api_key)) return std::nullopt;
   return state;
 }
 
@@ -121,6 +132,7 @@ Result<std::string> write_picker_state(const ClaudePickerState& state) {
   record["previous_present"] = state.previous_present;
   record["generated"] = ordered_json(state.generated);
   record["efforts"] = ordered_json{{"generated", std::move(generated)}};
+  if (state.user_api_key) record["user_api_key"] = *state.user_api_key;
   return write_json_declared(record);
 }
 
@@ -142,11 +154,21 @@ bool gateway_env_key(const std::string& key) {
   return k.starts_with("ANTHROPIC_DEFAULT_") && (k.ends_with("_MODEL") || k.ends_with("_MODEL_NAME"));
 }
 
+// The text of an `env` entry; nothing when it is absent or no text.
+std::optional<std::string> env_text(const json& value, const char* key) {
+  auto env = value.find("env");
+  if (env == value.end() || !env->is_object()) return std::nullopt;
+  auto entry = env->find(key);
+  if (entry == env->end() || !entry->is_string()) return std::nullopt;
+  return entry->get<std::string>();
+}
+
 }  // namespace
 
-Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::string_view endpoint,
-                                          std::string_view api_key, std::string_view model, const json& picker,
-                                          const std::vector<ModelInfo>& models, FileSystem& fsys) {
+Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_path, std::string_view endpoint,
+                                                    std::string_view api_key, std::string_view model,
+                                                    const json& picker, const std::vector<ModelInfo>& models,
+                                                    FileSystem& fsys) {
   auto text = read_config_text(settings_path, fsys);
   if (!text) return std::move(text).take_error();
   auto parsed = parse_claude_settings(*text);
@@ -174,13 +196,18 @@ Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::st
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
   json& value = *parsed;
+  // Claude Code sends an ANTHROPIC_API_KEY beside the token, so a user's
+  // own Anthropic key would go to the gateway: it leaves settings.json for
+  // the record, which keeps it across applies (a backup is replaced by the
+  // next change) until the restore puts it back.
+  next.user_api_key = *record ? (*record)->user_api_key : std::nullopt;
+  if (auto own = env_text(value, "ANTHROPIC_API_KEY"); own && *own != api_key) next.user_api_key = std::move(own);
+  if (next.user_api_key == api_key) next.user_api_key.reset();
   if (!value.contains("env")) value["env"] = json::object();
   json& env = value["env"];
   env["ANTHROPIC_BASE_URL"] = std::string(endpoint);
   env["ANTHROPIC_AUTH_TOKEN"] = std::string(api_key);
   for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(model);
-  // Claude Code sends an ANTHROPIC_API_KEY beside the token, so a user's
-  // own Anthropic key would go to the gateway. The backup keeps it.
   env.erase("ANTHROPIC_API_KEY");
   value["modelPicker"] = picker;
 
@@ -197,7 +224,7 @@ Result<WrittenFile> write_claude_settings(const fs::path& settings_path, std::st
   auto written = write_files_transaction(
       {{record_path, std::move(record_text).value()}, {settings_path, std::move(settings_text).value()}}, fsys);
   if (!written) return std::move(written).take_error();
-  return written->back();
+  return ClaudeSettingsWritten{written->back(), next.user_api_key.has_value()};
 }
 
 Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settings_path, FileSystem& fsys) {
@@ -212,6 +239,7 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
   json& value = *parsed;
+  std::optional<std::string> gateway_token = env_text(value, "ANTHROPIC_AUTH_TOKEN");
 
   auto env = value.find("env");
   if (env != value.end()) {
@@ -238,6 +266,10 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   }
 
   const ClaudePickerState& state = **record;
+  if (state.user_api_key && state.user_api_key != gateway_token) {
+    if (!value.contains("env")) value["env"] = json::object();
+    value["env"]["ANTHROPIC_API_KEY"] = *state.user_api_key;
+  }
   auto restored = restore_claude_effort_defaults(value, state.efforts);
   if (!restored) return std::move(restored).take_error();
   auto picker = value.find("modelPicker");
@@ -259,8 +291,9 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   return std::optional<WrittenFile>(written->back());
 }
 
-Result<WrittenFile> write_claude_config(std::string_view endpoint, std::string_view api_key, std::string_view model,
-                                        const json& picker, const std::vector<ModelInfo>& models, FileSystem& fsys) {
+Result<ClaudeSettingsWritten> write_claude_config(std::string_view endpoint, std::string_view api_key,
+                                                  std::string_view model, const json& picker,
+                                                  const std::vector<ModelInfo>& models, FileSystem& fsys) {
   auto path = claude_settings_path();
   if (!path) return err(std::string(kHomeNotFound));
   return write_claude_settings(*path, endpoint, api_key, model, picker, models, fsys);

@@ -51,6 +51,11 @@ struct ClaudePickerState {
   bool previous_present = false;  // whether settings.json had `modelPicker` then
   nlohmann::json generated;       // the picker written last; null after a restore
   EffortOwnership efforts;
+  // The user's own env.ANTHROPIC_API_KEY that an apply took out of
+  // settings.json, for the restore to put back; never the gateway's key.
+  // Written only when there is one ("user_api_key"); a record without it
+  // holds none.
+  std::optional<std::string> user_api_key;
 };
 
 // Blank text (Unicode white space only) is an empty object.
@@ -72,26 +77,36 @@ Result<std::string> write_picker_state(const ClaudePickerState& state);
 // The record's text as read (no version check); exposed for the tests.
 Result<ClaudePickerState> parse_picker_state(std::string_view text);
 
+struct ClaudeSettingsWritten {
+  WrittenFile settings;
+  bool keeps_user_api_key = false;  // the record now holds the user's own key
+};
+
 // The file part of the Claude apply: gateway values, picker and effort
 // defaults into settings.json, with the record, in one transaction. Nothing
 // is written unless every check passed. `endpoint` is the normalised
-// endpoint (`GatewayUrls::endpoint`). Returns settings.json's WrittenFile. Errors are the step's own
-// texts (for the standard error line, not for the user).
-Result<WrittenFile> write_claude_settings(const std::filesystem::path& settings_path, std::string_view endpoint,
-                                          std::string_view api_key, std::string_view model,
-                                          const nlohmann::json& picker, const std::vector<ModelInfo>& models,
-                                          FileSystem& fs = system_file_system());
+// endpoint (`GatewayUrls::endpoint`). A user's own ANTHROPIC_API_KEY leaves
+// settings.json for the record (the one kept before stays unless another
+// replaced it). Errors are the step's own texts (for the standard error
+// line, not for the user).
+Result<ClaudeSettingsWritten> write_claude_settings(const std::filesystem::path& settings_path,
+                                                    std::string_view endpoint, std::string_view api_key,
+                                                    std::string_view model, const nlohmann::json& picker,
+                                                    const std::vector<ModelInfo>& models,
+                                                    FileSystem& fs = system_file_system());
 
-// The Claude restore: the gateway keys out of `env`; the picker and effort
-// defaults put back while they are still the recorded ones; the record
-// reset. Nothing (and no file touched) when settings.json does not exist.
+// The Claude restore: the gateway keys out of `env` and the user's own key
+// from the record back in (unless it is the gateway token being removed);
+// the picker and effort defaults put back while they are still the recorded
+// ones; the record reset. Nothing (and no file touched) when settings.json
+// does not exist.
 Result<std::optional<WrittenFile>> remove_claude_settings(const std::filesystem::path& settings_path,
                                                           FileSystem& fs = system_file_system());
-// The same at claude_settings_path().
-// The same for the profile's settings.json (kHomeNotFound without a profile).
-Result<WrittenFile> write_claude_config(std::string_view endpoint, std::string_view api_key, std::string_view model,
-                                        const nlohmann::json& picker, const std::vector<ModelInfo>& models,
-                                        FileSystem& fs = system_file_system());
+// The same at claude_settings_path() (kHomeNotFound without a profile).
+Result<ClaudeSettingsWritten> write_claude_config(std::string_view endpoint, std::string_view api_key,
+                                                  std::string_view model, const nlohmann::json& picker,
+                                                  const std::vector<ModelInfo>& models,
+                                                  FileSystem& fs = system_file_system());
 Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fs = system_file_system());
 
 }  // namespace tessary

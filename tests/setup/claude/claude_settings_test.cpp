@@ -31,7 +31,8 @@ struct Profile {
 
   std::vector<ModelInfo> models = {model("beta"), model("alpha", {{"display_name", "Alpha"}})};
 
-  Result<WrittenFile> apply(const std::string& selected = "alpha", FileSystem& fsys = system_file_system()) {
+  Result<ClaudeSettingsWritten> apply(const std::string& selected = "alpha",
+                                      FileSystem& fsys = system_file_system()) {
     auto picker = build_claude_model_picker(selected, models);
     if (!picker) return std::move(picker).take_error();
     return write_claude_settings(settings(), "https://gw.example", "sk-test", selected, *picker, models, fsys);
@@ -69,8 +70,8 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
   })";
   auto written = p.apply();
   ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(written->path, display_path(p.settings()));
-  EXPECT_EQ(written->backup, std::nullopt);
+  EXPECT_EQ(written->settings.path, display_path(p.settings()));
+  EXPECT_EQ(written->settings.backup, std::nullopt);
 
   EXPECT_EQ(*file_content(p.settings()), R"({
   "env": {
@@ -111,19 +112,97 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
 })");
 }
 
-TEST(ClaudeSettings, OtherKeysKeptNonAsciiUnescapedUserApiKeyDropped) {
+TEST(ClaudeSettings, OtherKeysKeptNonAsciiUnescapedUserApiKeyMovedToTheRecord) {
   Profile p;
   write_file(p.settings(), R"({"theme":"다크","env":{"ANTHROPIC_API_KEY":"sk-user-own","ANTHROPIC_BASE_URL":"old","X":"1"},"permissions":{"allow":["Bash"]}})");
   auto written = p.apply();
   ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(written->backup, display_path(p.backup()));
+  EXPECT_EQ(written->settings.backup, display_path(p.backup()));
   json s = p.settings_json();
   EXPECT_EQ(s["theme"], "다크");
   EXPECT_EQ(s["permissions"], (json{{"allow", {"Bash"}}}));
   EXPECT_EQ(s["env"]["X"], "1");
   EXPECT_EQ(s["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
   EXPECT_FALSE(s["env"].contains("ANTHROPIC_API_KEY"));
+  EXPECT_TRUE(written->keeps_user_api_key);
+  // The last field of the record, which only its owner may read.
+  EXPECT_TRUE(file_content(p.record())->ends_with("\n  },\n  \"user_api_key\": \"sk-user-own\"\n}"));
+  EXPECT_EQ(fs::status(p.record()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(file_content(p.settings())->find("\"다크\""), std::string::npos);
+}
+
+// The user's own ANTHROPIC_API_KEY leaves settings.json on every apply and is
+// back after the restore, whatever happened in between; the gateway's own
+// key is never put back.
+TEST(ClaudeSettings, UserApiKeyKeptAcrossAppliesAndPutBackOnRestore) {
+  struct Step {
+    enum Kind { Apply, Restore, UserKey, Record } kind;
+    std::string value = {};  // Apply: the model; UserKey: env's key; Record: the record's key
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> initial;  // env.ANTHROPIC_API_KEY before anything
+    std::vector<Step> steps;
+    std::optional<std::string> after_restore;  // env.ANTHROPIC_API_KEY after a final restore
+  } cases[] = {
+      {"apply, apply with another model, restore", "sk-user-own",
+       {{Step::Apply, "alpha"}, {Step::Apply, "beta"}}, "sk-user-own"},
+      {"no key of the user's", std::nullopt, {{Step::Apply, "alpha"}, {Step::Apply, "beta"}}, std::nullopt},
+      {"a key equal to the gateway key is not kept", "sk-test", {{Step::Apply, "alpha"}}, std::nullopt},
+      {"a record holding the gateway key puts nothing back", std::nullopt,
+       {{Step::Apply, "alpha"}, {Step::Record, "sk-test"}}, std::nullopt},
+      {"a record holding another key puts it back", std::nullopt,
+       {{Step::Apply, "alpha"}, {Step::Record, "sk-from-record"}}, "sk-from-record"},
+      {"a key set again after an apply replaces the kept one", "sk-first",
+       {{Step::Apply, "alpha"}, {Step::UserKey, "sk-second"}, {Step::Apply, "beta"}}, "sk-second"},
+      {"the gateway key set after an apply keeps the user's", "sk-user-own",
+       {{Step::Apply, "alpha"}, {Step::UserKey, "sk-test"}, {Step::Apply, "alpha"}}, "sk-user-own"},
+      {"restored once, then applied and restored again", "sk-user-own",
+       {{Step::Apply, "alpha"}, {Step::Restore}, {Step::Apply, "beta"}}, "sk-user-own"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile p;
+    json doc = {{"env", {{"OTHER", "1"}}}};
+    if (c.initial) doc["env"]["ANTHROPIC_API_KEY"] = *c.initial;
+    p.set_settings(doc);
+    for (const auto& step : c.steps) {
+      if (step.kind == Step::Apply) {
+        auto written = p.apply(step.value);
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_FALSE(p.settings_json()["env"].contains("ANTHROPIC_API_KEY"));
+        EXPECT_EQ(written->keeps_user_api_key, p.record_json().contains("user_api_key"));
+      } else if (step.kind == Step::Restore) {
+        ASSERT_TRUE(p.restore());
+      } else if (step.kind == Step::UserKey) {
+        json s = p.settings_json();
+        s["env"]["ANTHROPIC_API_KEY"] = step.value;
+        p.set_settings(s);
+      } else {
+        json r = p.record_json();
+        r["user_api_key"] = step.value;
+        write_file(p.record(), r.dump(2));
+      }
+    }
+    auto restored = p.restore();
+    ASSERT_TRUE(restored) << restored.error();
+    json env = p.settings_json()["env"];
+    if (c.after_restore) {
+      EXPECT_EQ(env, (json{{"ANTHROPIC_API_KEY", *c.after_restore}, {"OTHER", "1"}}));
+    } else {
+      EXPECT_EQ(env, (json{{"OTHER", "1"}}));
+    }
+    EXPECT_FALSE(p.record_json().contains("user_api_key"));  // back in settings.json, not in two places
+  }
+}
+
+// The key goes back into an `env` the restore would otherwise have removed.
+TEST(ClaudeSettings, UserApiKeyRecreatesEnvOnRestore) {
+  Profile p;
+  p.set_settings({{"env", {{"ANTHROPIC_API_KEY", "sk-user-own"}}}});
+  ASSERT_TRUE(p.apply());
+  ASSERT_TRUE(p.restore());
+  EXPECT_EQ(p.settings_json(), (json{{"env", {{"ANTHROPIC_API_KEY", "sk-user-own"}}}}));
 }
 
 // The record's previous picker across applies, user edits and restores.
@@ -302,7 +381,7 @@ TEST(ClaudeSettings, ApplyThatChangesNothingWritesNothing) {
   std::string backup = *file_content(p.backup());
   auto again = p.apply();
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(again->backup, std::nullopt);
+  EXPECT_EQ(again->settings.backup, std::nullopt);
   EXPECT_EQ(stamp(p.settings()), settings_time);
   EXPECT_EQ(stamp(p.record()), record_time);
   EXPECT_EQ(file_content(p.backup()), backup);
@@ -369,6 +448,7 @@ TEST(ClaudeSettings, RecordForms) {
     json previous = nullptr;
     bool previous_present = false;
     std::map<std::string, json> efforts = {};
+    std::optional<std::string> user_api_key = std::nullopt;
   } cases[] = {
       {"keys in any order, previous and generated absent", R"({"previous_present":true,"version":1})", true, nullptr,
        true},
@@ -378,8 +458,13 @@ TEST(ClaudeSettings, RecordForms) {
       {"array of four", R"([1, {"p":1}, true, null])", true, json{{"p", 1}}, true},
       {"array of five", R"([1, null, false, null, {"generated":{"x":"high"}}])", true, nullptr, false,
        {{"x", "high"}}},
+      {"array of six with the user's key", R"([1, null, false, null, {"generated":{}}, "sk-own"])", true, nullptr,
+       false, {}, "sk-own"},
+      {"user key null", R"({"version":1,"previous_present":false,"user_api_key":null})", true},
+      {"user key not a text", R"({"version":1,"previous_present":false,"user_api_key":1})", false},
       {"array of three", R"([1, null, false])", false},
       {"array of six", R"([1, null, false, null, {"generated":{}}, 0])", false},
+      {"array of seven", R"([1, null, false, null, {"generated":{}}, null, null])", false},
       {"efforts without generated", R"({"version":1,"previous_present":false,"efforts":{}})", false},
       {"efforts generated not an object", R"({"version":1,"previous_present":false,"efforts":{"generated":[]}})",
        false},
@@ -402,6 +487,7 @@ TEST(ClaudeSettings, RecordForms) {
     EXPECT_EQ(state->previous, c.previous);
     EXPECT_EQ(state->previous_present, c.previous_present);
     EXPECT_EQ(state->efforts.generated, c.efforts);
+    EXPECT_EQ(state->user_api_key, c.user_api_key);
   }
 }
 
