@@ -4,11 +4,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 
+#include "core/text.hpp"
+
 namespace tessary {
 namespace {
+
+bool success(int code) { return code >= 200 && code <= 299; }
 
 // What one transfer saw, from libcurl's callbacks. The status comes from the
 // header lines, not from CURLINFO_RESPONSE_CODE, so that "an answer arrived"
@@ -16,10 +21,23 @@ namespace {
 struct Transfer {
   int code = 0;              // of the status line being read
   std::optional<int> final;  // set when a final (non-1xx) header block ended
+  std::optional<std::string> location;  // the block's first Location, as sent
   std::string body;
   size_t max_body = 0;
   bool too_large = false;
 };
+
+// Only a 2xx body is ever read: any other answer, a redirect among them, is
+// decided by its status and headers, so the transfer ends as soon as they
+// are in (a server that then stalls, or sends a large page, costs nothing).
+bool stopped_after_headers(const Transfer& t) { return t.final && !success(*t.final); }
+
+std::string_view trim_header_value(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
+    v.remove_suffix(1);
+  return v;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -32,8 +50,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       code = code * 10 + (line[i] - '0');
     }
     t->code = code;
+    t->location.reset();
+  } else if (line.size() > 9 && ascii_lower(line.substr(0, 9)) == "location:") {
+    if (!t->location) t->location = std::string(trim_header_value(line.substr(9)));
   } else if (line == "\r\n" || line == "\n") {
     if (t->code >= 200) t->final = t->code;
+    if (stopped_after_headers(*t)) return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
   return size * count;
 }
@@ -111,6 +133,24 @@ bool same_origin(const Url& a, const Url& b) {
 
 bool is_redirect(int code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// The Location reference resolved against the request's URL, as libcurl
+// resolves it for CURLINFO_REDIRECT_URL (which a transfer ended at the
+// headers does not get): the text as sent when it does not resolve, for the
+// URL parser to refuse; nothing for an empty one.
+std::optional<std::string> redirect_target(const std::string& from, const std::string& location) {
+  if (location.empty()) return std::nullopt;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url) throw std::bad_alloc();
+  char* text = nullptr;
+  if (curl_url_set(url.get(), CURLUPART_URL, from.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+    return location;
+  std::string out(text);
+  curl_free(text);
+  return out;
 }
 
 struct HeaderList {
@@ -235,18 +275,14 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
       outcome.failure = failure_of(c, rc);
       return outcome;
     }
-    char* location = nullptr;
-    if (is_redirect(*t.final)) curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+    std::optional<std::string> location;
+    if (is_redirect(*t.final) && t.location) location = redirect_target(target, *t.location);
     if (!location) {
       outcome.response = HttpResponse{static_cast<uint16_t>(*t.final), std::nullopt};
-      if (rc == CURLE_OK) outcome.response->body = std::move(t.body);
+      if (rc == CURLE_OK && success(*t.final)) outcome.response->body = std::move(t.body);
       return outcome;
     }
-    if (rc != CURLE_OK) {
-      outcome.failure = failure_of(c, rc);
-      return outcome;
-    }
-    auto next = parse_http_url(location);
+    auto next = parse_http_url(*location);
     if (!next) {
       outcome.failure = failure({"error following redirect", "redirect target is not an http or https URL"});
       return outcome;
@@ -258,7 +294,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
     bool downgrade = url.scheme == "https" && next->scheme == "http";
     if (!same_origin(url, *next)) {
       if (downgrade || !request.follow_cross_origin) {
-        outcome.response = HttpResponse{static_cast<uint16_t>(*t.final), std::move(t.body)};
+        outcome.response = HttpResponse{static_cast<uint16_t>(*t.final), std::nullopt};
         return outcome;
       }
       with_headers = false;  // the key stays with the origin it was typed for

@@ -42,8 +42,9 @@ struct HttpGet {
 
 struct HttpResponse {
   uint16_t status = 0;
-  // Absent when the body could not be read whole (a time-out, a broken
-  // connection, a body over the limit).
+  // A 2xx answer's body; absent when it could not be read whole (a time-out,
+  // a broken connection, a body over the limit). Any other answer is decided
+  // once its headers are in: its body is never read.
   std::optional<std::string> body;
 };
 
