@@ -183,6 +183,15 @@ const char* env(const char* name) {
   return v && *v ? v : nullptr;
 }
 
+// libcurl reads only http_proxy for an http:// URL, since a CGI program can
+// get HTTP_PROXY from a request header. A desktop program honours both, the
+// lower-case one first, as libcurl orders its other variables and Claude
+// Code these; libcurl still applies no_proxy/NO_PROXY to the one set here.
+const char* upper_case_http_proxy(const Url& url) {
+  if (url.scheme != "http" || env("http_proxy")) return nullptr;
+  return env("HTTP_PROXY");
+}
+
 }  // namespace
 
 struct HttpClient::Handle {
@@ -261,6 +270,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
     t.max_body = limits_.max_body;
     std::string target = url.request_url();
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXY, upper_case_http_proxy(url));
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));

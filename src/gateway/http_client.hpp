@@ -1,7 +1,8 @@
 // The HTTP client of the gateway check: GET requests on libcurl, one client
 // (one connection cache, no cookies) per check. Proxies come from the
-// environment as libcurl reads them; server certificates are checked against
-// the system's roots, or SSL_CERT_FILE / SSL_CERT_DIR when set.
+// environment as libcurl reads them, and HTTP_PROXY too (where http_proxy is
+// not set); server certificates are checked against the system's roots, or
+// SSL_CERT_FILE / SSL_CERT_DIR when set.
 #pragma once
 
 #include <chrono>

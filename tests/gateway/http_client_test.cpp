@@ -1,4 +1,5 @@
-// The HTTP client on its own: answers decided on their headers, and redirects.
+// The HTTP client on its own: answers decided on their headers, redirects,
+// and the proxy variables.
 #include "gateway/http_client.hpp"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,66 @@ TEST_F(HttpClientTest, RedirectTargetsResolveAgainstTheRequest) {
   EXPECT_FALSE(outcome.response);
   EXPECT_EQ(outcome.failure.causes,
             (std::vector<std::string>{"error following redirect", "redirect target is not an http or https URL"}));
+}
+
+// HTTP_PROXY counts for http:// as http_proxy does (libcurl reads only the
+// latter); the lower-case variable wins where both are set, for the proxy
+// and for the exceptions alike.
+TEST_F(HttpClientTest, ProxyVariablesInBothCases) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;  // "{lower}", "{upper}": the two proxies
+    const char* url;      // "{direct}": the gateway itself; else a name only a proxy knows
+    const char* reached;  // "lower", "upper" or "direct"
+  } cases[] = {
+      {"HTTP_PROXY alone", {{"HTTP_PROXY", "{upper}"}}, "http://gateway.invalid/v1/models", "upper"},
+      {"http_proxy alone", {{"http_proxy", "{lower}"}}, "http://gateway.invalid/v1/models", "lower"},
+      {"both: the lower case wins", {{"http_proxy", "{lower}"}, {"HTTP_PROXY", "{upper}"}},
+       "http://gateway.invalid/v1/models", "lower"},
+      {"an empty http_proxy is unset", {{"http_proxy", ""}, {"HTTP_PROXY", "{upper}"}},
+       "http://gateway.invalid/v1/models", "upper"},
+      {"HTTP_PROXY over all_proxy", {{"all_proxy", "{lower}"}, {"HTTP_PROXY", "{upper}"}},
+       "http://gateway.invalid/v1/models", "upper"},
+      {"NO_PROXY", {{"HTTP_PROXY", "{upper}"}, {"NO_PROXY", "127.0.0.1"}}, "{direct}", "direct"},
+      {"no_proxy", {{"HTTP_PROXY", "{upper}"}, {"no_proxy", "127.0.0.1"}}, "{direct}", "direct"},
+      {"both exceptions: the lower case wins",
+       {{"HTTP_PROXY", "{upper}"}, {"no_proxy", "other.invalid"}, {"NO_PROXY", "127.0.0.1"}}, "{direct}", "upper"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGateway lower, upper, direct;
+    for (TestGateway* g : {&lower, &upper, &direct}) g->models = {200, "{}"};
+    for (const char* v : kProxyVariables) unsetenv(v);
+    for (const auto& [name, value] : c.env) {
+      std::string v = value;
+      if (v == "{lower}") v = lower.origin();
+      if (v == "{upper}") v = upper.origin();
+      setenv(name, v.c_str(), 1);
+    }
+    std::string url = c.url;
+    if (url == "{direct}") url = direct.origin() + "/v1/models";
+    auto outcome = get(url);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 200);
+    std::string reached = !lower.requests().empty() ? "lower" : !upper.requests().empty() ? "upper" : "direct";
+    EXPECT_EQ(reached, c.reached);
+    if (reached != "direct") {
+      auto reqs = (reached == "lower" ? lower : upper).requests();
+      ASSERT_EQ(reqs.size(), 1u);
+      EXPECT_EQ(reqs[0].target, url);
+    }
+  }
+}
+
+// HTTP_PROXY is for http:// only: an https request does not go to it.
+TEST_F(HttpClientTest, HttpProxyIsNotForHttps) {
+  TestGateway proxy;
+  setenv("HTTP_PROXY", proxy.origin().c_str(), 1);
+  int port;
+  close(testing::bind_loopback(port));
+  auto outcome = get("https://127.0.0.1:" + std::to_string(port) + "/v1/models");
+  EXPECT_FALSE(outcome.response);
+  EXPECT_TRUE(proxy.requests().empty());
 }
 
 }  // namespace
