@@ -361,6 +361,18 @@ int default_port(std::string_view scheme) {
   return -1;
 }
 
+// A file URL is never taken, but it is another scheme only once it parses:
+// of the file states only the host can fail ("file://[x" does).
+Result<Url> file_url_failure(std::string_view rest) {
+  auto slash = [&rest](size_t i) { return i < rest.size() && (rest[i] == '/' || rest[i] == '\\'); };
+  if (slash(0) && slash(1)) {
+    std::string_view host = rest.substr(2, rest.find_first_of("/\\?#", 2) - 2);
+    bool drive_letter = host.size() == 2 && is_alpha(host[0]) && (host[1] == ':' || host[1] == '|');
+    if (!host.empty() && !drive_letter && !parse_host(host, true)) return err(std::string(kUrlInvalid));
+  }
+  return err(std::string(kUrlNotHttp));
+}
+
 enum class State {
   SchemeStart,
   Scheme,
@@ -416,7 +428,7 @@ Result<Url> parse_absolute(const std::string& input) {
         } else if (c == ':') {
           url.scheme = std::move(buffer);
           buffer.clear();
-          if (url.scheme == "file") return err(std::string(kUrlNotHttp));
+          if (url.scheme == "file") return file_url_failure(std::string_view(input).substr(p + 1));
           special = default_port(url.scheme) != -1;
           if (special) {
             state = State::SpecialAuthoritySlashes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -60,17 +61,25 @@ std::string scheme_of(const std::string& text) {
 std::string search_of(const Url& u) { return u.query && !u.query->empty() ? "?" + *u.query : ""; }
 std::string hash_of(const Url& u) { return u.fragment && !u.fragment->empty() ? "#" + *u.fragment : ""; }
 
-// The web-platform-tests vectors that need no base URL: http and https inputs
-// whose base is absent or of another scheme (so the base is never used).
-TEST(Url, WebPlatformUrlTestData) {
-  auto data = load_vectors("urltestdata.json");
-  int ran = 0, missed = 0;
-  for (const auto& c : data) {
+// The vectors whose input is of one of `schemes` and whose base is absent or
+// of another scheme (so the base is never used).
+std::vector<nlohmann::json> vectors_without_base(std::initializer_list<std::string_view> schemes) {
+  std::vector<nlohmann::json> out;
+  for (const auto& c : load_vectors("urltestdata.json")) {
     if (!c.is_object()) continue;
-    std::string input = c["input"];
-    std::string scheme = scheme_of(input);
-    if (scheme != "http" && scheme != "https") continue;
+    std::string scheme = scheme_of(c["input"]);
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) continue;
     if (c.contains("base") && !c["base"].is_null() && scheme_of(c["base"]) == scheme) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The web-platform-tests vectors that need no base URL, for http and https.
+TEST(Url, WebPlatformUrlTestData) {
+  int ran = 0, missed = 0;
+  for (const auto& c : vectors_without_base({"http", "https"})) {
+    std::string input = c["input"];
     ++ran;
     auto url = parse_http_url(input);
     if (c.value("failure", false)) {
@@ -111,6 +120,24 @@ TEST(Url, WebPlatformUrlTestData) {
   std::cout << "urltestdata.json: ran " << ran << " http(s) cases, " << missed << " missed\n";
   EXPECT_GT(ran, 250);
   EXPECT_EQ(missed, 0);
+}
+
+// A URL of another scheme is told apart from no URL at all only once it
+// parses: the vectors' file URLs (their base unused) fail as invalid where
+// the vectors fail them and are another scheme everywhere else.
+TEST(Url, WebPlatformFileUrlsFailOnlyWhereTheyDoNotParse) {
+  int ran = 0, failures = 0;
+  for (const auto& c : vectors_without_base({"file"})) {
+    std::string input = c["input"];
+    ++ran;
+    bool failure = c.value("failure", false);
+    failures += failure;
+    auto url = parse_http_url(input);
+    ASSERT_FALSE(url) << input;
+    EXPECT_EQ(url.error(), failure ? kUrlInvalid : kUrlNotHttp) << input;
+  }
+  EXPECT_GT(ran, 20);
+  EXPECT_GT(failures, 3);
 }
 
 // Domain to ASCII through UTS 46, as "https://{input}/x" sees it.
@@ -176,6 +203,16 @@ const UrlCase kUrlCases[] = {
     {"ftp://host/x", nullptr, kUrlNotHttp},
     {"ws://host/x", nullptr, kUrlNotHttp},
     {"file:///etc/passwd", nullptr, kUrlNotHttp},
+    // Another scheme only once the URL parses: a file URL fails in its host.
+    {"file://[x", nullptr, kUrlInvalid},
+    {"file://[::1]:80/", nullptr, kUrlInvalid},
+    {"file://h:1/", nullptr, kUrlInvalid},
+    {"file:\\\\a%2Fb\\x", nullptr, kUrlInvalid},
+    {"file://host/share", nullptr, kUrlNotHttp},
+    {"file://[::1]/x", nullptr, kUrlNotHttp},
+    {"file://C:/x", nullptr, kUrlNotHttp},
+    {"file:/[x", nullptr, kUrlNotHttp},
+    {"file:[x", nullptr, kUrlNotHttp},
     {"localhost:8080/v1", nullptr, kUrlNotHttp},
     {"mailto:someone@example.com", nullptr, kUrlNotHttp},
     {"foo://h:99999/", nullptr, kUrlInvalid},

@@ -45,6 +45,8 @@ const UrlCase kRefused[] = {
     {"example.com/x?u=http://y", "MCP_INVALID_URL"},
     {"ftp://example.com/mcp", "MCP_INVALID_SCHEME"},
     {"ws://example.com/mcp", "MCP_INVALID_SCHEME"},
+    {"file:///mcp", "MCP_INVALID_SCHEME"},
+    {"file://[x", "MCP_INVALID_URL"},
     {"https://user@example.com/mcp", "MCP_URL_CREDENTIALS_NOT_ALLOWED"},
     {"https://:secret@example.com/mcp", "MCP_URL_CREDENTIALS_NOT_ALLOWED"},
     {"https://user:secret@example.com", "MCP_URL_CREDENTIALS_NOT_ALLOWED"},
