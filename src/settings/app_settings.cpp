@@ -6,6 +6,7 @@
 #include "core/json_out.hpp"
 #include "core/text.hpp"
 #include "platform/app_data.hpp"
+#include "platform/file_system.hpp"
 
 namespace tessary {
 namespace {
@@ -89,6 +90,11 @@ std::optional<AppSettings> parse_app_settings(std::string_view text) {
 Result<AppSettings> load_app_settings() {
   auto path = app_settings_path();
   if (!path) return std::move(path).take_error();
+  // A file that cannot even be looked at (absent, a file where the folder
+  // belongs, a folder the user may not enter) gives the defaults, as a
+  // missing one does: the page then starts with an empty form.
+  FileInfo info;
+  if (system_file_system().stat(*path, info) != 0) return AppSettings{};
   auto text = read_config_text(*path);
   if (!text) return std::move(text).take_error();
   AppSettings s = parse_app_settings(*text).value_or(AppSettings{});

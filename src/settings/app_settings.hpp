@@ -29,9 +29,10 @@ struct AppSettings {
 // "설정 디렉터리를 찾을 수 없습니다".
 Result<std::filesystem::path> app_settings_path();
 
-// The settings as the file holds them. A missing file, or one that is not a
-// readable AppSettings, gives the defaults; a file that cannot be read (or
-// is not UTF-8) gives "{} 읽기 실패: {}".
+// The settings as the file holds them. A file whose information cannot be
+// had (missing, or any other failure), or one that is not a readable
+// AppSettings, gives the defaults; a file that cannot be read (or is not
+// UTF-8) gives "{} 읽기 실패: {}".
 Result<AppSettings> load_app_settings();
 
 // Replaces the whole file (atomically: a save cut short keeps the old file).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "settings/saved_key.hpp"
 #include "support/call.hpp"
@@ -99,6 +100,44 @@ TEST_F(SettingsFile, UnreadableFileRejectsWithItsPath) {
   fs::remove(file());
   fs::create_symlink(home_ / "fifo", file());
   EXPECT_EQ(answer().rfind("rejected ", 0), 0u);  // refused, never blocks
+}
+
+// What keeps the file from being looked at is no error: the defaults, no
+// message. What keeps a file that is there from being read still is.
+TEST_F(SettingsFile, AFileThatCannotBeLookedAtGivesTheDefaults) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a file where the settings folder belongs", [&] { write_file(home_ / "config/tessary-tool", "x"); }},
+      {"a file where the config home belongs", [&] { write_file(home_ / "config", "x"); }},
+      {"a dangling link", [&] {
+         fs::create_directories(file().parent_path());
+         fs::create_symlink(home_ / "nowhere.json", file());
+       }},
+      {"a link loop", [&] {
+         fs::create_directories(file().parent_path());
+         fs::create_symlink(file(), file());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home_ / "config");
+    c.make();
+    EXPECT_EQ(answer(), kDefaults);
+  }
+  // A settings folder the user may not enter (root enters any: the load runs
+  // as an unprivileged user).
+  fs::remove_all(home_ / "config");
+  write_file(file(), R"({"tool":"claude"})");
+  for (const fs::path& dir : {home_.path(), home_ / "config"}) ::chmod(dir.c_str(), 0755);
+  ::chmod(file().parent_path().c_str(), 0);
+  std::string got = testing::run_in_child(testing::drop_privileges, [] {
+    auto loaded = load_app_settings();
+    return loaded ? app_settings_json(*loaded) : "rejected " + loaded.error();
+  });
+  ::chmod(file().parent_path().c_str(), 0700);
+  EXPECT_EQ(got, kDefaults);
 }
 
 TEST_F(SettingsFile, RelativeConfigHomeFallsBackToDotConfig) {
