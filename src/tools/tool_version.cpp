@@ -15,8 +15,9 @@ namespace {
 constexpr size_t kProbeOutputLimit = 64 * 1024;
 constexpr size_t kClaudeOutputLimit = 4096;
 
-// Digits only, at least one, and within 64 bits.
+// Digits only, at least one, after an optional "+", and within 64 bits.
 std::optional<uint64_t> parse_u64(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   uint64_t value = 0;
   for (char c : text) {

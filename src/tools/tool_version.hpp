@@ -25,7 +25,8 @@ std::optional<std::string> probe_tool_version(const std::string& path);
 enum class ClaudeVersionStatus { Ok, TooOld, Undetermined };
 
 // Claude Code 2.1.251 or later is Ok: the first white-space-separated word of
-// the output, less any leading "v", must be three decimal numbers.
+// the output, less any leading "v", must be three decimal numbers (each may
+// carry one leading "+", as an unsigned number's text may).
 ClaudeVersionStatus claude_version_status(std::string_view output);
 
 // The one text, in both languages, for a Claude Code that is too old.
