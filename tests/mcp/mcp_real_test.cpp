@@ -1,4 +1,5 @@
-// What the real CLIs list after our registration is what our inspection reads.
+// What the real CLIs list after our registration is what our inspection reads,
+// with the CLIs started from a project folder of their own (never HOME).
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -39,17 +40,18 @@ class RealMcp : public ::testing::Test {
     ::unsetenv("CLAUDE_CONFIG_DIR");
   }
 
+  void TearDown() override {
+    ::unsetenv("CODEX_HOME");
+    ::unsetenv("CLAUDE_CONFIG_DIR");
+  }
+
   fs::path home() const { return dir_ / "home"; }
 
   // The command's standard output; the test fails on a non-zero exit.
   std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return out;
+    auto run = testing::run_cli(project_.path(), command);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
+    return run.out;
   }
 
   // The address the client itself lists for "tessary".
@@ -77,6 +79,7 @@ class RealMcp : public ::testing::Test {
   }
 
   TempDir dir_;
+  TempDir project_;
 };
 
 TEST_F(RealMcp, AddRefuseReplaceAndAlreadyConfigured) {
@@ -131,6 +134,38 @@ TEST_F(RealMcp, EntriesTheClientsWroteThemselves) {
     EXPECT_EQ(connect(client, kFirst, true).payload,
               "The existing tessary MCP configuration has an unsupported format and was not replaced.")
         << client;
+  }
+}
+
+// Each client's own folder variable: the registration goes where the client
+// reads it, and so does the inspection.
+TEST_F(RealMcp, FollowsTheClientFolders) {
+  const struct {
+    const char* client;
+    const char* variable;
+    fs::path default_file;
+  } cases[] = {
+      {"claude", "CLAUDE_CONFIG_DIR", home() / ".claude.json"},
+      {"codex", "CODEX_HOME", home() / ".codex/config.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.client);
+    fs::path folder = dir_ / (std::string(c.client) + "-folder");
+    fs::create_directories(folder);
+    ::setenv(c.variable, folder.c_str(), 1);
+    auto added = connect(c.client, kFirst, false);
+    ASSERT_TRUE(added.resolved) << added.payload;
+    EXPECT_EQ(nlohmann::json::parse(added.payload)["status"], "added");
+    EXPECT_EQ(listed(c.client), kFirst);
+    auto after = inspect(c.client, kFirst);
+    EXPECT_EQ(after["state"], "same");
+    EXPECT_EQ(after["existingUrl"], kFirst);
+    EXPECT_EQ(testing::file_content(c.default_file).value_or("").find("tessary"), std::string::npos);
+
+    auto again = connect(c.client, kFirst, false);
+    ASSERT_TRUE(again.resolved) << again.payload;
+    EXPECT_EQ(nlohmann::json::parse(again.payload)["status"], "alreadyConfigured");
+    ::unsetenv(c.variable);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/paths.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessary::testing {
 
@@ -32,5 +33,23 @@ class LoopbackOnly : public ::testing::Environment {
 // Registered once per test program, however many files include this.
 inline ::testing::Environment* const kLoopbackOnly =
     ::testing::AddGlobalTestEnvironment(new LoopbackOnly);
+
+struct CliRun {
+  int status = -1;  // as std::system gives it
+  std::string out, err;
+};
+
+// Runs a shell command line of the CLIs in `project`, a folder that must not
+// be HOME: there a tool's user folder (~/.claude, ~/.codex) is also the
+// project's own, which hides whether the tool read the file we meant. No
+// input; the output comes back.
+inline CliRun run_cli(const std::filesystem::path& project, const std::string& command_line) {
+  std::string cmd = "cd '" + project.string() + "' && " + command_line + " </dev/null >.cli-out 2>.cli-err";
+  CliRun run;
+  run.status = std::system(cmd.c_str());
+  run.out = file_content(project / ".cli-out").value_or("");
+  run.err = file_content(project / ".cli-err").value_or("");
+  return run;
+}
 
 }  // namespace tessary::testing

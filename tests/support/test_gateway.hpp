@@ -1,7 +1,7 @@
 // A gateway of the tests' own on loopback: answers /v1/models and
 // /v1/model/info under any path prefix from a table of replies, over plain
-// HTTP or TLS, and records every request's method, target and header lines
-// as sent. Link OpenSSL::SSL to use it.
+// HTTP or TLS, and records every request's method, target, header lines as
+// sent and body (of a Content-Length). Link OpenSSL::SSL to use it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -30,6 +30,7 @@ struct RecordedRequest {
   std::string method;
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
+  std::string body;                                          // as far as Content-Length says
 
   // The value of the first header named `name` (ASCII case-insensitive).
   std::optional<std::string> header(std::string_view name) const {
@@ -198,6 +199,13 @@ class TestGateway {
       value.erase(0, value.find_first_not_of(' '));
       req.headers.emplace_back(h.substr(0, colon), value);
       pos = end + 2;
+    }
+    req.body = head.substr(head.find("\r\n\r\n") + 4);
+    size_t body_size = std::strtoull(req.header("Content-Length").value_or("0").c_str(), nullptr, 10);
+    while (req.body.size() < body_size) {
+      ssize_t n = conn.read(buf, sizeof buf);
+      if (n <= 0) break;
+      req.body.append(buf, static_cast<size_t>(n));
     }
     {
       std::lock_guard lock(mutex_);

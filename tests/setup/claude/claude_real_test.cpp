@@ -1,9 +1,11 @@
-// Claude Code's reading of the settings we write, on the real, pinned CLI.
+// Claude Code's reading of the settings we write, on the real, pinned CLI,
+// started from a project folder of its own (never HOME).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "formats/json_reader.hpp"
 #include "setup/claude/claude_settings.hpp"
 #include "support/invoke.hpp"
 #include "support/real_cli.hpp"
@@ -24,9 +26,46 @@ class RealClaude : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(real_cli_bin() / "claude")) << real_cli_bin() << ": run scripts/install-deps";
     path_ = real_cli_path();
+    if (const char* home = std::getenv("HOME")) home_ = home;
+    unsetenv("CLAUDE_CONFIG_DIR");
   }
+  void TearDown() override {
+    unsetenv("CLAUDE_CONFIG_DIR");
+    if (home_) setenv("HOME", home_->c_str(), 1);
+  }
+
+  // `claude -p hi` with HOME at `home` (and CLAUDE_CONFIG_DIR at
+  // `config_dir`, when given), from the project folder.
+  testing::CliRun claude_p(const TempDir& home, const std::string& config_dir = "") {
+    std::string vars = "HOME='" + home.path().string() + "' PATH='" + path_ + "'";
+    if (!config_dir.empty()) vars += " CLAUDE_CONFIG_DIR='" + config_dir + "'";
+    return testing::run_cli(project_.path(), vars + " CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 60 claude -p hi");
+  }
+
+  // The message requests that reached the gateway with this token and model.
+  static size_t messages(const testing::TestGateway& gateway, const std::string& token, const std::string& model) {
+    size_t n = 0;
+    for (const auto& r : gateway.requests()) {
+      if (r.method != "POST" || r.path() != "/v1/messages" || r.header("authorization") != "Bearer " + token)
+        continue;
+      auto body = read_json(r.body);
+      if (body && body->is_object() && body->value("model", "") == model) ++n;
+    }
+    return n;
+  }
+
   std::string path_;
+  std::optional<std::string> home_;
+  TempDir project_;
 };
+
+std::vector<ModelInfo> two_models() {
+  ModelInfo alpha, beta;
+  alpha.id = "alpha";
+  alpha.fields = {{"display_name", "Alpha"}, {"default_reasoning_level", "high"}};
+  beta.id = "beta";
+  return {alpha, beta};
+}
 
 // Claude Code takes our settings.json as it is: it sends its request to the
 // gateway with our token, and names no entry it skipped (a picker of the
@@ -40,11 +79,7 @@ TEST_F(RealClaude, AcceptsTheSettingsWeWrite) {
     SCOPED_TRACE(c.name);
     TempDir home;
     testing::TestGateway gateway;
-    ModelInfo alpha, beta;
-    alpha.id = "alpha";
-    alpha.fields = {{"display_name", "Alpha"}, {"default_reasoning_level", "high"}};
-    beta.id = "beta";
-    std::vector<ModelInfo> models = {alpha, beta};
+    auto models = two_models();
     auto picker = build_claude_model_picker("alpha", models);
     ASSERT_TRUE(picker) << picker.error();
     if (c.break_picker) (*picker)["replaceBuiltInOptions"] = "yes";
@@ -52,25 +87,48 @@ TEST_F(RealClaude, AcceptsTheSettingsWeWrite) {
                                          *picker, models);
     ASSERT_TRUE(written) << written.error();
 
-    std::string cmd = "cd '" + home.path().string() + "' && HOME='" + home.path().string() + "' PATH='" + path_ +
-                      "' CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 60 claude -p hi </dev/null >out.txt 2>err.txt";
-    std::system(cmd.c_str());
-    std::string err = testing::file_content(home / "err.txt").value_or("");
-    size_t before_restore = gateway.requests().size();
+    std::string err = claude_p(home).err;
+    size_t reached = messages(gateway, "sk-test", "alpha");
     if (!c.break_picker) {
       // After a restore Claude Code no longer knows the gateway.
+      size_t before_restore = gateway.requests().size();
       ASSERT_TRUE(remove_claude_settings(home / ".claude/settings.json"));
-      std::system(cmd.c_str());
+      claude_p(home);
       EXPECT_EQ(gateway.requests().size(), before_restore);
     }
-
-    bool reached = false;
-    for (const auto& r : gateway.requests())
-      if (r.method == "POST" && r.path() == "/v1/messages" && r.header("authorization") == "Bearer sk-test")
-        reached = true;
-    EXPECT_TRUE(reached) << err;
+    EXPECT_GT(reached, 0u) << err;
     EXPECT_EQ(err.find("These settings entries were skipped") != std::string::npos, c.break_picker) << err;
   }
+}
+
+// With CLAUDE_CONFIG_DIR set, Claude Code reads settings.json there and
+// ~/.claude/settings.json not at all: the apply writes there, the restore
+// takes it back there.
+TEST_F(RealClaude, FollowsClaudeConfigDir) {
+  TempDir home;
+  fs::path config_dir = home / "claude-config";
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("CLAUDE_CONFIG_DIR", config_dir.c_str(), 1);
+  testing::TestGateway gateway;
+  auto models = two_models();
+  auto picker = build_claude_model_picker("beta", models);
+  ASSERT_TRUE(picker) << picker.error();
+  auto written = write_claude_config(gateway.origin(), "sk-config-dir", "beta", *picker, models);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(written->settings.path, (config_dir / "settings.json").string());
+  EXPECT_TRUE(fs::exists(config_dir / "tessary-model-picker-state.json"));
+  EXPECT_FALSE(fs::exists(home / ".claude/settings.json"));
+
+  auto run = claude_p(home, config_dir.string());
+  EXPECT_GT(messages(gateway, "sk-config-dir", "beta"), 0u) << run.err;
+
+  size_t before_restore = gateway.requests().size();
+  auto restored = remove_claude_config();
+  ASSERT_TRUE(restored) << restored.error();
+  ASSERT_TRUE(*restored);
+  EXPECT_EQ((*restored)->path, (config_dir / "settings.json").string());
+  claude_p(home, config_dir.string());
+  EXPECT_EQ(gateway.requests().size(), before_restore);
 }
 
 }  // namespace

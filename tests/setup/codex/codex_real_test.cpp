@@ -1,5 +1,6 @@
 // The Codex step against the pinned Codex CLI: its built-in model listing is
-// read, and Codex itself accepts the config.toml and the catalog we write.
+// read, and Codex itself accepts the config.toml and the catalog we write,
+// and uses them (started from a project folder of its own, never HOME).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "formats/json_reader.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_gateway.hpp"
 #include "tools/cli_command.hpp"
 
 namespace tessary {
@@ -24,7 +26,9 @@ class RealCodex : public ::testing::Test {
     ASSERT_TRUE(fs::exists(bin_ / "codex")) << bin_ << ": run scripts/install-deps";
     setenv("HOME", home_.path().c_str(), 1);
     setenv("PATH", testing::real_cli_path().c_str(), 1);
+    unsetenv("CODEX_HOME");
   }
+  void TearDown() override { unsetenv("CODEX_HOME"); }
 
   // What `codex debug models` lists with the config.toml in HOME, as slugs.
   std::vector<std::string> listed_slugs() {
@@ -45,6 +49,7 @@ class RealCodex : public ::testing::Test {
 
   fs::path bin_;
   testing::TempDir home_;
+  testing::TempDir project_;
 };
 
 TEST_F(RealCodex, AcceptsTheConfigAndCatalogWeWrite) {
@@ -73,6 +78,44 @@ TEST_F(RealCodex, AcceptsTheConfigAndCatalogWeWrite) {
   ASSERT_TRUE(restored.ok()) << restored.error();
   auto after = listed_slugs();
   EXPECT_TRUE(std::find(after.begin(), after.end(), "gateway-only") == after.end());
+}
+
+// With CODEX_HOME set, Codex reads config.toml there and nowhere else: after
+// the apply `codex exec` reaches the gateway with the key and the model;
+// after the restore it no longer does.
+TEST_F(RealCodex, FollowsCodexHome) {
+  fs::path codex_home = home_ / "codex-home";
+  fs::create_directories(codex_home);
+  setenv("CODEX_HOME", codex_home.c_str(), 1);
+  testing::TestGateway gateway;
+  // A bad request ends the turn sooner than a refusal, which Codex retries.
+  gateway.handler = [](const testing::RecordedRequest&) { return testing::GatewayReply{400, "{}"}; };
+  auto reached = [&gateway] {
+    size_t n = 0;
+    for (const auto& r : gateway.requests()) {
+      if (r.method != "POST" || r.path() != "/v1/responses" || r.header("authorization") != "Bearer sk-codex-home")
+        continue;
+      auto body = read_json(r.body);
+      if (body && body->is_object() && body->value("model", "") == "gw-model") ++n;
+    }
+    return n;
+  };
+
+  auto applied = write_codex_config(gateway.origin() + "/v1", "sk-codex-home", "gw-model", false, {"gw-model"}, {});
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_EQ(applied->config.path, (codex_home / "config.toml").string());
+  EXPECT_TRUE(fs::exists(codex_home / "model-catalogs/tessary-models.json"));
+  EXPECT_FALSE(fs::exists(home_ / ".codex"));
+  auto run = testing::run_cli(project_.path(), "timeout 60 codex exec --skip-git-repo-check hi");
+  EXPECT_GT(reached(), 0u) << run.err;
+
+  auto restored = remove_codex_config();
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  ASSERT_TRUE(restored->has_value());
+  EXPECT_EQ((*restored)->path, (codex_home / "config.toml").string());
+  size_t before = gateway.requests().size();
+  testing::run_cli(project_.path(), "timeout 60 codex exec --skip-git-repo-check hi");
+  EXPECT_EQ(gateway.requests().size(), before);
 }
 
 }  // namespace
