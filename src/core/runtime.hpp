@@ -54,6 +54,16 @@ struct BlockingOutcome {
   }
 };
 
+// Starts `job` on the blocking pool without waiting: the future gives its
+// value or rethrows its fault. With no thread to be had, the caller runs it.
+template <class T>
+std::future<T> start_blocking(std::function<T()> job) {
+  auto task = std::make_shared<std::packaged_task<T()>>(std::move(job));
+  auto future = task->get_future();
+  if (!blocking_pool().spawn([task] { (*task)(); })) (*task)();
+  return future;
+}
+
 // Runs `job` on the blocking pool and waits for it on the calling thread.
 template <class T>
 BlockingOutcome<T> run_blocking(std::function<Result<T>()> job) {

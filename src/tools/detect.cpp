@@ -1,22 +1,35 @@
 #include "tools/detect.hpp"
 
+#include <future>
+
 #include "core/json_out.hpp"
+#include "core/runtime.hpp"
 #include "tools/tool_search.hpp"
 #include "tools/tool_version.hpp"
 
 namespace tessary {
 
+namespace {
+
+DetectedTool detect_tool(ToolId tool, const std::vector<std::filesystem::path>& dirs) {
+  DetectedTool row;
+  row.id = std::string(tool_id_text(tool));
+  row.path = find_executable(tool_program(tool), dirs);
+  if (row.path) row.version = probe_tool_version(*row.path);
+  row.installed = row.cliInstalled = row.path.has_value();
+  return row;
+}
+
+}  // namespace
+
 std::vector<DetectedTool> detect_tools() {
   auto dirs = tool_search_dirs();
+  // The version probes run side by side: each may take up to its time limit.
+  std::vector<std::future<DetectedTool>> probes;
+  for (ToolId tool : kAllTools)
+    probes.push_back(start_blocking<DetectedTool>([tool, dirs] { return detect_tool(tool, dirs); }));
   std::vector<DetectedTool> rows;
-  for (ToolId tool : kAllTools) {
-    DetectedTool row;
-    row.id = std::string(tool_id_text(tool));
-    row.path = find_executable(tool_program(tool), dirs);
-    if (row.path) row.version = probe_tool_version(*row.path);
-    row.installed = row.cliInstalled = row.path.has_value();
-    rows.push_back(std::move(row));
-  }
+  for (auto& probe : probes) rows.push_back(probe.get());
   return rows;
 }
 

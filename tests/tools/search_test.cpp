@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "support/invoke.hpp"
@@ -116,6 +117,24 @@ TEST(DetectTools, ThreeRowsInOrderWithVersions) {
                 "\"appInstalled\":false,\"appPath\":null},"
                 "{\"id\":\"opencode\",\"installed\":true,\"version\":null,\"path\":\"" +
                 opencode + "\",\"cliInstalled\":true,\"appInstalled\":false,\"appPath\":null}]");
+}
+
+// Each probe keeps its own 5-second limit, and the three run side by side:
+// three hanging tools cost one limit, not three.
+TEST(DetectTools, HangingVersionCommandsAreProbedSideBySide) {
+  TempDir t;
+  for (auto name : {"claude", "codex", "opencode"}) write_script(t / "bin" / name, "/bin/sleep 300");
+  fs::create_directories(t / "home");
+  auto start = std::chrono::steady_clock::now();
+  auto r = testing::run_invoke({"detect_tools", "{}"}, {{"PATH", (t / "bin").string()}, {"HOME", (t / "home").string()}});
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.exit_code, 0);
+  for (auto name : {"claude", "codex", "opencode"})
+    EXPECT_NE(r.out.find("\"installed\":true,\"version\":null,\"path\":\"" + (t / "bin" / name).string() + "\""),
+              std::string::npos)
+        << r.out;
+  EXPECT_GE(took, std::chrono::milliseconds(4900));
+  EXPECT_LT(took, std::chrono::seconds(9));
 }
 
 TEST(DetectTools, NothingFoundWithoutPathOrProfile) {
