@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
   // A name no one takes is rejected here, as the shell does.
   if (!command_handler(call)) call.responder->reject(command_not_found(call.command));
-  call = PageCall{};  // an inline command has answered; a task holds its own copy
+  call = PageCall{};  // the task holds its own copy
 
   std::unique_lock lock(mutex);
   done.wait(lock, [&] { return answer.has_value(); });

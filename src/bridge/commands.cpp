@@ -10,17 +10,17 @@ namespace tessary {
 namespace {
 
 constexpr std::array<CommandEntry, 11> kCommands = {{
-    {"detect_tools", CommandRuns::Inline, run_detect_tools},
-    {"load_settings", CommandRuns::Inline, run_load_settings},
-    {"load_saved_key", CommandRuns::Inline, run_load_saved_key},
-    {"forget_saved_key", CommandRuns::Inline, run_forget_saved_key},
-    {"restore_setup", CommandRuns::Inline, run_restore_setup},
-    {"inspect_mcp_connection", CommandRuns::Inline, run_inspect_mcp_connection},
-    {"verify_endpoint", CommandRuns::Task, run_verify_endpoint},
-    {"apply_setup", CommandRuns::Task, run_apply_setup},
-    {"connect_mcp", CommandRuns::Task, run_connect_mcp},
-    {"inspect_running_processes", CommandRuns::Task, run_inspect_running_processes},
-    {"stop_running_processes", CommandRuns::Task, run_stop_running_processes},
+    {"detect_tools", run_detect_tools},
+    {"load_settings", run_load_settings},
+    {"load_saved_key", run_load_saved_key},
+    {"forget_saved_key", run_forget_saved_key},
+    {"restore_setup", run_restore_setup},
+    {"inspect_mcp_connection", run_inspect_mcp_connection},
+    {"verify_endpoint", run_verify_endpoint},
+    {"apply_setup", run_apply_setup},
+    {"connect_mcp", run_connect_mcp},
+    {"inspect_running_processes", run_inspect_running_processes},
+    {"stop_running_processes", run_stop_running_processes},
 }};
 
 // A fault that escapes a command's work still answers the call, once.
@@ -42,10 +42,8 @@ bool dispatch_command(PageCall& call) {
     if (e.name == call.command) entry = &e;
   if (!entry) return false;
 
-  if (entry->runs == CommandRuns::Inline) {
-    run_guarded(*entry, call);
-    return true;
-  }
+  // Every command runs off the caller's thread: the shell's is the window's,
+  // which must never wait on files, child processes, D-Bus or the network.
   auto task = std::make_shared<PageCall>(std::move(call));
   if (!task_pool().spawn([entry, task] { run_guarded(*entry, *task); }))
     task->responder->reject(cancelled_text(next_job_id()));

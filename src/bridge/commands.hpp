@@ -1,5 +1,5 @@
-// The command table: the eleven commands the page may call, how each runs,
-// and the dispatcher that answers every call it takes exactly once.
+// The command table: the eleven commands the page may call, and the
+// dispatcher that runs each call on a task thread and answers it exactly once.
 #pragma once
 
 #include <span>
@@ -10,19 +10,17 @@
 
 namespace tessary {
 
-enum class CommandRuns { Inline, Task };
-
 struct CommandEntry {
   std::string_view name;
-  CommandRuns runs;
   void (*run)(PageCall& call);  // decodes the arguments, works, answers
 };
 
 std::span<const CommandEntry> command_table();
 
 // Takes the call when its name is in the table (exact, case-sensitive) and
-// returns true; the call is then consumed and answered exactly once. A name
-// outside the table leaves the call untouched and returns false.
+// returns true; the call is then consumed and answered exactly once, from
+// a task thread. A name outside the table leaves the call untouched and
+// returns false.
 bool dispatch_command(PageCall& call);
 
 // The one handler the shell installs for page calls.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <utility>
+
 #include "support/call.hpp"
 
 namespace tessary {
@@ -83,23 +87,37 @@ TEST(Dispatch, NamesAndArgumentFailures) {
   }
 }
 
-TEST(Dispatch, TableHoldsElevenCommandsFiveOfThemTasks) {
-  int tasks = 0;
-  for (const auto& e : command_table()) tasks += e.runs == CommandRuns::Task;
-  EXPECT_EQ(command_table().size(), 11u);
-  EXPECT_EQ(tasks, 5);
-}
+TEST(Dispatch, TableHoldsElevenCommands) { EXPECT_EQ(command_table().size(), 11u); }
 
-TEST(Dispatch, TaskCommandReturnsBeforeItsAnswer) {
-  std::atomic<bool> answered{false};
-  PageCall call;
-  call.command = "inspect_running_processes";
-  call.args = std::make_shared<const ArgValue>(parse_arg_json("{}").value());
-  call.responder = std::make_shared<Responder>([&](bool, std::string) { answered = true; });
-  ASSERT_TRUE(dispatch_command(call));
-  EXPECT_EQ(call.responder, nullptr);  // the task owns the call now
-  for (int i = 0; i < 2000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(answered);
+// The shell dispatches on the window's thread: no command may answer there,
+// not even one that only reads a file or asks the credential store.
+TEST(Dispatch, CallsAnswerFromATaskThread) {
+  // Arguments each command refuses before any work, so nothing is touched.
+  const std::pair<const char*, const char*> kCalls[] = {
+      {"restore_setup", "{}"},
+      {"inspect_mcp_connection", "{}"},
+      {"verify_endpoint", "{}"},
+      {"apply_setup", "{}"},
+      {"connect_mcp", "{}"},
+      {"inspect_running_processes", "{}"},
+      {"stop_running_processes", "{}"},
+  };
+  for (const auto& [command, args] : kCalls) {
+    std::atomic<bool> answered{false};
+    std::thread::id answered_on;
+    PageCall call;
+    call.command = command;
+    call.args = std::make_shared<const ArgValue>(parse_arg_json(args).value());
+    call.responder = std::make_shared<Responder>([&](bool, std::string) {
+      answered_on = std::this_thread::get_id();
+      answered = true;
+    });
+    ASSERT_TRUE(dispatch_command(call));
+    EXPECT_EQ(call.responder, nullptr) << command;  // the task owns the call now
+    for (int i = 0; i < 2000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(answered) << command;
+    EXPECT_NE(answered_on, std::this_thread::get_id()) << command;
+  }
 }
 
 }  // namespace

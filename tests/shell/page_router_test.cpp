@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,10 +177,16 @@ TEST(Routing, AFailedOpenRejectsWithTheReason) {
 
 TEST(Routing, TableCommandsGoToTheDispatcher) {
   FakeHost host;
-  // An inline command with a missing argument answers at once, from the table.
-  auto a = route(host, "restore_setup", R"({"tool":"claude"})");
-  EXPECT_EQ(a.settles, 1);
-  EXPECT_EQ(a.payload,
+  // A table command answers from its task, here at once for a missing argument.
+  std::promise<std::string> answered;
+  auto answer = answered.get_future();
+  PageCall call;
+  call.command = "restore_setup";
+  call.args = std::make_shared<const ArgValue>(parse_arg_json(R"({"tool":"claude"})").value());
+  call.responder = std::make_shared<Responder>([&](bool, std::string payload) { answered.set_value(payload); });
+  route_page_call(call, host);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(answer.get(),
             "invalid args `locale` for command `restore_setup`: command restore_setup missing required key locale");
   EXPECT_TRUE(host.titles.empty());
 }

@@ -3,7 +3,6 @@
 
 namespace tessary {
 
-// Inline: it reads two small files and searches PATH, nothing that waits.
 void run_inspect_mcp_connection(PageCall& call) {
   auto args = call.arguments();
   auto client = args.get("client", decode_string);
