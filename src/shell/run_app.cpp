@@ -311,6 +311,9 @@ void run_app(int argc, char** argv) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A form needs no GPU compositing, and where GL is software (no driver,
+  // a VM, a remote desktop) its first frame waits seconds on compiling shaders.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_web_view_set_background_color(app.view, &kBackground);
   g_signal_connect(app.view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
   g_signal_connect(app.view, "load-failed", G_CALLBACK(on_load_failed), &app);

@@ -124,8 +124,28 @@ export class Session {
     return this.send("POST", "/window/rect", { width, height });
   }
 
-  screenshot() {
-    return this.send("GET", "/screenshot").then((b64) => Buffer.from(b64, "base64"));
+  // The app paints without GPU compositing, and then WebKit takes the
+  // screenshot at the page's next paint: a speck of near-transparency in the
+  // top-left pixel repaints on every frame until the screenshot is in.
+  async screenshot() {
+    await this.execute(`
+      const speck = document.createElement("div");
+      speck.id = "__tessary_repaint";
+      speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+      document.documentElement.appendChild(speck);
+      let n = 0;
+      const tick = () => {
+        if (!speck.isConnected) return;
+        speck.style.background = n++ % 2 ? "rgba(0,0,0,0.004)" : "transparent";
+        requestAnimationFrame(tick);
+      };
+      tick();
+      return true;`);
+    try {
+      return Buffer.from(await this.send("GET", "/screenshot"), "base64");
+    } finally {
+      await this.execute(`document.getElementById("__tessary_repaint")?.remove(); return true;`).catch(() => {});
+    }
   }
 
   end() {
