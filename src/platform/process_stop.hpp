@@ -11,6 +11,12 @@ namespace tessary {
 // display at all, gives false. The process decides whether it then ends.
 bool request_window_close(uint32_t pid);
 
+// Asks a process that owns no window to end, as closing its terminal would
+// (SIGTERM on Linux), when the process with this id is still the one that
+// started at `started_at`; false when it could not be asked or is not that
+// process. The process decides whether it then ends.
+bool request_end(uint32_t pid, uint64_t started_at);
+
 // Ends the process at once, when the process with this id is still the one
 // that started at `started_at` (a reused id is never hit); false when it
 // could not be ended or is not that process.

@@ -21,7 +21,10 @@ bool all_approved(const std::vector<RunningProcess>& snapshot, const std::vector
 class SystemStopEffects final : public StopEffects {
  public:
   Result<std::vector<RunningProcess>> inspect(std::string_view tool) override { return inspect_tool_processes(tool); }
-  bool request_close(const RunningProcess& p) override { return request_window_close(p.pid); }
+  // A tool in a terminal owns no window: it is asked to end instead.
+  bool request_close(const RunningProcess& p) override {
+    return request_window_close(p.pid) || request_end(p.pid, p.startedAt);
+  }
   bool force_stop(const RunningProcess& p) override { return tessary::force_stop(p.pid, p.startedAt); }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }

@@ -31,7 +31,8 @@ class StopEffects {
  public:
   virtual ~StopEffects() = default;
   virtual Result<std::vector<RunningProcess>> inspect(std::string_view tool) = 0;
-  // True when a close request was posted to one of its windows at least.
+  // True when the process was asked to close: through its windows, or
+  // when it owns none, as its terminal would.
   virtual bool request_close(const RunningProcess& process) = 0;
   // True when it was ended.
   virtual bool force_stop(const RunningProcess& process) = 0;
@@ -39,7 +40,7 @@ class StopEffects {
   virtual void sleep(std::chrono::milliseconds duration) = 0;
 };
 
-// The system's own: fresh snapshots, the window close, the forced end.
+// The system's own: fresh snapshots, the polite close, the forced end.
 StopEffects& system_stop_effects();
 
 // Asks each approved process that still runs to close (or, with `force`,

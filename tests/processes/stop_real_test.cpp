@@ -1,9 +1,12 @@
-// The stop on real processes: the forced end, and the polite close of a
-// small X client under Xvfb, with and without a window manager.
+// The stop on real processes: the forced end, the polite end of a process
+// without a window, and the polite close of a small X client under Xvfb,
+// with and without a window manager.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <set>
+#include <sstream>
 
 #include "fake_tools.hpp"
 #include "platform/process_stop.hpp"
@@ -53,15 +56,26 @@ TEST(RealStop, ForceEndsASleepingCopy) {
   EXPECT_EQ(outcome.exit_code, 128 + SIGKILL);
 }
 
-TEST(RealStop, ForceNeverHitsAProcessWithAnotherStartTime) {
-  TempDir t;
-  auto fake = start_sleeping_copy(t / "bin/claude");
-  auto listed = listing_of_only("claude", {fake.pid()});
-  ASSERT_TRUE(listed);
-  EXPECT_FALSE(force_stop(fake.pid(), listed->front().startedAt + 1));
-  EXPECT_EQ(fake.child->wait_for(std::chrono::milliseconds(200)).kind, WaitOutcome::Kind::Running);
-  EXPECT_TRUE(force_stop(fake.pid(), listed->front().startedAt));
-  EXPECT_EQ(fake.child->wait_for(std::chrono::seconds(5)).kind, WaitOutcome::Kind::Finished);
+// Both signals go only to the process that was seen: one with the same id
+// but another start time is left alone.
+TEST(RealStop, SignalsNeverHitAProcessWithAnotherStartTime) {
+  const struct {
+    const char* name;
+    bool (*send)(uint32_t, uint64_t);
+    int exit_code;
+  } kSignals[] = {{"request_end", request_end, 128 + SIGTERM}, {"force_stop", force_stop, 128 + SIGKILL}};
+  for (const auto& signal : kSignals) {
+    TempDir t;
+    auto fake = start_sleeping_copy(t / "bin/claude");
+    auto listed = listing_of_only("claude", {fake.pid()});
+    ASSERT_TRUE(listed) << signal.name;
+    EXPECT_FALSE(signal.send(fake.pid(), listed->front().startedAt + 1)) << signal.name;
+    EXPECT_EQ(fake.child->wait_for(std::chrono::milliseconds(200)).kind, WaitOutcome::Kind::Running) << signal.name;
+    EXPECT_TRUE(signal.send(fake.pid(), listed->front().startedAt)) << signal.name;
+    auto outcome = fake.child->wait_for(std::chrono::seconds(5));
+    EXPECT_EQ(outcome.kind, WaitOutcome::Kind::Finished) << signal.name;
+    EXPECT_EQ(outcome.exit_code, signal.exit_code) << signal.name;
+  }
 }
 
 // The client, copied under the tool's name, started with its output in a
@@ -129,7 +143,9 @@ TEST(RealStop, PoliteCloseOnlyForWindowsOfThisHostAndProcess) {
     EXPECT_EQ(c->process.child->wait_for(std::chrono::milliseconds(300)).kind, WaitOutcome::Kind::Running);
 }
 
-TEST(RealStop, WindowlessProcessGivesItsTextAndStaysListed) {
+// A tool in a terminal owns no window: the polite stop asks it to end as
+// its terminal would, on a display as without one.
+TEST(RealStop, WindowlessProcessEndsOnThePoliteStop) {
   XDisplay display(false);
   ASSERT_TRUE(display.ready());
   TempDir t;
@@ -138,11 +154,73 @@ TEST(RealStop, WindowlessProcessGivesItsTextAndStaysListed) {
   ASSERT_TRUE(approved);
   auto start = Clock::now();
   auto r = stop_running_processes_blocking("claude", *approved, false);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, (StopResult{{}, {}, false}));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(fake.child->wait_for(std::chrono::seconds(1)).exit_code, 128 + SIGTERM);
+}
+
+// Asked is not ended: a process that ignores the request is still listed
+// when the watch ends, without an error, and the page offers the forced stop.
+TEST(RealStop, WindowlessProcessThatIgnoresTheRequestStaysListed) {
+  TempDir t;
+  copy_program("/bin/sleep", t / "bin/claude");
+  auto fake = start_fake("/bin/sh", {"-c", "trap '' TERM; exec \"$0\" 300", (t / "bin/claude").string()});
+  auto approved = listing_of_only("claude", {fake.pid()});
+  ASSERT_TRUE(approved);
+  auto start = Clock::now();
+  auto r = stop_running_processes_blocking("claude", *approved, false);
   auto took = Clock::now() - start;
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(*r, (StopResult{*approved, {"Claude Code (PID " + std::to_string(fake.pid()) + ")"}, false}));
+  EXPECT_EQ(*r, (StopResult{*approved, {}, false}));
   EXPECT_GE(took, std::chrono::milliseconds(4900));
   EXPECT_LT(took, std::chrono::seconds(7));
+  EXPECT_EQ(fake.child->wait_for(std::chrono::milliseconds(100)).kind, WaitOutcome::Kind::Running);
+}
+
+// The command as the page sends it, for a copy of sleep named like the tool
+// in a PID namespace of its own (where it sees no other tool process) and
+// with no display: the polite stop ends it well within the watch.
+TEST(RealStop, ThroughInvokeWindowlessToolInItsOwnPidNamespaceEndsPolitely) {
+  TempDir t;
+  copy_program("/bin/sleep", t / "bin/claude");
+  const char* script = R"SH(
+"$1" 300 &
+sleeper=$!
+for i in $(seq 200); do
+  listed=$("$2" inspect_running_processes '{"tool":"claude"}')
+  case $listed in *'"pid":'*) break ;; esac
+  sleep 0.05
+done
+echo "$listed"
+"$2" stop_running_processes "{\"tool\":\"claude\",\"approved\":$listed,\"force\":false}"
+wait $sleeper
+echo "exit $?"
+)SH";
+  auto out = create_unnamed_temp_file();
+  ASSERT_TRUE(out) << out.error();
+  std::string invoke = build_dir() + "/tessary-invoke";
+  std::vector<std::string> args{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "unshare", "--pid", "--fork", "--mount-proc"};
+  if (geteuid() != 0) args.push_back("--map-root-user");  // a user namespace lets anyone make one
+  for (std::string arg : {std::string("/bin/sh"), std::string("-c"), std::string(script), std::string("sh"),
+                          (t / "bin/claude").string(), invoke})
+    args.push_back(std::move(arg));
+  auto child = start_process(
+      {"/usr/bin/env", std::move(args), StdioTarget::null(), StdioTarget::file(out->get()), StdioTarget::null()});
+  ASSERT_TRUE(child) << child.error();
+  auto outcome = child->wait_for(std::chrono::seconds(20));
+  ASSERT_EQ(outcome.kind, WaitOutcome::Kind::Finished);
+  EXPECT_EQ(outcome.exit_code, 0);
+  auto text = read_from_start(out->get(), 65536);
+  ASSERT_TRUE(text) << text.error();
+  std::istringstream lines(*text);
+  std::string listed, stopped, ended;
+  std::getline(lines, listed);
+  std::getline(lines, stopped);
+  std::getline(lines, ended);
+  EXPECT_NE(listed.find("\"pid\":2,"), std::string::npos) << listed;  // the namespace's own numbers
+  EXPECT_EQ(stopped, R"({"remaining":[],"errors":[],"changed":false})");
+  EXPECT_EQ(ended, "exit " + std::to_string(128 + SIGTERM));
 }
 
 TEST(RealStop, NoDisplayMeansNoCloseRequest) {
