@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kShellPrefix = "shell:";
 constexpr std::string_view kSetTitle = "shell:set_title";
 constexpr std::string_view kOpenUrl = "shell:open_url";
+constexpr std::string_view kSetLanguage = "shell:set_language";
 
 #ifdef TESSARY_DEV_SERVER
 constexpr std::string_view kDevServerAddress = "http://localhost:1420/";
@@ -42,6 +43,13 @@ void run_set_title(PageCall& call, ShellHost& host) {
   auto title = call.arguments().get("title", decode_string);
   if (!title) return call.responder->reject(title.error());
   host.set_title(*title);
+  call.responder->resolve("null");
+}
+
+void run_set_language(PageCall& call, ShellHost& host) {
+  auto language = call.arguments().get("lang", decode_string);
+  if (!language) return call.responder->reject(language.error());
+  host.set_language(*language);
   call.responder->resolve("null");
 }
 
@@ -111,6 +119,7 @@ void route_page_call(PageCall& call, ShellHost& host) {
   if (starts_with(call.command, kShellPrefix)) {
     if (call.command == kSetTitle) return run_set_title(call, host);
     if (call.command == kOpenUrl) return run_open_url(call, host);
+    if (call.command == kSetLanguage) return run_set_language(call, host);
     return call.responder->reject(fill("Command {} not allowed by ACL", {call.command}));
   }
   if (!command_handler(call)) call.responder->reject(command_not_found(call.command));

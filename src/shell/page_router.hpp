@@ -1,7 +1,7 @@
 // What the page may ask of the shell, kept apart from GTK so it can be tested
 // without a display: which addresses the view may show, which the default
 // browser gets, how a page message is read and answered, and the shell's own
-// two commands (the window title and the address opener).
+// commands (the window title, the address opener, the page's language).
 #pragma once
 
 #include <memory>
@@ -46,6 +46,8 @@ class ShellHost {
  public:
   virtual ~ShellHost() = default;
   virtual void set_title(const std::string& title) = 0;
+  // The document's language, for the shell's own dialogs.
+  virtual void set_language(const std::string& language) = 0;
   virtual Result<void> open_url(const std::string& url) = 0;
 };
 

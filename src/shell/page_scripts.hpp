@@ -12,10 +12,10 @@ inline constexpr const char* kShellMarkerScript = R"JS(
 Object.defineProperty(window, "__TESSARY_SHELL__", { value: Object.freeze({}) });
 )JS";
 
-// Bridge world: carries the page's calls to the native side and back, and
-// hands link clicks meant for a new window (target "_blank", or Ctrl or Shift
-// held) to the default browser when they lead to a web, mail or telephone
-// address.
+// Bridge world: carries the page's calls to the native side and back, tells
+// the shell the document's language, and hands link clicks meant for a new
+// window (target "_blank", or Ctrl or Shift held) to the default browser when
+// they lead to a web, mail or telephone address.
 inline constexpr const char* kBridgeScript = R"JS(
 (() => {
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -41,6 +41,19 @@ inline constexpr const char* kBridgeScript = R"JS(
       document.dispatchEvent(new CustomEvent("tessary:reply", { detail: JSON.stringify({ id, reply }) }));
     });
   });
+
+  // The document's language, for the shell's own dialogs: told at the start
+  // and again whenever the page changes it.
+  let told = null;
+  const tellLanguage = () => {
+    const root = document.documentElement;
+    const lang = root && typeof root.lang === "string" ? root.lang : "";
+    if (lang === told) return;
+    told = lang;
+    send(JSON.stringify({ cmd: "shell:set_language", args: { lang } }));
+  };
+  new MutationObserver(tellLanguage).observe(document, { attributes: true, attributeFilter: ["lang"], subtree: true });
+  document.addEventListener("DOMContentLoaded", tellLanguage);
 
   const external = new Set(["http:", "https:", "mailto:", "tel:"]);
   window.addEventListener("click", (event) => {

@@ -16,6 +16,7 @@
 #include "shell/opener.hpp"
 #include "shell/page_assets.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/script_dialog.hpp"
 
 namespace tessary {
 namespace {
@@ -44,7 +45,9 @@ constexpr const char* kPageAddress = "tessary://localhost/";
 class GtkShellHost : public ShellHost {
  public:
   GtkWidget* window = nullptr;
+  std::string language;
   void set_title(const std::string& title) override { gtk_window_set_title(GTK_WINDOW(window), title.c_str()); }
+  void set_language(const std::string& page_language) override { language = page_language; }
   Result<void> open_url(const std::string& url) override { return open_in_default_browser(url); }
 };
 
@@ -189,6 +192,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  return present_script_dialog(GTK_WINDOW(app.window), dialog, app.host.language);
+}
+
 // ---- start failures and the end ----
 
 void on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
@@ -319,6 +327,7 @@ void run_app(int argc, char** argv) {
   g_signal_connect(app.view, "load-failed", G_CALLBACK(on_load_failed), &app);
   g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(app.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
+  g_signal_connect(app.view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
 
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   app.host.window = app.window;

@@ -69,11 +69,13 @@ export function held() {
 
 // Opens the page with `answers`: command name -> value, or function(args)
 // giving a value or a promise (a thrown text is a rejection). Every call is
-// recorded with its argument text as the page sent it.
+// recorded with its argument text as the page sent it; the languages the
+// shell's bridge script tells (shell:set_language) are kept apart.
 export async function openPage(browser, { answers = {}, manifest = null, locale = "en", storage = {} } = {}) {
   const page = await browser.context.newPage();
   const calls = [];
   const opened = [];
+  const languages = [];
   const defaults = {
     detect_tools: [],
     load_saved_key: null,
@@ -89,6 +91,10 @@ export async function openPage(browser, { answers = {}, manifest = null, locale 
   };
   await page.exposeFunction("__standInBridge", async (message) => {
     const { cmd, args } = JSON.parse(message);
+    if (cmd === "shell:set_language") {
+      languages.push(args.lang);
+      return JSON.stringify({ ok: true, value: null });
+    }
     const argsText = message.includes('"args":') ? message.slice(message.indexOf('"args":') + 7, -1) : null;
     calls.push({ cmd, args, argsText });
     const answer = cmd in answers ? answers[cmd] : defaults[cmd];
@@ -130,5 +136,5 @@ export async function openPage(browser, { answers = {}, manifest = null, locale 
     throw e;
   });
   await page.goto(APP);
-  return { page, calls, opened };
+  return { page, calls, opened, languages };
 }

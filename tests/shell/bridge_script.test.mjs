@@ -1,5 +1,6 @@
 // The shell's bridge-world script (src/shell/page_scripts.hpp), run in a VM
-// against a fake page: the link-click rule and the relay of page calls.
+// against a fake page: the link-click rule, the relay of page calls and the
+// document's language told to the shell.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
@@ -19,8 +20,18 @@ function fakePage() {
       this.detail = init && init.detail;
     }
   }
+  const observers = [];
+  class MutationObserver {
+    constructor(callback) {
+      this.callback = callback;
+    }
+    observe(target, options) {
+      observers.push({ target, options, callback: this.callback });
+    }
+  }
   const document = {
     baseURI: "tessary://localhost/",
+    documentElement: { lang: "ko" },
     addEventListener: on("document"),
     dispatchEvent(event) {
       if (event.type === "tessary:reply") replies.push(JSON.parse(event.detail));
@@ -40,7 +51,7 @@ function fakePage() {
       },
     },
   };
-  vm.runInNewContext(script, { window, document, CustomEvent, URL, JSON, Set, String });
+  vm.runInNewContext(script, { window, document, CustomEvent, MutationObserver, URL, JSON, Set, String });
 
   const click = (link, init = {}) => {
     let prevented = false;
@@ -58,7 +69,13 @@ function fakePage() {
     for (const fn of listeners.window.click || []) fn(event);
     return prevented;
   };
-  return { document, CustomEvent, posted, replies, click };
+  // The page sets <html lang>: what the script's observer is told.
+  const setLang = (lang) => {
+    document.documentElement.lang = lang;
+    for (const o of observers) if (o.options.attributeFilter.includes("lang")) o.callback([]);
+  };
+  const loaded = () => document.dispatchEvent(new CustomEvent("DOMContentLoaded"));
+  return { document, CustomEvent, posted, replies, click, setLang, loaded };
 }
 
 const link = (href, target = "") => ({ target, getAttribute: (name) => (name === "href" ? href : null) });
@@ -112,4 +129,24 @@ test("page calls are relayed unchanged and answered with their id", async () => 
     page.document.dispatchEvent(new page.CustomEvent("tessary:call", { detail }));
   await settle();
   assert.equal(page.posted.length, 1, "only a readable message string is relayed");
+});
+
+test("the document's language is told at the start and on every change, once each", async () => {
+  const page = fakePage();
+  page.setLang("ko"); // the page's start script, before the document has loaded
+  page.loaded();
+  page.setLang("en");
+  page.setLang("en");
+  page.setLang("ko");
+  await settle();
+  assert.deepEqual(
+    page.posted.map((m) => JSON.parse(m)),
+    ["ko", "en", "ko"].map((lang) => ({ cmd: "shell:set_language", args: { lang } })),
+  );
+  assert.deepEqual(page.replies, [], "nothing goes back to the page");
+
+  const quiet = fakePage();
+  quiet.loaded(); // a document whose language no script set
+  await settle();
+  assert.deepEqual(quiet.posted.map((m) => JSON.parse(m)), [{ cmd: "shell:set_language", args: { lang: "ko" } }]);
 });

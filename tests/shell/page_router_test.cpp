@@ -94,8 +94,10 @@ TEST(BridgeMessage, RepliesAreOneEnvelope) {
 struct FakeHost : ShellHost {
   std::vector<std::string> titles;
   std::vector<std::string> opened;
+  std::vector<std::string> languages;
   bool fail_open = false;
   void set_title(const std::string& title) override { titles.push_back(title); }
+  void set_language(const std::string& language) override { languages.push_back(language); }
   Result<void> open_url(const std::string& url) override {
     opened.push_back(url);
     if (fail_open) return err("Could not open the address: no handler");
@@ -145,6 +147,9 @@ TEST(Routing, ShellCommandsAndRefusals) {
        "invalid args `url` for command `shell:open_url`: command shell:open_url missing required key url"},
       {"shell:set_title", R"({"title":5})", false,
        "invalid args `title` for command `shell:set_title`: invalid type: integer `5`, expected a string"},
+      {"shell:set_language", R"({"lang":"ko"})", true, "null"},
+      {"shell:set_language", R"({"lang":null})", false,
+       "invalid args `lang` for command `shell:set_language`: invalid type: null, expected a string"},
       {"shell:set_size", R"({"width":1})", false, "Command shell:set_size not allowed by ACL"},
       {"shell:close", nullptr, false, "Command shell:close not allowed by ACL"},
       {"nope", nullptr, false, "Command nope not found"},
@@ -158,6 +163,14 @@ TEST(Routing, ShellCommandsAndRefusals) {
     EXPECT_EQ(a.resolved, c.resolved) << c.command;
     EXPECT_EQ(a.payload, c.payload) << c.command;
   }
+}
+
+TEST(Routing, TheLanguageReachesTheHostAsSent) {
+  FakeHost host;
+  route(host, "shell:set_language", R"({"lang":"ko"})");
+  route(host, "shell:set_language", R"({"lang":""})");
+  route(host, "shell:set_language", R"({"lang":5})");
+  EXPECT_EQ(host.languages, (std::vector<std::string>{"ko", ""}));
 }
 
 TEST(Routing, RefusedAddressesNeverReachTheHost) {
