@@ -566,3 +566,116 @@ test("every step of both flows at the default and the smallest window, in both l
     await session.end();
   }
 });
+
+// ---- the window keeps painting and answering while a tool hangs ----
+
+// A claude whose version check never answers (the app ends it after 5 s).
+function hangingClaude(root) {
+  const bin = join(root, "hanging-bin");
+  mkdirSync(bin, { recursive: true });
+  writeFileSync(join(bin, "claude"), "#!/bin/sh\nexec sleep 300\n");
+  chmodSync(join(bin, "claude"), 0o755);
+  return bin;
+}
+
+// The colour of one point of a window, from the X server: "r,g,b".
+async function pixelOf(windowId, x, y) {
+  const { stdout } = await run("convert", [`x:${windowId}`, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:-"], {
+    env: { ...process.env, DISPLAY: env.DISPLAY },
+  });
+  const [r, g, b] = stdout.match(/\d+/g).map(Number);
+  return `${r},${g},${b}`;
+}
+
+// The three tools' cards say "checking" until detection answers.
+const stillChecking = (session) =>
+  session.execute("return document.querySelectorAll('.tool-grid .badge-muted').length === 3;");
+
+test("while a tool's version check hangs, the wizard paints in its checking state and the window answers", async () => {
+  const slowDriver = await startDriver({ ...env, PATH: `${hangingClaude(home)}:${env.PATH}` });
+  const session = await Session.create(slowDriver.base, app);
+  try {
+    await waitFor("the wizard", () => session.execute("return !!document.querySelector('.tool-grid .tool-card');"), { every: 50 });
+    assert.equal(await stillChecking(session), true, "the wizard shows before detection answers");
+    // The window answers meanwhile: a native command, the window's size, its paint.
+    assert.ok("resolved" in (await session.invoke("load_settings")));
+    const [window] = await appWindows();
+    assert.deepEqual([window.width, window.height], [880, 740]);
+    assert.equal(await pixelOf(window.id, 60, 450), "255,255,255", "the wizard card is painted");
+    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-checking.png")]);
+    assert.equal(await stillChecking(session), true, "all of this while the check still hangs");
+
+    // After its 5 s the check gives up: claude is there, without a version.
+    await waitFor("detection", async () => !(await stillChecking(session)), { timeout: 20000 });
+    const claude = await session.execute(`
+      const card = [...document.querySelectorAll(".tool-grid .tool-card")].find((c) => c.querySelector(".tool-name").innerText === "Claude Code");
+      return card.querySelector(".badge").className;`);
+    assert.match(claude, /badge-ok/);
+  } finally {
+    await session.end();
+    slowDriver.stop();
+  }
+});
+
+// ---- the page's script dialogs are the app's own ----
+
+// The app's dialogs over its window: top-level windows of the app that are
+// transient for another one.
+async function appDialogs() {
+  const dialogs = [];
+  for (const w of await appWindows()) {
+    const { stdout } = await run("xprop", ["-display", env.DISPLAY, "-id", w.id, "WM_TRANSIENT_FOR"]);
+    const owner = stdout.match(/window id # (0x[0-9a-f]+)/)?.[1];
+    if (owner) dialogs.push({ ...w, owner });
+  }
+  return dialogs;
+}
+
+const xdotool = (...args) => run("xdotool", args, { env: { ...process.env, DISPLAY: env.DISPLAY } });
+
+// Opens the page's confirm (or alert) box, checks and photographs the shell's
+// dialog for it, answers it with a key and gives the page's answer.
+async function answerScriptDialog(session, { kind, message, key, title, shot }) {
+  await session.execute(
+    `window.__dialogAnswer = undefined;
+     setTimeout(() => { window.__dialogAnswer = String(window[args[0]](args[1])); }, 0);
+     return true;`,
+    kind,
+    message,
+  );
+  // WebKit knows the box as the page's own: WebDriver reads its text.
+  await waitFor("the dialog's text", async () => (await session.send("GET", "/alert/text").catch(() => null)) === message);
+  const [dialog] = await waitFor("the shell's dialog", async () => {
+    const found = await appDialogs();
+    return found.length ? found : null;
+  });
+  const main = (await appWindows()).find((w) => w.id !== dialog.id);
+  assert.equal(dialog.title, title, "titled as the window");
+  assert.equal(Number(dialog.owner), Number(main.id), "over the app's window");
+  await sleep(200);
+  await run("import", ["-display", env.DISPLAY, "-window", dialog.id, join(artifacts, shot)]);
+  await xdotool("windowfocus", "--sync", dialog.id);
+  await xdotool("key", "--clearmodifiers", key);
+  await waitFor("the dialog to close", async () => (await appDialogs()).length === 0);
+  return waitFor("the page's answer", () => session.execute("return window.__dialogAnswer;"));
+}
+
+test("a script dialog is the app's own: the window's title, buttons in the page's language", async () => {
+  const session = await startApp();
+  try {
+    for (const [lang, title, message] of [
+      ["ko", KO_TITLE, "이미 등록된 tessary MCP 서버를 바꿀까요?"],
+      ["en", EN_TITLE, "Replace the tessary MCP server already registered?"],
+    ]) {
+      await session.execute("window.__tessaryTest.setPageLocale(args[0]); return true;", lang);
+      await waitFor(`the ${lang} title`, async () => (await appWindows())[0]?.title === title);
+      const shot = (kind) => `shell-script-dialog-${kind}-${lang}.png`;
+      // Enter takes the accept button, Escape cancels, as in a browser.
+      assert.equal(await answerScriptDialog(session, { kind: "confirm", message, key: "Return", title, shot: shot("confirm") }), "true");
+      assert.equal(await answerScriptDialog(session, { kind: "confirm", message, key: "Escape", title, shot: shot("confirm") }), "false");
+      assert.equal(await answerScriptDialog(session, { kind: "alert", message, key: "Return", title, shot: shot("alert") }), "undefined");
+    }
+  } finally {
+    await session.end();
+  }
+});
