@@ -13,7 +13,7 @@ namespace tessary {
 const ArgValue* ArgValue::find(std::string_view key) const {
   if (kind != Kind::Object) return nullptr;
   for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (it->first == key) return &it->second;
+    if (it->key == key) return &it->value;
   return nullptr;
 }
 
@@ -25,6 +25,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
   ArgValue root;
   std::string error;
+  bool too_deep = false;
 
   bool null() override { return put(ArgValue{}); }
   bool boolean(bool b) override {
@@ -69,7 +70,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     return open(std::move(v));
   }
   bool key(string_t& k) override {
-    stack_.back()->members.emplace_back(std::move(k), ArgValue{});
+    stack_.back()->members.push_back({std::move(k), ArgValue{}});
     return true;
   }
   bool end_object() override {
@@ -99,13 +100,17 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       top->items.emplace_back();
       return &top->items.back();
     }
-    return &top->members.back().second;
+    return &top->members.back().value;
   }
   bool put(ArgValue v) {
     *slot() = std::move(v);
     return true;
   }
   bool open(ArgValue v) {
+    if (stack_.size() >= kMaxArgDepth) {
+      too_deep = true;
+      return false;
+    }
     ArgValue* s = slot();
     *s = std::move(v);
     stack_.push_back(s);
@@ -143,11 +148,36 @@ std::string display_float(double f) {
   return (neg ? "-" : "") + out;
 }
 
+// The byte, counted from 1 as the reader counts, of the first array or
+// object that opens deeper than the limit. The reader accepted all text
+// before it, so strings are all there is to step over.
+size_t too_deep_at(std::string_view text) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxArgDepth) return i + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
 }  // namespace
 
 Result<ArgValue> parse_arg_json(std::string_view text) {
   TreeBuilder builder;
   bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  if (builder.too_deep) return err("invalid JSON at byte " + std::to_string(too_deep_at(text)));
   if (!ok) return err(builder.error.empty() ? "invalid JSON" : builder.error);
   return std::move(builder.root);
 }

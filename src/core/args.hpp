@@ -15,6 +15,13 @@
 
 namespace tessary {
 
+// How deep arrays and objects may nest in command arguments, as in the JSON
+// reader. Deeper text is refused, so copying or destroying a tree recurses
+// at most this far.
+inline constexpr size_t kMaxArgDepth = 256;
+
+struct ArgMember;
+
 struct ArgValue {
   enum class Kind { Null, Bool, Unsigned, Negative, Float, String, Array, Object };
   Kind kind = Kind::Null;
@@ -25,14 +32,22 @@ struct ArgValue {
   std::string text;
   std::vector<ArgValue> items;
   // In document order; a key given twice appears twice.
-  std::vector<std::pair<std::string, ArgValue>> members;
+  std::vector<ArgMember> members;
 
   // The member of an object under `key` (the last one when repeated), or null.
   const ArgValue* find(std::string_view key) const;
   bool is_object() const { return kind == Kind::Object; }
 };
 
+// A plain struct, not std::pair: a pair's constructors ask for traits of
+// ArgValue while ArgValue is still incomplete, which clang refuses.
+struct ArgMember {
+  std::string key;
+  ArgValue value;
+};
+
 // Parses JSON text; the error names the position but never quotes the input.
+// Nesting deeper than kMaxArgDepth fails like any other invalid text.
 Result<ArgValue> parse_arg_json(std::string_view text);
 
 // "null", "boolean `true`", "integer `5`", "floating point `1.5`",

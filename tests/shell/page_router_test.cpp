@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/repeat.hpp"
+
 namespace tessary {
 namespace {
 
@@ -82,6 +84,28 @@ TEST(BridgeMessage, ReadsTheCommandAndItsArguments) {
 
   for (const char* bad : {"", "nope", "[]", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":null})"})
     EXPECT_FALSE(parse_bridge_message(bad)) << bad;
+}
+
+// The message's own object is the first level of the limit.
+TEST(BridgeMessage, DeeplyNestedArgumentsAreRefusedByTheDecoder) {
+  using testing::repeat;
+  const std::string head = R"({"cmd":"load_settings","args":)";
+  const struct {
+    const char* name;
+    std::string args;
+    size_t too_deep_at;  // the byte, within args, of the first container past the limit
+  } cases[] = {
+      {"arrays", repeat("[", 100'000) + repeat("]", 100'000), kMaxArgDepth},
+      {"objects", repeat(R"({"a":)", 100'000) + "1" + repeat("}", 100'000), 5 * (kMaxArgDepth - 1) + 1},
+      {"unclosed arrays", repeat("[", 100'000), kMaxArgDepth},
+  };
+  for (const auto& c : cases) {
+    auto m = parse_bridge_message(head + c.args + "}");
+    ASSERT_FALSE(m) << c.name;
+    EXPECT_EQ(m.error(), "unreadable page message: invalid JSON at byte " +
+                             std::to_string(head.size() + c.too_deep_at))
+        << c.name;
+  }
 }
 
 TEST(BridgeMessage, RepliesAreOneEnvelope) {
