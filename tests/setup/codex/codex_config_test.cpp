@@ -161,6 +161,33 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
   }
 }
 
+// Keys starting with characters from each range that toml++ 3.3's white-space
+// test got wrong (it reached an unreachable point there) are edited exactly as
+// ASCII keys in their place.
+TEST_F(CodexConfig, KeysInOtherScriptsAreEditedAsAsciiKeysAre) {
+  const std::pair<std::string_view, std::string_view> keys[] = {
+      {"ключ", "key_a"}, {"\u0389", "key_b"}, {"Ա", "key_c"}, {"ぁ", "key_d"}, {"\uFB50", "key_e"},
+      {"профиль", "table_a"}};
+  auto as_ascii = [&](std::string text) {
+    for (const auto& [other, ascii] : keys)
+      for (size_t at; (at = text.find(other)) != std::string::npos;) text.replace(at, other.size(), ascii);
+    return text;
+  };
+  const std::string before =
+      "ключ = \"x\"\n\u0389 = 1\nԱ.ぁ = true\n\n[профиль]\n\uFB50 = \"o3\"\n[model_providers.tessary]\nname = \"x\"\n";
+  write_file(config(), as_ascii(before));
+  auto ascii = apply();
+  ASSERT_TRUE(ascii.ok()) << ascii.error();
+  const std::string ascii_after = config_text();
+  fs::remove_all(codex_dir());
+
+  write_file(config(), before);
+  auto other = apply();
+  ASSERT_TRUE(other.ok()) << other.error();
+  EXPECT_NE(config_text(), ascii_after);
+  EXPECT_EQ(as_ascii(config_text()), ascii_after);
+}
+
 TEST_F(CodexConfig, ValuesAreWrittenAsStringsThatAddNoKeys) {
   std::string key = "k\"\nbase_url = \"http://evil.example\"\n#";
   auto r = write_codex_config(kBase, key, "m\"1", true, {}, {});
@@ -179,6 +206,10 @@ TEST_F(CodexConfig, RefusalsWriteNothing) {
     const char* error;
   } cases[] = {
       {"not TOML", "model = \n", "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요."},
+      {"a line starting with a character that starts no key", "\u00A1 = 1\n",
+       "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요."},
+      {"a table header without a key", "[\nmodel = \"x\"\n",
+       "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요."},
       {"inline model_providers", "model_providers = { tessary = { name = \"x\" } }\n",
        "model_providers가 테이블이 아닙니다"},
       {"model_providers a value", "model_providers = \"x\"\n", "model_providers가 테이블이 아닙니다"},
