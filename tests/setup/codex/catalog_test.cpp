@@ -25,7 +25,9 @@ ModelInfo info(std::string id, json fields = json::object(), std::map<std::strin
   return ModelInfo{std::move(id), std::move(fields), std::move(flags), off, std::nullopt};
 }
 
-json builtin_list(json models) { return json{{"models", std::move(models)}}; }
+// A list, never a json: `{entry}` would be a copy of entry under clang and an
+// array under GCC.
+json builtin_list(std::vector<json> models) { return json{{"models", std::move(models)}}; }
 
 struct Built {
   json entries;
