@@ -1,6 +1,6 @@
 // The URL parser and both endpoint normalisers, on the same text. A parsed
-// URL's serialisation parses again to itself; the gateway's normal form is
-// stable under its own base ("/v1" added back); an MCP address that was
+// URL's serialisation parses again to itself; the gateway's two addresses
+// come back the same from its "/v1" base; an MCP address that was
 // accepted is accepted again as itself and is a URL of that same text.
 #include <cstdint>
 #include <cstdlib>
@@ -30,9 +30,11 @@ void url_round_trip(std::string_view text) {
 }
 
 void gateway_endpoint(std::string_view text) {
-  const std::string normal = normalize_endpoint(text);
-  FUZZ_CHECK(!normal.ends_with("/"));
-  FUZZ_CHECK(normalize_endpoint(normal + "/v1") == normal);
+  const GatewayUrls urls = gateway_urls(text);
+  FUZZ_CHECK(urls.endpoint == normalize_endpoint(text) && urls.v1_base == urls.endpoint + "/v1");
+  FUZZ_CHECK(!urls.endpoint.ends_with("/"));
+  const GatewayUrls again = gateway_urls(urls.v1_base);
+  FUZZ_CHECK(again.endpoint == urls.endpoint && again.v1_base == urls.v1_base);
 }
 
 void mcp_endpoint(std::string_view text) {
