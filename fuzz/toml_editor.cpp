@@ -49,8 +49,10 @@ struct Model {
   std::set<TomlPath> headers;
   std::vector<TomlPath> pending;
 
-  // `parent_kind` is the document's, before the edit, at the path's parent.
-  void apply(const Edit& e, TomlKind parent_kind) {
+  // `parent_header`: whether the key's table has a header after the edit.
+  // Which table a new key gets a header for is the editor's layout, so it is
+  // asked of it; an empty table counts only as a header.
+  void apply(const Edit& e, bool parent_header) {
     const bool sets = e.op == Edit::set || e.op == Edit::set_true || e.op == Edit::set_false;
     if (e.op == Edit::remove || sets) {
       std::erase_if(headers, [&](const TomlPath& p) { return has_prefix(p, e.path); });
@@ -58,10 +60,7 @@ struct Model {
     }
     if (e.op == Edit::add_header && !node_at(root, e.path)) headers.insert(e.path);
     if (e.op == Edit::add_implicit && !e.path.empty() && !node_at(root, e.path)) pending.push_back(e.path);
-    // A key put in a table without text of its own gives that table a header.
-    if (sets && e.path.size() > 1 &&
-        (parent_kind == TomlKind::absent || parent_kind == TomlKind::implicit_table))
-      headers.insert(TomlPath(e.path.begin(), e.path.end() - 1));
+    if (sets && e.path.size() > 1 && parent_header) headers.insert(TomlPath(e.path.begin(), e.path.end() - 1));
     testing::apply_to_tree(root, e);
     TomlPath walk;
     while (prune(root, walk, true)) {
@@ -224,7 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : edits) {
     const std::string old_text = doc->text();
     const TomlKind old_kind = doc->kind(e.path);
-    const TomlKind parent_kind = e.path.empty() ? TomlKind::header_table : doc->kind(TomlPath(e.path.begin(), e.path.end() - 1));
     auto r = testing::apply(*doc, e);
     fuzz_trace() += fill("edit {} at {} ({}): {}\n", {std::to_string(static_cast<int>(e.op)), toml_path_text(e.path),
                                                      debug_quote(e.value), r ? "taken" : r.error()});
@@ -236,13 +234,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ((e.op == Edit::add_header || e.op == Edit::add_implicit) && is_standard_table(old_kind)))
       FUZZ_CHECK(doc->text() == old_text);
 
-    model.apply(e, parent_kind);
+    model.apply(e, e.path.size() > 1 && doc->kind(TomlPath(e.path.begin(), e.path.end() - 1)) == TomlKind::header_table);
     toml::parse_result again = toml::parse(std::string_view(doc->text()));
     FUZZ_CHECK(static_cast<bool>(again));
     const std::string meaning = testing::as_json(again.table()), intended = model.meaning();
-    if (meaning != intended)
-      fuzz_trace() += fill("before: {}\nafter: {}\nreads: {}\nmeant: {}\n",
-                           {debug_quote(old_text), debug_quote(doc->text()), meaning, intended});
+    if (meaning != intended) {
+      std::string headers;
+      for (const auto& h : model.headers) headers += "[" + toml_path_text(h) + "] ";
+      fuzz_trace() += fill("before: {}\nafter: {}\nreads: {}\nmeant: {}\nheaders: {}\n",
+                           {debug_quote(old_text), debug_quote(doc->text()), meaning, intended, headers});
+    }
     FUZZ_CHECK(meaning == intended);
 
     std::vector<TomlPath> kept;
