@@ -87,6 +87,7 @@ inline InvokeResult run_invoke(const std::vector<std::string>& argv_tail,
       if (fds[i].fd < 0 || !fds[i].revents) continue;
       char buf[4096];
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
       if (n > 0) {
         sinks[i]->append(buf, static_cast<size_t>(n));
       } else {
