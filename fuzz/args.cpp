@@ -30,14 +30,19 @@ size_t depth(const json& j) {
 
 bool same(const ArgValue& v, const json& j) {
   switch (v.kind) {
-    case ArgValue::Kind::Null: return j.is_null();
-    case ArgValue::Kind::Bool: return j.is_boolean() && j.get<bool>() == v.boolean;
+    case ArgValue::Kind::Null:
+      return j.is_null();
+    case ArgValue::Kind::Bool:
+      return j.is_boolean() && j.get<bool>() == v.boolean;
     case ArgValue::Kind::Unsigned:
       return (j.is_number_unsigned() || (j.is_number_integer() && j.get<int64_t>() >= 0)) &&
              j.get<uint64_t>() == v.unsigned_value;
-    case ArgValue::Kind::Negative: return j.is_number_integer() && j.get<int64_t>() == v.negative_value;
-    case ArgValue::Kind::Float: return j.is_number_float() && j.get<double>() == v.float_value;
-    case ArgValue::Kind::String: return j.is_string() && j.get_ref<const std::string&>() == v.text;
+    case ArgValue::Kind::Negative:
+      return j.is_number_integer() && j.get<int64_t>() == v.negative_value;
+    case ArgValue::Kind::Float:
+      return j.is_number_float() && j.get<double>() == v.float_value;
+    case ArgValue::Kind::String:
+      return j.is_string() && j.get_ref<const std::string&>() == v.text;
     case ArgValue::Kind::Array:
       if (!j.is_array() || j.size() != v.items.size()) return false;
       for (size_t i = 0; i < v.items.size(); ++i)
@@ -68,10 +73,10 @@ void decode_all(const ArgValue& v) {
   FUZZ_CHECK(decode_u64(v).ok() == (v.kind == ArgValue::Kind::Unsigned));
   FUZZ_CHECK(decode_u32(v).ok() == (v.kind == ArgValue::Kind::Unsigned && v.unsigned_value <= UINT32_MAX));
   (void)decode_optional_string_list(v);
-  auto record = decode_record<Sample>(v, "Sample",
-                                      {field("name", &Sample::name, decode_string),
-                                       field("count", &Sample::count, decode_u32, true),
-                                       field("on", &Sample::on, decode_bool, true)});
+  auto record = decode_record<Sample>(
+      v, "Sample",
+      {field("name", &Sample::name, decode_string), field("count", &Sample::count, decode_u32, true),
+       field("on", &Sample::on, decode_bool, true)});
   if (!record) FUZZ_CHECK(!record.error().empty());
   CommandArgs args("sample", &v);
   auto name = args.get<std::string>("name", decode_string);

@@ -12,11 +12,10 @@ inline std::string& fuzz_trace() {
   return notes;
 }
 
-#define FUZZ_CHECK(condition)                                                                \
-  do {                                                                                       \
-    if (!(condition)) {                                                                      \
-      std::fprintf(stderr, "%s%s:%d: property failed: %s\n", fuzz_trace().c_str(), __FILE__, \
-                   __LINE__, #condition);                                                    \
-      std::abort();                                                                          \
-    }                                                                                        \
+#define FUZZ_CHECK(condition)                                                                                       \
+  do {                                                                                                              \
+    if (!(condition)) {                                                                                             \
+      std::fprintf(stderr, "%s%s:%d: property failed: %s\n", fuzz_trace().c_str(), __FILE__, __LINE__, #condition); \
+      std::abort();                                                                                                 \
+    }                                                                                                               \
   } while (false)

@@ -171,13 +171,26 @@ void paths(const toml::table& table, TomlPath& path, std::vector<TomlPath>& out)
 }
 
 const std::vector<TomlPath> kFixedPaths = {
-    {}, {"model"}, {"model_providers", "tessary"}, {"model_providers", "tessary", "name"},
-    {"ключ"}, {"a b"}, {""}, {"a", "b", "c"},
+    {},   {"model"},       {"model_providers", "tessary"}, {"model_providers", "tessary", "name"}, {"ключ"}, {"a b"},
+    {""}, {"a", "b", "c"},
 };
 
 const std::vector<std::string> kValues = {
-    "", "x", "gpt-5", "a\"b", "back\\slash", "line\nbreak\r\n", "tab\there", std::string("\x00\x01\x7F", 3),
-    "é 한", "'''", "\"\"\"", "# not a comment", "[t]", "\xFF", "x\"\ninjected = 1",
+    "",
+    "x",
+    "gpt-5",
+    "a\"b",
+    "back\\slash",
+    "line\nbreak\r\n",
+    "tab\there",
+    std::string("\x00\x01\x7F", 3),
+    "é 한",
+    "'''",
+    "\"\"\"",
+    "# not a comment",
+    "[t]",
+    "\xFF",
+    "x\"\ninjected = 1",
 };
 
 std::vector<Edit> script(std::string_view bytes, const toml::table& start) {
@@ -209,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!tree) {
     const auto& begin = tree.error().source().begin;
     FUZZ_CHECK(!doc.ok() && doc.error() == fill("invalid TOML at line {} column {}",
-                                           {std::to_string(begin.line), std::to_string(begin.column)}));
+                                                {std::to_string(begin.line), std::to_string(begin.column)}));
     return 0;
   }
   FUZZ_CHECK(doc.ok() && doc->text() == text);
@@ -225,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TomlKind old_kind = doc->kind(e.path);
     auto r = testing::apply(*doc, e);
     fuzz_trace() += fill("edit {} at {} ({}): {}\n", {std::to_string(static_cast<int>(e.op)), toml_path_text(e.path),
-                                                     debug_quote(e.value), r ? "taken" : r.error()});
+                                                      debug_quote(e.value), r ? "taken" : r.error()});
     if (!r) {
       FUZZ_CHECK(!r.error().empty() && doc->text() == old_text);
       continue;
@@ -234,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ((e.op == Edit::add_header || e.op == Edit::add_implicit) && is_standard_table(old_kind)))
       FUZZ_CHECK(doc->text() == old_text);
 
-    model.apply(e, e.path.size() > 1 && doc->kind(TomlPath(e.path.begin(), e.path.end() - 1)) == TomlKind::header_table);
+    model.apply(e,
+                e.path.size() > 1 && doc->kind(TomlPath(e.path.begin(), e.path.end() - 1)) == TomlKind::header_table);
     toml::parse_result again = toml::parse(std::string_view(doc->text()));
     FUZZ_CHECK(static_cast<bool>(again));
     const std::string meaning = testing::as_json(again.table()), intended = model.meaning();

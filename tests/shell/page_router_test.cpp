@@ -102,8 +102,7 @@ TEST(BridgeMessage, DeeplyNestedArgumentsAreRefusedByTheDecoder) {
   for (const auto& c : cases) {
     auto m = parse_bridge_message(head + c.args + "}");
     ASSERT_FALSE(m) << c.name;
-    EXPECT_EQ(m.error(), "unreadable page message: invalid JSON at byte " +
-                             std::to_string(head.size() + c.too_deep_at))
+    EXPECT_EQ(m.error(), "unreadable page message: invalid JSON at byte " + std::to_string(head.size() + c.too_deep_at))
         << c.name;
   }
 }

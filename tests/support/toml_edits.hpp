@@ -39,10 +39,18 @@ inline void apply_to_tree(toml::table& root, const Edit& e) {
   }
   const std::string& key = e.path.back();
   switch (e.op) {
-    case Edit::set: table->insert_or_assign(key, e.value); break;
-    case Edit::set_true: table->insert_or_assign(key, true); break;
-    case Edit::set_false: table->insert_or_assign(key, false); break;
-    case Edit::remove: table->erase(key); break;
+    case Edit::set:
+      table->insert_or_assign(key, e.value);
+      break;
+    case Edit::set_true:
+      table->insert_or_assign(key, true);
+      break;
+    case Edit::set_false:
+      table->insert_or_assign(key, false);
+      break;
+    case Edit::remove:
+      table->erase(key);
+      break;
     case Edit::add_header:
     case Edit::add_implicit:
       if (!table->get(key)) table->insert(key, toml::table{});
@@ -52,12 +60,18 @@ inline void apply_to_tree(toml::table& root, const Edit& e) {
 
 inline Result<void> apply(TomlDocument& doc, const Edit& e) {
   switch (e.op) {
-    case Edit::set: return doc.set_string(e.path, e.value);
-    case Edit::set_true: return doc.set_bool(e.path, true);
-    case Edit::set_false: return doc.set_bool(e.path, false);
-    case Edit::remove: return doc.remove(e.path);
-    case Edit::add_header: return doc.add_table(e.path, TomlTableStyle::header);
-    case Edit::add_implicit: return doc.add_table(e.path, TomlTableStyle::implicit);
+    case Edit::set:
+      return doc.set_string(e.path, e.value);
+    case Edit::set_true:
+      return doc.set_bool(e.path, true);
+    case Edit::set_false:
+      return doc.set_bool(e.path, false);
+    case Edit::remove:
+      return doc.remove(e.path);
+    case Edit::add_header:
+      return doc.add_table(e.path, TomlTableStyle::header);
+    case Edit::add_implicit:
+      return doc.add_table(e.path, TomlTableStyle::implicit);
   }
   return Ok{};
 }

@@ -165,9 +165,9 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
 // test got wrong (it reached an unreachable point there) are edited exactly as
 // ASCII keys in their place.
 TEST_F(CodexConfig, KeysInOtherScriptsAreEditedAsAsciiKeysAre) {
-  const std::pair<std::string_view, std::string_view> keys[] = {
-      {"ключ", "key_a"}, {"\u0389", "key_b"}, {"Ա", "key_c"}, {"ぁ", "key_d"}, {"\uFB50", "key_e"},
-      {"профиль", "table_a"}};
+  const std::pair<std::string_view, std::string_view> keys[] = {{"ключ", "key_a"},   {"\u0389", "key_b"},
+                                                                {"Ա", "key_c"},      {"ぁ", "key_d"},
+                                                                {"\uFB50", "key_e"}, {"профиль", "table_a"}};
   auto as_ascii = [&](std::string text) {
     for (const auto& [other, ascii] : keys)
       for (size_t at; (at = text.find(other)) != std::string::npos;) text.replace(at, other.size(), ascii);
