@@ -20,11 +20,11 @@
 
 // toml++ 3.3's generated is_non_ascii_horizontal_whitespace reaches
 // __builtin_unreachable() for any character in U+00A1-U+0499, U+2C5E-U+3057
-// or U+FB26-U+FEFE that is no white space (a line starting with a Cyrillic,
-// Greek or Armenian letter, say). Its generated functions all return bool, and
-// none of those characters is white space, so in that one header an
-// unreachable point answers false, as later versions of the function do. The
-// header is guarded by #pragma once: toml.h's own include of it is skipped.
+// or U+FB26-U+FEFE but U+3000 (a line starting with an accented Latin, a
+// Greek or a Cyrillic letter, say). None of them is white space, and the
+// generated functions all return bool, so in that one header an unreachable
+// point answers false: the right answer wherever it is reached. The header is
+// guarded by #pragma once, so toml.h's own include of it is skipped.
 #include <toml++/impl/version.h>
 #if TOML_LIB_MAJOR == 3 && TOML_LIB_MINOR <= 3
 #pragma push_macro("TOML_UNREACHABLE")

@@ -166,7 +166,7 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
 // ASCII keys in their place.
 TEST_F(CodexConfig, KeysInOtherScriptsAreEditedAsAsciiKeysAre) {
   const std::pair<std::string_view, std::string_view> keys[] = {{"ключ", "key_a"},   {"\u0389", "key_b"},
-                                                                {"Ա", "key_c"},      {"ぁ", "key_d"},
+                                                                {"À", "key_c"},      {"ぁ", "key_d"},
                                                                 {"\uFB50", "key_e"}, {"профиль", "table_a"}};
   auto as_ascii = [&](std::string text) {
     for (const auto& [other, ascii] : keys)
@@ -174,7 +174,7 @@ TEST_F(CodexConfig, KeysInOtherScriptsAreEditedAsAsciiKeysAre) {
     return text;
   };
   const std::string before =
-      "ключ = \"x\"\n\u0389 = 1\nԱ.ぁ = true\n\n[профиль]\n\uFB50 = \"o3\"\n[model_providers.tessary]\nname = \"x\"\n";
+      "ключ = \"x\"\n\u0389 = 1\nぁ.À = true\n\n[профиль]\n\uFB50 = \"o3\"\n[model_providers.tessary]\nname = \"x\"\n";
   write_file(config(), as_ascii(before));
   auto ascii = apply();
   ASSERT_TRUE(ascii.ok()) << ascii.error();
