@@ -1,10 +1,10 @@
 #include "shell/run_app.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,7 +33,7 @@ constexpr const char* kPageAddress = "tessary://localhost/";
 
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);
-  _exit(code);  // pool threads may be parked in a tool's command; never run static destructors under them
+  std::_Exit(code);  // pool threads may be parked in a tool's command; never run static destructors under them
 }
 
 [[noreturn]] void fail_start(const std::string& why) {
