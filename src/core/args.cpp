@@ -225,9 +225,13 @@ Result<U> decode_unsigned(const ArgValue& v, std::string_view name) {
 Result<uint32_t> decode_u32(const ArgValue& v) { return decode_unsigned<uint32_t>(v, "u32"); }
 Result<uint64_t> decode_u64(const ArgValue& v) { return decode_unsigned<uint64_t>(v, "u64"); }
 
+namespace {
+
 Result<std::vector<std::string>> decode_string_list(const ArgValue& v) {
   return decode_list<std::string>(v, decode_string);
 }
+
+}  // namespace
 
 Result<std::vector<std::string>> decode_optional_string_list(const ArgValue& v) {
   if (v.kind == ArgValue::Kind::Null) return std::vector<std::string>{};

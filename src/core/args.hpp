@@ -60,7 +60,6 @@ Result<std::string> decode_string(const ArgValue& v);
 Result<bool> decode_bool(const ArgValue& v);
 Result<uint32_t> decode_u32(const ArgValue& v);
 Result<uint64_t> decode_u64(const ArgValue& v);
-Result<std::vector<std::string>> decode_string_list(const ArgValue& v);
 // null gives the empty list.
 Result<std::vector<std::string>> decode_optional_string_list(const ArgValue& v);
 

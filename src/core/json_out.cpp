@@ -4,6 +4,8 @@
 
 namespace tessary {
 
+namespace {
+
 void append_json_string(std::string& out, std::string_view raw) {
   static const char* hex = "0123456789abcdef";
   std::string valid;
@@ -35,6 +37,8 @@ void append_json_string(std::string& out, std::string_view raw) {
   }
   out.push_back('"');
 }
+
+}  // namespace
 
 std::string json_string(std::string_view text) {
   std::string out;

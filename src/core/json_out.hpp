@@ -13,7 +13,6 @@ namespace tessary {
 
 // `text` as a JSON string literal.
 std::string json_string(std::string_view text);
-void append_json_string(std::string& out, std::string_view text);
 
 class JsonOut {
  public:

@@ -198,6 +198,8 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSy
   return Ok{};
 }
 
+namespace {
+
 Result<FileSnapshot> snapshot_file(const fs::path& path, FileSystem& fsys) {
   auto resolved = resolve_config_target(path, fsys);
   if (!resolved) return std::move(resolved).take_error();
@@ -211,6 +213,8 @@ Result<FileSnapshot> snapshot_file(const fs::path& path, FileSystem& fsys) {
   }
   return snap;
 }
+
+}  // namespace
 
 Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
                                                          FileSystem& fsys) {

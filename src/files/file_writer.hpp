@@ -77,9 +77,6 @@ Result<WrittenFile> write_with_backup(const std::filesystem::path& path, const s
 Result<void> atomic_write(const std::filesystem::path& path, const std::string& bytes,
                           FileSystem& fs = system_file_system());
 
-Result<FileSnapshot> snapshot_file(const std::filesystem::path& path,
-                                   FileSystem& fs = system_file_system());
-
 // The WrittenFile of each entry, in the entries' order.
 Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
                                                          FileSystem& fs = system_file_system());

@@ -37,15 +37,17 @@ void save_mcp_values(const McpConnectInput& input, const std::string& url, std::
   notes.emplace_back(kMcpValuesNotSaved.pick(english));
 }
 
-}  // namespace
-
+// The add command's arguments after the program.
 std::vector<std::string> mcp_add_args(bool codex, const std::string& url) {
   const std::string name(kMcpServerName);
   if (codex) return {"mcp", "add", name, "--url", url};
   return {"mcp", "add", "--transport", "http", "--scope", "user", name, url};
 }
 
+// Claude's remove command's arguments after the program.
 std::vector<std::string> mcp_remove_args() { return {"mcp", "remove", "--scope", "user", std::string(kMcpServerName)}; }
+
+}  // namespace
 
 Result<void> run_mcp_command(const std::string& program, const std::vector<std::string>& args,
                              uint64_t timeout_seconds) {

@@ -50,11 +50,6 @@ inline constexpr BilingualText kMcpValuesNotSaved = {
 inline constexpr BilingualText kMcpTaskFailed = {"MCP 연결 작업을 완료하지 못했습니다.",
                                                  "Could not complete the MCP connection task."};
 
-// The add command's arguments after the program.
-std::vector<std::string> mcp_add_args(bool codex, const std::string& url);
-// Claude's remove command's arguments after the program.
-std::vector<std::string> mcp_remove_args();
-
 // Runs the program with all three streams on the null device and waits at
 // most `timeout_seconds`; a run still going then is ended with its whole
 // process group. Fails with one of the codes above.

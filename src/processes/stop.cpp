@@ -44,10 +44,15 @@ std::string serialize_stop_result(const StopResult& result) {
   return out.take();
 }
 
+namespace {
+
+// The system's own: fresh snapshots, the polite close, the forced end.
 StopEffects& system_stop_effects() {
   static SystemStopEffects effects;
   return effects;
 }
+
+}  // namespace
 
 Result<StopResult> stop_processes(std::string_view tool, const std::vector<RunningProcess>& approved, bool force,
                                   StopEffects& effects) {

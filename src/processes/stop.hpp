@@ -40,9 +40,6 @@ class StopEffects {
   virtual void sleep(std::chrono::milliseconds duration) = 0;
 };
 
-// The system's own: fresh snapshots, the polite close, the forced end.
-StopEffects& system_stop_effects();
-
 // Asks each approved process that still runs to close (or, with `force`,
 // ends it), then watches until none is left or 5 seconds have passed. An
 // inspection error ends the stop with its text.

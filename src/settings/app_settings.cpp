@@ -67,6 +67,9 @@ Result<std::filesystem::path> app_settings_path() {
   return *dir / "tessary-tool" / "settings.json";
 }
 
+namespace {
+
+// The record from the file's text; nothing when it is not a readable one.
 std::optional<AppSettings> parse_app_settings(std::string_view text) {
   auto doc = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
   if (!doc) return std::nullopt;
@@ -87,6 +90,8 @@ std::optional<AppSettings> parse_app_settings(std::string_view text) {
   return std::nullopt;
 }
 
+}  // namespace
+
 Result<AppSettings> load_app_settings() {
   auto path = app_settings_path();
   if (!path) return std::move(path).take_error();
@@ -102,6 +107,9 @@ Result<AppSettings> load_app_settings() {
   return s;
 }
 
+namespace {
+
+// The file's text: declared order, two-space indentation, no final line break.
 Result<std::string> app_settings_file_text(const AppSettings& s) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   doc["tool"] = s.tool;
@@ -115,6 +123,8 @@ Result<std::string> app_settings_file_text(const AppSettings& s) {
   doc["mcpEndpoint"] = s.mcpEndpoint;
   return write_json_declared(doc);
 }
+
+}  // namespace
 
 Result<void> save_app_settings(const AppSettings& settings) {
   auto path = app_settings_path();

@@ -38,12 +38,6 @@ Result<AppSettings> load_app_settings();
 // Replaces the whole file (atomically: a save cut short keeps the old file).
 Result<void> save_app_settings(const AppSettings& settings);
 
-// The record from the file's text; nothing when it is not a readable one.
-std::optional<AppSettings> parse_app_settings(std::string_view text);
-
-// The file's text: declared order, two-space indentation, no final line break.
-Result<std::string> app_settings_file_text(const AppSettings& settings);
-
 // The compact JSON answer of `load_settings`.
 std::string app_settings_json(const AppSettings& settings);
 

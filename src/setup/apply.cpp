@@ -184,6 +184,10 @@ std::string unsupported_tool_text(std::string_view tool, bool english) {
   return fill(kUnsupportedTool.pick(english), {tool});
 }
 
+namespace {
+
+// The first failed check's message: endpoint, API key and model blank (Unicode
+// white space), then a tool other than "codex", "claude" or "opencode".
 std::optional<std::string> validate_setup_input(const SetupInput& input, bool english) {
   if (blank(input.endpoint)) return std::string(kEndpointRequired.pick(english));
   if (blank(input.apiKey)) return std::string(kApiKeyRequired.pick(english));
@@ -192,14 +196,18 @@ std::optional<std::string> validate_setup_input(const SetupInput& input, bool en
   return std::nullopt;
 }
 
+// "The selected model is not an available chat model. ..." or its Korean form.
 std::string model_not_available_text(bool english) { return std::string(kModelNotAvailable.pick(english)); }
 
+// The verified id equal to `model` without its surrounding blanks, if any.
 std::optional<std::string> find_verified_model(std::string_view model, const std::vector<std::string>& verified) {
   std::string_view wanted = trim_unicode_space(model);
   for (const auto& id : verified)
     if (id == wanted) return id;
   return std::nullopt;
 }
+
+}  // namespace
 
 ExpectedValues expected_legacy_values(std::string_view tool, std::string_view endpoint, std::string_view key,
                                       std::string_view model) {

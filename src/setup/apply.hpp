@@ -26,16 +26,6 @@ using ExpectedValues = std::map<std::string, std::string>;
 // "Unsupported tool: {}" or its Korean form, naming the text as received.
 std::string unsupported_tool_text(std::string_view tool, bool english);
 
-// The first failed check's message: endpoint, API key and model blank (Unicode
-// white space), then a tool other than "codex", "claude" or "opencode".
-std::optional<std::string> validate_setup_input(const SetupInput& input, bool english);
-
-// "The selected model is not an available chat model. ..." or its Korean form.
-std::string model_not_available_text(bool english);
-
-// The verified id equal to `model` without its surrounding blanks, if any.
-std::optional<std::string> find_verified_model(std::string_view model, const std::vector<std::string>& verified);
-
 ExpectedValues expected_legacy_values(std::string_view tool, std::string_view endpoint, std::string_view key,
                                       std::string_view model);
 

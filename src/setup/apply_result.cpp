@@ -10,12 +10,13 @@ void write_or_null(JsonOut& out, const std::optional<T>& part) {
   else out.null();
 }
 
-}  // namespace
-
+// The number, or null.
 void serialize_claude_model_count(JsonOut& out, const std::optional<uint64_t>& count) {
   if (count) out.number(*count);
   else out.null();
 }
+
+}  // namespace
 
 std::string serialize_apply_result(const ApplyResult& result) {
   JsonOut out;

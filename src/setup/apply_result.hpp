@@ -26,7 +26,4 @@ struct ApplyResult {
 // an absent part as null.
 std::string serialize_apply_result(const ApplyResult& result);
 
-// The number, or null.
-void serialize_claude_model_count(JsonOut& out, const std::optional<uint64_t>& count);
-
 }  // namespace tessary

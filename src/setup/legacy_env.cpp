@@ -83,6 +83,10 @@ std::optional<std::string> read_registry_string(UserEnvironmentKey& key, std::st
   return out;
 }
 
+namespace {
+
+// Without `accepted` every listed variable present is deleted. Fails only
+// when the key does not open ("레지스트리 열기 실패: {}").
 Result<EnvCleanupReport> clean_user_environment(EnvNames names, const std::optional<AcceptedValues>& accepted,
                                                 UserEnvironment& env) {
   auto key = env.open();
@@ -112,6 +116,7 @@ Result<EnvCleanupReport> clean_user_environment(EnvNames names, const std::optio
   return report;
 }
 
+// The report (none when the key did not open), with its notes appended.
 std::optional<EnvCleanupReport> legacy_cleanup_notes(Result<EnvCleanupReport> result,
                                                      std::vector<std::string>& notes, bool english) {
   if (!result) {
@@ -128,6 +133,8 @@ std::optional<EnvCleanupReport> legacy_cleanup_notes(Result<EnvCleanupReport> re
   if (!r.failed.empty()) notes.push_back(fill(kFailedNote.pick(english), {joined(r.failed)}));
   return std::move(result).value();
 }
+
+}  // namespace
 
 std::optional<EnvCleanupReport> cleanup_legacy_env(EnvNames names, const AcceptedValues& accepted,
                                                    std::vector<std::string>& notes, bool english,

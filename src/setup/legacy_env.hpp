@@ -52,18 +52,9 @@ struct EnvCleanupReport {
 // {"applied":[...],"skipped":[...],"failed":[...],"target":"HKCU\\Environment"}
 void write_json(JsonOut& out, const EnvCleanupReport& report);
 
-// Without `accepted` every listed variable present is deleted. Fails only
-// when the key does not open ("레지스트리 열기 실패: {}").
-Result<EnvCleanupReport> clean_user_environment(EnvNames names, const std::optional<AcceptedValues>& accepted,
-                                                UserEnvironment& env = system_user_environment());
-
 // A text value (REG_SZ, REG_EXPAND_SZ unexpanded, REG_MULTI_SZ with lines),
 // or nothing when absent for any reason.
 std::optional<std::string> read_registry_string(UserEnvironmentKey& key, std::string_view name);
-
-// The report (none when the key did not open), with its notes appended.
-std::optional<EnvCleanupReport> legacy_cleanup_notes(Result<EnvCleanupReport> result,
-                                                     std::vector<std::string>& notes, bool english);
 
 // An apply's cleanup.
 std::optional<EnvCleanupReport> cleanup_legacy_env(EnvNames names, const AcceptedValues& accepted,

@@ -49,8 +49,6 @@ void write_row(JsonOut& out, const DetectedTool& tool) {
 
 }  // namespace
 
-std::string serialize_detected_tool(const DetectedTool& tool) { return json_text(tool, write_row); }
-
 std::string serialize_detected_tools(const std::vector<DetectedTool>& tools) {
   return json_array_text(tools, write_row);
 }

@@ -21,7 +21,6 @@ struct DetectedTool {
 // Three rows in kAllTools order; never fails.
 std::vector<DetectedTool> detect_tools();
 
-std::string serialize_detected_tool(const DetectedTool& tool);
 // The JSON array of the rows.
 std::string serialize_detected_tools(const std::vector<DetectedTool>& tools);
 

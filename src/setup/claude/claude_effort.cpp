@@ -46,6 +46,11 @@ Result<json> build_claude_model_picker(std::string_view model, const std::vector
   return json{{"options", std::move(list)}, {"replaceBuiltInOptions", true}};
 }
 
+namespace {
+
+// `levels` is the model's `supported_reasoning_levels` array, or null when
+// it has none. A false level flag excludes the word; no list allows it; a
+// list must name it (a true flag does not add a word the list lacks).
 bool model_supports_effort(const ModelInfo& model, const json* levels, std::string_view word) {
   auto flag = model.level_flags.find(std::string(word));
   if (flag != model.level_flags.end() && !flag->second) return false;
@@ -57,6 +62,8 @@ bool model_supports_effort(const ModelInfo& model, const json* levels, std::stri
   }
   return false;
 }
+
+}  // namespace
 
 Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::vector<ModelInfo>& models,
                                                      const EffortOwnership& previous) {

@@ -35,11 +35,6 @@ struct EffortOwnership {
 // Fails with kClaudeModelNotVerified when the trimmed `model` is no option.
 Result<nlohmann::json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models);
 
-// `levels` is the model's `supported_reasoning_levels` array, or null when
-// it has none. A false level flag excludes the word; no list allows it; a
-// list must name it (a true flag does not add a word the list lacks).
-bool model_supports_effort(const ModelInfo& model, const nlohmann::json* levels, std::string_view word);
-
 // Takes back the previous defaults still unchanged, then gives every model
 // with effort candidates and no `effortLevel` of its own a default. The
 // document's root must be an object. Returns what it wrote.

@@ -20,11 +20,16 @@ Result<json> parse_claude_settings(std::string_view text) {
   return std::move(value).value();
 }
 
+namespace {
+
+// Keys sorted, two-space indentation, one final line break.
 Result<std::string> serialize_claude_settings(const json& value) {
   auto text = write_json_sorted(value);
   if (!text) return err(fill(kClaudeSettingsSerializeFailed, {text.error()}));
   return std::move(text).value();
 }
+
+}  // namespace
 
 std::optional<fs::path> claude_settings_path() {
   auto dir = claude_config_dir();
@@ -111,6 +116,9 @@ Result<ClaudePickerState> parse_picker_state(std::string_view text) {
   return std::move(*state);
 }
 
+namespace {
+
+// Nothing when the file does not exist.
 Result<std::optional<ClaudePickerState>> read_picker_state(const fs::path& path, FileSystem& fsys) {
   auto exists = config_path_exists(path, fsys);
   if (!exists) return std::move(exists).take_error();
@@ -123,6 +131,7 @@ Result<std::optional<ClaudePickerState>> read_picker_state(const fs::path& path,
   return std::optional<ClaudePickerState>(std::move(state).value());
 }
 
+// Declared order, two-space indentation, no final line break.
 Result<std::string> write_picker_state(const ClaudePickerState& state) {
   ordered_json generated = ordered_json::object();
   for (const auto& [id, value] : state.efforts.generated) generated[id] = ordered_json(value);
@@ -135,8 +144,6 @@ Result<std::string> write_picker_state(const ClaudePickerState& state) {
   if (state.user_api_key) record["user_api_key"] = *state.user_api_key;
   return write_json_declared(record);
 }
-
-namespace {
 
 // The root must be an object, and `env`, when present, too.
 Result<void> check_settings_shape(const json& value) {

@@ -60,8 +60,6 @@ struct ClaudePickerState {
 
 // Blank text (Unicode white space only) is an empty object.
 Result<nlohmann::json> parse_claude_settings(std::string_view text);
-// Keys sorted, two-space indentation, one final line break.
-Result<std::string> serialize_claude_settings(const nlohmann::json& value);
 
 // settings.json in Claude Code's folder (claude_config_dir); nothing when
 // the profile folder is unknown.
@@ -69,11 +67,6 @@ std::optional<std::filesystem::path> claude_settings_path();
 // The record's path: beside the configured settings path (not a link's target).
 std::filesystem::path picker_state_path(const std::filesystem::path& settings_path);
 
-// Nothing when the file does not exist.
-Result<std::optional<ClaudePickerState>> read_picker_state(const std::filesystem::path& path,
-                                                           FileSystem& fs = system_file_system());
-// Declared order, two-space indentation, no final line break.
-Result<std::string> write_picker_state(const ClaudePickerState& state);
 // The record's text as read (no version check); exposed for the tests.
 Result<ClaudePickerState> parse_picker_state(std::string_view text);
 

@@ -133,6 +133,10 @@ void write_json(JsonOut& out, const CatalogResult& catalog) {
       .end_object();
 }
 
+namespace {
+
+// {"version", "managedPath", "previousCatalog"} in that order, two-space
+// indentation, no final line break.
 Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {
   nlohmann::ordered_json value;
   value["version"] = record.version;
@@ -143,6 +147,8 @@ Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {
   if (!text) return err(std::string(kCannotSerializeOwnership));
   return text;
 }
+
+}  // namespace
 
 Result<fs::path> codex_config_path() {
   auto home = codex_home();

@@ -66,10 +66,6 @@ struct CatalogOwnership {
   std::optional<std::string> previous_catalog;
 };
 
-// {"version", "managedPath", "previousCatalog"} in that order, two-space
-// indentation, no final line break.
-Result<std::string> catalog_ownership_text(const CatalogOwnership& record);
-
 struct CodexCatalogPaths {
   std::filesystem::path catalog;    // model-catalogs/tessary-models.json
   std::filesystem::path ownership;  // model-catalogs/tessary-models-state.json

@@ -91,8 +91,8 @@ Result<std::string> restored_text(const std::string& old_text) {
   return serialize(root);
 }
 
-}  // namespace
-
+// The first of the two names that exists in `folder` (a link counts), else
+// the folder's "opencode.json".
 Result<fs::path> pick_opencode_config_file(const fs::path& folder, std::string_view first, FileSystem& fsys) {
   std::string_view second = first == kJson ? kJsonc : kJson;
   for (std::string_view name : {first, second}) {
@@ -103,6 +103,8 @@ Result<fs::path> pick_opencode_config_file(const fs::path& folder, std::string_v
   }
   return folder / std::string(kJson);
 }
+
+}  // namespace
 
 Result<fs::path> opencode_config_path(FileSystem& fsys) {
   auto profile = user_profile_dir();

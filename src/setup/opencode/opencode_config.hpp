@@ -24,12 +24,6 @@ inline constexpr std::string_view kOpenCodeSchema = "https://opencode.ai/config.
 // gets "opencode.json".
 Result<std::filesystem::path> opencode_config_path(FileSystem& fs = system_file_system());
 
-// The first of the two names that exists in `folder` (a link counts), else
-// the folder's "opencode.json".
-Result<std::filesystem::path> pick_opencode_config_file(const std::filesystem::path& folder,
-                                                        std::string_view first,
-                                                        FileSystem& fs = system_file_system());
-
 // `v1_base` is the gateway base (`GatewayUrls::v1_base`).
 Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
                                           std::string_view model, FileSystem& fs = system_file_system());
