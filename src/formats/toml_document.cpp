@@ -1,7 +1,7 @@
 #include "formats/toml_document.hpp"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +25,39 @@ bool is_header(const TomlStatement& st) {
   return st.kind == Kind::table_header || st.kind == Kind::array_header;
 }
 
+constexpr std::string_view kUnreadableEdit = "the TOML edit would leave an unreadable document";
+
+// The one place that reads TOML: every read and every check of an edited
+// text goes through it.
+Result<toml::table> read_toml(std::string_view text) {
+  toml::parse_result parsed = toml::parse(text);
+  if (!parsed) {
+    const auto& begin = parsed.error().source().begin;
+    return err(fill("invalid TOML at line {} column {}", {std::to_string(begin.line), std::to_string(begin.column)}));
+  }
+  return std::move(parsed).table();
+}
+
+// A statement moved by `by` bytes.
+void shift(TomlStatement& st, ptrdiff_t by) {
+  auto move = [by](size_t& at) { at = static_cast<size_t>(static_cast<ptrdiff_t>(at) + by); };
+  move(st.begin);
+  move(st.end);
+  move(st.indent_end);
+  if (st.kind != Kind::key_value) return;
+  move(st.key_begin);
+  move(st.key_end);
+  move(st.value_begin);
+  move(st.value_end);
+  for (auto& end : st.part_ends) move(end);
+}
+
+// A part of the text replaced: [begin, end) of the text before by `text`.
+struct Change {
+  size_t begin, end;
+  std::string text;
+};
+
 }  // namespace
 
 bool is_standard_table(TomlKind kind) {
@@ -34,41 +67,240 @@ bool is_standard_table(TomlKind kind) {
 struct TomlDocument::Impl {
   std::string text;
   TomlScan scan;
+  // What the text means: toml++'s reading at the last step's end, with the
+  // edits of this step made to it as well.
   toml::table root;
-  std::set<TomlPath> headers, arrays, dotted;
+  // How many statements name each path as a table header, an array-of-tables
+  // header, or a dotted table on the way to their key.
+  std::map<TomlPath, size_t> headers, arrays, dotted;
   std::vector<TomlPath> pending;  // implicit tables with nothing under them yet
+
+  // Where the step in progress began; none when nothing changed since.
+  struct StepStart {
+    std::string text;
+    std::vector<TomlPath> pending;
+  };
+  std::optional<StepStart> step;
 
   // Takes `next` as the document when it is valid TOML.
   Result<void> load(std::string next) {
-    toml::parse_result parsed = toml::parse(std::string_view(next));
-    if (!parsed) {
-      const auto& begin = parsed.error().source().begin;
-      return err(fill("invalid TOML at line {} column {}",
-                      {std::to_string(begin.line), std::to_string(begin.column)}));
-    }
+    auto parsed = read_toml(next);
+    if (!parsed) return std::move(parsed).take_error();
     auto scanned = scan_toml(next);
     if (!scanned) return std::move(scanned).take_error();
-    root = std::move(parsed).table();
+    root = std::move(parsed).value();
     scan = std::move(*scanned);
     text = std::move(next);
-    headers.clear();
-    arrays.clear();
-    dotted.clear();
-    for (const auto& st : scan.statements) {
-      if (st.kind == Kind::table_header) headers.insert(st.path);
-      if (st.kind == Kind::array_header) arrays.insert(st.path);
-      if (st.kind == Kind::key_value)
-        for (size_t n = st.section_parts + 1; n < st.path.size(); ++n)
-          dotted.insert(TomlPath(st.path.begin(), st.path.begin() + static_cast<ptrdiff_t>(n)));
-    }
+    count_all();
+    step.reset();
     return Ok{};
   }
 
-  // An edit's result; one that would not read back is a fault of the editor.
-  Result<void> commit(std::string next) {
-    auto loaded = load(std::move(next));
-    if (!loaded) return err("the TOML edit would leave an unreadable document");
+  Result<void> validate() {
+    if (!step) return Ok{};
+    auto parsed = read_toml(text);
+    if (!parsed) {
+      StepStart start = std::move(*step);
+      // It was read before, so it reads again.
+      auto back = load(std::move(start.text));
+      if (back) pending = std::move(start.pending);
+      return err(std::string(kUnreadableEdit));
+    }
+    root = std::move(parsed).value();
+    step.reset();
     return Ok{};
+  }
+
+  static void count(std::map<TomlPath, size_t>& counts, const TomlPath& path, bool add) {
+    if (add) {
+      ++counts[path];
+    } else if (auto it = counts.find(path); it != counts.end() && --it->second == 0) {
+      counts.erase(it);
+    }
+  }
+
+  void count(const TomlStatement& st, bool add) {
+    if (st.kind == Kind::table_header) count(headers, st.path, add);
+    if (st.kind == Kind::array_header) count(arrays, st.path, add);
+    if (st.kind == Kind::key_value)
+      for (size_t n = st.section_parts + 1; n < st.path.size(); ++n)
+        count(dotted, TomlPath(st.path.begin(), st.path.begin() + static_cast<ptrdiff_t>(n)), add);
+  }
+
+  void count_all() {
+    headers.clear();
+    arrays.clear();
+    dotted.clear();
+    for (const auto& st : scan.statements) count(st, true);
+  }
+
+  // The first statement ending after `pos`, and the first beginning at or after it.
+  size_t first_ending_after(size_t pos) const {
+    const auto& sts = statements();
+    return static_cast<size_t>(std::upper_bound(sts.begin(), sts.end(), pos,
+                                                [](size_t p, const TomlStatement& st) { return p < st.end; }) -
+                               sts.begin());
+  }
+  size_t first_beginning_at(size_t pos) const {
+    const auto& sts = statements();
+    return static_cast<size_t>(std::lower_bound(sts.begin(), sts.end(), pos,
+                                                [](const TomlStatement& st, size_t p) { return st.begin < p; }) -
+                               sts.begin());
+  }
+
+  // Makes the changes (in text order, apart from each other) and brings the
+  // index along: only the statements they touch are scanned again, the rest
+  // move. Fails, changing nothing, when the result would not scan.
+  Result<void> change(const std::vector<Change>& changes) {
+    std::string next;
+    size_t from = 0;
+    for (const auto& c : changes) {
+      next.append(text, from, c.begin - from);
+      next += c.text;
+      from = c.end;
+    }
+    next.append(text, from, std::string::npos);
+
+    // The statements each change touches, [first, last), as spans of the old
+    // text; changes touching the same statements make one region.
+    struct Region {
+      size_t first, last, begin, end;
+      ptrdiff_t shift_before, shift;
+    };
+    const auto& old_sts = statements();
+    std::vector<Region> regions;
+    ptrdiff_t total = 0;
+    for (const auto& c : changes) {
+      size_t first = first_ending_after(c.begin);
+      // At the end of a text without a final line break, the last line is open.
+      if (first == old_sts.size() && first > 0 && c.begin == text.size() && !ends_with_line_break()) --first;
+      size_t last = std::max(first, first_beginning_at(c.end));
+      size_t begin = first < last ? old_sts[first].begin : c.begin;
+      size_t end = first < last ? std::max(old_sts[last - 1].end, c.end) : c.end;
+      ptrdiff_t by = static_cast<ptrdiff_t>(c.text.size()) - static_cast<ptrdiff_t>(c.end - c.begin);
+      if (!regions.empty() && regions.back().end > begin) {
+        Region& r = regions.back();
+        r.last = std::max(r.last, last);
+        r.end = std::max(r.end, end);
+        r.shift += by;
+      } else {
+        regions.push_back({first, last, begin, end, total, by});
+      }
+      total += by;
+    }
+
+    // Each region is scanned again in the table it now starts in; nothing
+    // changes before all of them scanned.
+    std::vector<TomlStatement>& sts = scan.statements;
+    std::vector<std::vector<TomlStatement>> fresh(regions.size());
+    const TomlPath root_section;
+    const TomlPath* section = &root_section;
+    bool whole = false;  // the index has to be made again from the whole text
+    size_t j = 0;
+    for (size_t n = 0; n < regions.size() && !whole; ++n) {
+      const Region& r = regions[n];
+      for (; j < r.first; ++j)
+        if (is_header(sts[j])) section = &sts[j].path;
+      size_t begin = static_cast<size_t>(static_cast<ptrdiff_t>(r.begin) + r.shift_before);
+      size_t end = static_cast<size_t>(static_cast<ptrdiff_t>(r.end) + r.shift_before + r.shift);
+      auto scanned = scan_toml_lines(next, begin, end, *section);
+      // What follows must start a line, or the region's last statement may go on.
+      if (!scanned || (end > begin && end < next.size() && next[end - 1] != '\n')) {
+        whole = true;
+        break;
+      }
+      fresh[n] = std::move(scanned).value();
+      for (const auto& st : fresh[n])
+        if (is_header(st)) section = &st.path;
+      j = r.last;
+      // The key/values after the region were read in the table before it:
+      // a region that ends in another table would move them.
+      size_t stop = n + 1 < regions.size() ? regions[n + 1].first : sts.size();
+      for (size_t k = j; k < stop; ++k) {
+        const TomlStatement& st = sts[k];
+        if (st.kind == Kind::blank || st.kind == Kind::comment) continue;
+        if (st.kind == Kind::key_value)
+          whole = section->size() != st.section_parts || !starts_with(st.path, *section);
+        break;
+      }
+    }
+
+    if (whole) {
+      auto scanned = scan_toml(next);
+      if (!scanned) return err(std::string(kUnreadableEdit));
+      scan = std::move(*scanned);
+      count_all();
+    } else {
+      // In place: room first for the most the regions grow by on the way,
+      // so that no statement is written over before it has moved.
+      ptrdiff_t grown = 0, room = 0;
+      for (size_t n = 0; n < regions.size(); ++n) {
+        const Region& r = regions[n];
+        for (size_t k = r.first; k < r.last; ++k) count(sts[k], false);
+        for (const auto& st : fresh[n]) count(st, true);
+        grown += static_cast<ptrdiff_t>(fresh[n].size()) - static_cast<ptrdiff_t>(r.last - r.first);
+        room = std::max(room, grown);
+      }
+      size_t old_size = sts.size(), first = regions.front().first;
+      sts.insert(sts.begin() + static_cast<ptrdiff_t>(first), static_cast<size_t>(room), TomlStatement{});
+      size_t at = first;  // where the next statement goes
+      auto keep = [&](size_t k, ptrdiff_t by) {
+        size_t from = k + static_cast<size_t>(room);
+        shift(sts[from], by);
+        if (from != at) sts[at] = std::move(sts[from]);
+        ++at;
+      };
+      j = first;
+      for (size_t n = 0; n < regions.size(); ++n) {
+        const Region& r = regions[n];
+        for (; j < r.first; ++j) keep(j, r.shift_before);
+        j = r.last;
+        for (auto& st : fresh[n]) sts[at++] = std::move(st);
+      }
+      for (; j < old_size; ++j) keep(j, total);
+      sts.resize(at);
+      scan.line_ending = toml_line_ending(next);
+    }
+    if (!step) step = StepStart{std::move(text), pending};
+    text = std::move(next);
+    return Ok{};
+  }
+
+  // The table at `path` in the tree, made (with the tables on the way) when
+  // missing; a name is read back from its written form, so ill-formed UTF-8
+  // turns into U+FFFD.
+  toml::table* tree_table(const TomlPath& path) {
+    toml::table* table = &root;
+    for (const auto& part : path) {
+      toml::node* node = table->get(part);
+      if (!node) node = &table->insert(to_valid_utf8(part), toml::table{}).first->second;
+      table = node->as_table();
+      if (!table) return nullptr;
+    }
+    return table;
+  }
+
+  template <typename Value>
+  void tree_set(const TomlPath& path, Value&& value) {
+    if (toml::table* table = tree_table(parent_of(path)))
+      table->insert_or_assign(to_valid_utf8(path.back()), std::forward<Value>(value));
+  }
+
+  // Erases the path from the tree, and the tables on the way that nothing
+  // names any more: a table that only a removed part made goes with it.
+  void tree_erase(TomlPath path) {
+    for (; !path.empty(); path.pop_back()) {
+      toml::table* table = &root;
+      for (size_t i = 0; i + 1 < path.size() && table; ++i) {
+        toml::node* next = table->get(path[i]);
+        table = next ? next->as_table() : nullptr;
+      }
+      if (!table) return;
+      table->erase(path.back());
+      TomlPath parent = parent_of(path);
+      if (parent.empty() || table->is_inline() || !table->empty() || headers.count(parent) || dotted.count(parent))
+        return;
+    }
   }
 
   const toml::node* find(const TomlPath& path, bool& inside_inline) const {
@@ -152,9 +384,8 @@ struct TomlDocument::Impl {
   // Whether the line before `pos` is blank (or there is none).
   bool blank_before(size_t pos) const {
     if (pos <= scan.body_begin) return true;
-    for (const auto& st : statements())
-      if (st.end == pos) return st.kind == Kind::blank;
-    return false;
+    size_t i = first_ending_after(pos - 1);
+    return i < statements().size() && statements()[i].end == pos && statements()[i].kind == Kind::blank;
   }
 
   bool ends_with_line_break() const { return !text.empty() && text.back() == '\n'; }
@@ -166,14 +397,11 @@ struct TomlDocument::Impl {
     const std::string& eol = scan.line_ending;
     std::string block;
     for (const auto& line : lines) block += line + eol;
-    std::string next = text;
     if (pos == text.size() && pos > scan.body_begin && !ends_with_line_break()) {
       block.resize(block.size() - eol.size());
-      next.insert(pos, eol + block);
-    } else {
-      next.insert(pos, block);
+      block.insert(0, eol);
     }
-    return commit(std::move(next));
+    return change({{pos, pos, std::move(block)}});
   }
 
   Result<void> add_header_table(const TomlPath& path) {
@@ -191,7 +419,9 @@ struct TomlDocument::Impl {
     std::vector<std::string> lines;
     if (!blank_before(pos)) lines.push_back("");
     lines.push_back("[" + toml_path_text(path) + "]");
-    return insert_lines(pos, lines);
+    auto inserted = insert_lines(pos, lines);
+    if (inserted) tree_table(path);
+    return inserted;
   }
 
   // An implicit table gets its header before its first sub-table's section
@@ -211,7 +441,14 @@ struct TomlDocument::Impl {
     return insert_lines(pos, lines);
   }
 
-  Result<void> insert_key(const TomlPath& path, const std::string& literal) {
+  template <typename Value>
+  Result<void> insert_key(const TomlPath& path, const std::string& literal, const Value& value) {
+    auto inserted = insert_key_line(path, literal);
+    if (inserted) tree_set(path, value);
+    return inserted;
+  }
+
+  Result<void> insert_key_line(const TomlPath& path, const std::string& literal) {
     TomlPath parent = parent_of(path);
     TomlKind pk = kind(parent);
     if (pk == TomlKind::absent || (pk == TomlKind::implicit_table && !find_any(parent))) {
@@ -249,7 +486,9 @@ struct TomlDocument::Impl {
     return path.empty() || find(path, inside_inline) != nullptr;
   }
 
-  Result<void> set_literal(const TomlPath& path, const std::string& literal) {
+  // Sets the key to `literal`, which reads as `value`.
+  template <typename Value>
+  Result<void> set_literal(const TomlPath& path, const std::string& literal, const Value& value) {
     if (path.empty()) return err("an empty key path");
     auto way = check_way(path);
     if (!way) return way;
@@ -257,9 +496,9 @@ struct TomlDocument::Impl {
     if (k == TomlKind::string || k == TomlKind::other_value || k == TomlKind::inline_table) {
       for (const auto& st : statements()) {
         if (st.kind == Kind::key_value && st.path == path) {
-          std::string next = text;
-          next.replace(st.value_begin, st.value_end - st.value_begin, literal);
-          return commit(std::move(next));
+          auto changed = change({{st.value_begin, st.value_end, literal}});
+          if (changed) tree_set(path, value);
+          return changed;
         }
       }
       return err("cannot find the key " + toml_path_text(path));
@@ -268,7 +507,7 @@ struct TomlDocument::Impl {
       auto removed = remove(path);
       if (!removed) return removed;
     }
-    return insert_key(path, literal);
+    return insert_key(path, literal, value);
   }
 
   Result<void> remove(const TomlPath& path) {
@@ -302,14 +541,11 @@ struct TomlDocument::Impl {
       size_t& first = merged.back().first;
       first -= first >= 2 && text.compare(first - 2, 2, "\r\n") == 0 ? 2 : 1;
     }
-    std::string next;
-    size_t from = 0;
-    for (const auto& [begin, end] : merged) {
-      next.append(text, from, begin - from);
-      from = end;
-    }
-    next.append(text, from, std::string::npos);
-    return commit(std::move(next));
+    std::vector<Change> cuts_made;
+    for (const auto& [begin, end] : merged) cuts_made.push_back({begin, end, {}});
+    auto changed = change(cuts_made);
+    if (changed) tree_erase(path);
+    return changed;
   }
 
   static std::vector<std::pair<size_t, size_t>> merge(std::vector<std::pair<size_t, size_t>> cuts) {
@@ -325,16 +561,21 @@ struct TomlDocument::Impl {
     return merged;
   }
 
-  // Widens a cut so that no doubled blank line or trailing blank is left.
+  // Widens a cut over the blank lines after it (when a blank line or the
+  // start is before it) and, when it reaches the end, over the blank lines
+  // before it, so that no doubled blank line or trailing blank is left.
   void tidy(std::pair<size_t, size_t>& cut) const {
     const auto& sts = statements();
     if (blank_before(cut.first)) {
-      for (const auto& st : sts)
-        if (st.begin == cut.second && st.kind == Kind::blank) cut.second = st.end;
+      for (size_t i = first_beginning_at(cut.second);
+           i < sts.size() && sts[i].begin == cut.second && sts[i].kind == Kind::blank; ++i)
+        cut.second = sts[i].end;
     }
     if (cut.second == text.size()) {
-      for (size_t i = sts.size(); i > 0; --i)
-        if (sts[i - 1].end == cut.first && sts[i - 1].kind == Kind::blank) cut.first = sts[i - 1].begin;
+      for (size_t i = first_ending_after(cut.first); i > 0; --i) {
+        if (sts[i - 1].end != cut.first || sts[i - 1].kind != Kind::blank) break;
+        cut.first = sts[i - 1].begin;
+      }
     }
   }
 };
@@ -365,11 +606,11 @@ std::optional<std::string> TomlDocument::string_at(const TomlPath& path) const {
 Result<void> TomlDocument::set_string(const TomlPath& path, std::string_view value) {
   auto literal = toml_string_text(value);
   if (!literal) return std::move(literal).take_error();
-  return impl_->set_literal(path, *literal);
+  return impl_->set_literal(path, *literal, std::string(value));
 }
 
 Result<void> TomlDocument::set_bool(const TomlPath& path, bool value) {
-  return impl_->set_literal(path, value ? "true" : "false");
+  return impl_->set_literal(path, value ? "true" : "false", value);
 }
 
 Result<void> TomlDocument::remove(const TomlPath& path) { return impl_->remove(path); }
@@ -387,5 +628,7 @@ Result<void> TomlDocument::add_table(const TomlPath& path, TomlTableStyle style)
   }
   return impl_->add_header_table(path);
 }
+
+Result<void> TomlDocument::validate() { return impl_->validate(); }
 
 }  // namespace tessary

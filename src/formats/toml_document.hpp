@@ -3,6 +3,11 @@
 // blank lines, key order, quoting, CRLF, a byte order mark, a missing final
 // line break). New values are written as escaped basic strings, so no value
 // can add a key.
+//
+// Edits come in steps: each edit changes the text and the document's own
+// index of it (what kind() and string_at() answer follows at once), and
+// validate() ends the step by reading the whole text once. A step costs one
+// read of the document however many edits it makes.
 #pragma once
 
 #include <memory>
@@ -44,7 +49,8 @@ class TomlDocument {
   TomlDocument& operator=(TomlDocument&&) noexcept;
   ~TomlDocument();
 
-  // The document as text: the original bytes with the edits applied.
+  // The document as text: the original bytes with the edits applied. Write
+  // it out only after validate().
   const std::string& text() const;
 
   // A path through a value or an array of tables names nothing (absent).
@@ -70,6 +76,13 @@ class TomlDocument {
   // left as it is; anything else fails. A header table goes after the last
   // section of its parent's tables, or else at the end of the document.
   Result<void> add_table(const TomlPath& path, TomlTableStyle style);
+
+  // Ends a step: the edited text is read as a whole, as Codex reads it, and
+  // from then on kind() and string_at() answer from that reading. A text
+  // that would not read fails with "the TOML edit would leave an unreadable
+  // document" and the document is again what it was before the step. Without
+  // edits since the last step there is nothing to read.
+  Result<void> validate();
 
  private:
   struct Impl;

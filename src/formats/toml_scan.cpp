@@ -21,18 +21,25 @@ class Scanner {
   Result<TomlScan> run() {
     TomlScan scan;
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") scan.body_begin = 3;
-    size_t lf = s_.find('\n');
-    scan.line_ending = lf != std::string_view::npos && lf > 0 && s_[lf - 1] == '\r' ? "\r\n" : "\n";
-    TomlPath section;
-    for (size_t i = scan.body_begin; i < s_.size();) {
+    scan.line_ending = toml_line_ending(s_);
+    auto statements = lines(scan.body_begin, {});
+    if (!statements) return std::move(statements).take_error();
+    scan.statements = std::move(statements).value();
+    return scan;
+  }
+
+  // The statements from `begin` to the end, the first of them in `section`.
+  Result<std::vector<TomlStatement>> lines(size_t begin, TomlPath section) {
+    std::vector<TomlStatement> out;
+    for (size_t i = begin; i < s_.size();) {
       TomlStatement st;
       if (!statement(i, section, st)) return err("unreadable TOML layout at byte " + std::to_string(at_));
       if (st.kind == TomlStatement::Kind::table_header || st.kind == TomlStatement::Kind::array_header)
         section = st.path;
       i = st.end;
-      scan.statements.push_back(std::move(st));
+      out.push_back(std::move(st));
     }
-    return scan;
+    return out;
   }
 
  private:
@@ -278,6 +285,16 @@ std::string basic_string(std::string_view text) {
 }  // namespace
 
 Result<TomlScan> scan_toml(std::string_view text) { return Scanner(text).run(); }
+
+Result<std::vector<TomlStatement>> scan_toml_lines(std::string_view text, size_t begin, size_t end,
+                                                   TomlPath section) {
+  return Scanner(text.substr(0, end)).lines(begin, std::move(section));
+}
+
+std::string toml_line_ending(std::string_view text) {
+  size_t lf = text.find('\n');
+  return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
 
 std::string toml_key_text(std::string_view key) {
   if (is_bare_key(key)) return std::string(key);

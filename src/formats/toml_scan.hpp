@@ -38,6 +38,13 @@ struct TomlScan {
 };
 
 Result<TomlScan> scan_toml(std::string_view text);
+// The statements of text[begin, end), whole lines of a larger text of which
+// the first is in the table `section`; their offsets count in `text`. The
+// scan sees nothing from `end` on.
+Result<std::vector<TomlStatement>> scan_toml_lines(std::string_view text, size_t begin, size_t end,
+                                                   TomlPath section);
+// The text's own line ending: that of its first line, "\n" when it has none.
+std::string toml_line_ending(std::string_view text);
 
 // A key as TOML text: bare when it can be, else an escaped basic string.
 std::string toml_key_text(std::string_view key);

@@ -1,6 +1,7 @@
-// The TOML editor: a table of (before text, edits, exact after text). Each
-// result must also read back as the document the edits mean, checked by
-// doing the same edits on toml++'s own tree of the before text.
+// The TOML editor: a table of (before text, edits, exact after text), the
+// edits of a case making one step. Each result must also read back as the
+// document the edits mean, checked by doing the same edits on toml++'s own
+// tree of the before text.
 #include <gtest/gtest.h>
 
 #include "support/toml_edits.hpp"
@@ -198,6 +199,38 @@ const std::vector<EditCase>& edit_cases() {
         {Edit::remove, in_tessary("requires_openai_auth")}},
        "model = \"gpt-5\"\r\nmodel_provider = \"tessary\"\r\n\r\n[model_providers.tessary]\r\n"
        "name = \"Tessary\"\r\nbase_url = \"u\""},
+      {"a key set twice in one step keeps the last value",
+       "a = 1\n",
+       {{Edit::set, {"b"}, "x"}, {Edit::set, {"b"}, "y"}, {Edit::set, {"a"}, "z"}},
+       "a = \"z\"\nb = \"y\"\n"},
+      {"a table made, filled and partly emptied in one step",
+       "m = 1\n",
+       {{Edit::add_header, {"t"}}, {Edit::set, {"t", "k"}, "v"}, {Edit::set, {"t", "j"}, "w"}, {Edit::remove, {"t", "k"}}},
+       "m = 1\n\n[t]\nj = \"w\"\n"},
+      {"a table removed and made again in one step goes to the end",
+       "[t]\nold = 1\n\n[u]\nx = 1\n",
+       {{Edit::remove, {"t"}}, {Edit::set, {"t", "k"}, "v"}},
+       "[u]\nx = 1\n\n[t]\nk = \"v\"\n"},
+      {"a parent that only a removed sub-table made goes with it",
+       "a = 1\n\n[p.q]\nk = 1\n",
+       {{Edit::remove, {"p", "q"}}, {Edit::set, {"p", "r"}, "v"}},
+       "a = 1\n\n[p]\nr = \"v\"\n"},
+      {"a dotted table extended twice in one step",
+       "[model_providers]\ntessary.name = \"x\"\n",
+       {{Edit::set, in_tessary("a"), "1"}, {Edit::set, in_tessary("b"), "2"}},
+       "[model_providers]\ntessary.name = \"x\"\ntessary.a = \"1\"\ntessary.b = \"2\"\n"},
+      {"several edits at the end of a text without a final line break",
+       "a = 1",
+       {{Edit::set, {"b"}, "v"},
+        {Edit::set, {"c"}, "w"},
+        {Edit::set, {"t", "k"}, "x"},
+        {Edit::set, {"t", "j"}, "y"},
+        {Edit::remove, {"c"}}},
+       "a = 1\nb = \"v\"\n\n[t]\nk = \"x\"\nj = \"y\""},
+      {"keys added and removed again at the end of a text without a final line break",
+       "a = 1\n\n[t]\nk = 1",
+       {{Edit::set, {"t", "j"}, "x"}, {Edit::remove, {"t", "k"}}, {Edit::remove, {"t", "j"}}},
+       "a = 1\n\n[t]"},
       {"a restore that changes nothing keeps the text",
        "model = \"m\" # mine\nmodel_provider = \"openai\"\n",
        {{Edit::add_header, {}}, {Edit::remove, {"model_auto_compact_token_limit"}}},
@@ -219,6 +252,8 @@ TEST(TomlEditor, EditTable) {
       ASSERT_TRUE(r.ok()) << r.error();
       apply_to_tree(intended, e);
     }
+    auto valid = doc->validate();
+    ASSERT_TRUE(valid.ok()) << valid.error();
     EXPECT_EQ(doc->text(), c.after);
     toml::parse_result again = toml::parse(std::string_view(doc->text()));
     ASSERT_TRUE(static_cast<bool>(again)) << doc->text();
@@ -294,6 +329,27 @@ TEST(TomlEditor, RefusesEditsThroughWhatIsNotATable) {
   auto doc = TomlDocument::parse(text);
   ASSERT_TRUE(doc->remove({"mcp", "servers"}).ok());
   EXPECT_EQ(doc->kind({"mcp", "servers"}), TomlKind::absent);
+}
+
+TEST(TomlEditor, AStepThatWouldNotReadIsRefusedWhole) {
+  // A key part that is not UTF-8 is written as U+FFFD: here the step would
+  // give that key twice.
+  const std::string text = "\"\\uFFFD\" = 1\n";
+  auto doc = TomlDocument::parse(text);
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  ASSERT_TRUE(doc->set_string({"model"}, "m").ok());
+  ASSERT_TRUE(doc->set_string({"\xFF"}, "v").ok());
+  EXPECT_EQ(doc->string_at({"model"}), "m");
+  auto r = doc->validate();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "the TOML edit would leave an unreadable document");
+  EXPECT_EQ(doc->text(), text);
+  EXPECT_EQ(doc->kind({"model"}), TomlKind::absent);
+  // The next step starts from there.
+  ASSERT_TRUE(doc->set_string({"model"}, "n").ok());
+  ASSERT_TRUE(doc->validate().ok());
+  EXPECT_EQ(doc->text(), "\"\\uFFFD\" = 1\nmodel = \"n\"\n");
+  EXPECT_EQ(doc->string_at({"model"}), "n");
 }
 
 TEST(TomlEditor, ParseErrorsGivePositionOnly) {

@@ -2,6 +2,7 @@
 // reads and comes back byte for byte, and the layout scanner agrees with
 // toml++ on every key/value and header of it; every invalid file is refused.
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -105,6 +106,23 @@ void cross_check(const std::string& name, const std::string& text) {
   EXPECT_EQ(pos, text.size()) << name;
 }
 
+// The valid files that toml++ reads as TOML 1.1 does, with their text.
+std::vector<std::pair<std::string, std::string>> files_read_alike() {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& name : listed("valid"))
+    if (!toml_plus_plus_differs.count(name)) files.emplace_back(name, read_file(suite_dir() / name));
+  return files;
+}
+
+// The paths of a file's key/values and headers, and every table on the way.
+std::set<TomlPath> all_paths(const TomlScan& scanned) {
+  std::set<TomlPath> paths;
+  for (const auto& st : scanned.statements)
+    for (size_t n = 1; n <= st.path.size(); ++n)
+      paths.insert(TomlPath(st.path.begin(), st.path.begin() + static_cast<ptrdiff_t>(n)));
+  return paths;
+}
+
 TEST(TomlSuite, ValidFilesRoundTripByteForByte) {
   auto files = listed("valid");
   ASSERT_GT(files.size(), 200u);
@@ -132,16 +150,10 @@ TEST(TomlSuite, ValidFilesRoundTripByteForByte) {
 // with that change, whatever the layout around it.
 TEST(TomlSuite, EditsAtEveryPathOfTheValidFilesReadBack) {
   size_t edits = 0;
-  for (const auto& name : listed("valid")) {
-    if (toml_plus_plus_differs.count(name)) continue;
-    std::string text = read_file(suite_dir() / name);
+  for (const auto& [name, text] : files_read_alike()) {
     auto scanned = scan_toml(text);
     ASSERT_TRUE(scanned.ok()) << name;
-    std::set<TomlPath> paths;
-    for (const auto& st : scanned->statements)
-      for (size_t n = 1; n <= st.path.size(); ++n)
-        paths.insert(TomlPath(st.path.begin(), st.path.begin() + static_cast<ptrdiff_t>(n)));
-    for (const auto& path : paths) {
+    for (const auto& path : all_paths(*scanned)) {
       auto doc = TomlDocument::parse(text);
       ASSERT_TRUE(doc.ok()) << name;
       TomlKind kind = doc->kind(path);
@@ -153,13 +165,21 @@ TEST(TomlSuite, EditsAtEveryPathOfTheValidFilesReadBack) {
       if (inside_inline) continue;
       std::string where = name + " at " + toml_path_text(path);
 
+      // What the document answers right after the edit, and again once the
+      // step's text is read back.
       auto removed = TomlDocument::parse(text);
       auto r = removed->remove(path);
+      ASSERT_TRUE(r.ok()) << where << ": " << r.error();
+      EXPECT_EQ(removed->kind(path), TomlKind::absent) << where;
+      r = removed->validate();
       ASSERT_TRUE(r.ok()) << where << ": " << r.error();
       EXPECT_EQ(removed->kind(path), TomlKind::absent) << where;
 
       auto set = TomlDocument::parse(text);
       r = set->set_string(path, "probe \"value\"");
+      ASSERT_TRUE(r.ok()) << where << ": " << r.error();
+      EXPECT_EQ(set->string_at(path), "probe \"value\"") << where;
+      r = set->validate();
       ASSERT_TRUE(r.ok()) << where << ": " << r.error();
       EXPECT_EQ(set->string_at(path), "probe \"value\"") << where;
 
@@ -169,14 +189,77 @@ TEST(TomlSuite, EditsAtEveryPathOfTheValidFilesReadBack) {
         auto added = TomlDocument::parse(text);
         r = added->set_string(deeper, "x");
         ASSERT_TRUE(r.ok()) << where << ": " << r.error();
-        EXPECT_EQ(added->string_at(deeper), "x") << where;
         // A key under an implicit table gives it a header.
-        EXPECT_EQ(added->kind(path), kind == TomlKind::implicit_table ? TomlKind::header_table : kind) << where;
+        TomlKind now = kind == TomlKind::implicit_table ? TomlKind::header_table : kind;
+        EXPECT_EQ(added->string_at(deeper), "x") << where;
+        EXPECT_EQ(added->kind(path), now) << where;
+        r = added->validate();
+        ASSERT_TRUE(r.ok()) << where << ": " << r.error();
+        EXPECT_EQ(added->string_at(deeper), "x") << where;
+        EXPECT_EQ(added->kind(path), now) << where;
       }
       edits += 3;
     }
   }
   std::printf("toml-test valid: %zu edits read back\n", edits);
+}
+
+// Several edits around every path of the valid files, made in one step: after
+// each edit the document answers what a document read from the text so far
+// answers, and the text is what the same edits give one step each.
+TEST(TomlSuite, EditsOfOneStepAgreeWithEditsReadBackOneByOne) {
+  size_t chains = 0;
+  for (const auto& [name, text] : files_read_alike()) {
+    auto scanned = scan_toml(text);
+    ASSERT_TRUE(scanned.ok()) << name;
+    std::set<TomlPath> paths = all_paths(*scanned);
+    for (const auto& path : paths) {
+      TomlPath parent(path.begin(), path.end() - 1);
+      TomlPath flag = parent, deeper = path;
+      flag.push_back("added flag");
+      deeper.push_back("added key");
+      std::set<TomlPath> asked = paths;
+      asked.insert(flag);
+      asked.insert(deeper);
+      const std::function<Result<void>(TomlDocument&)> chain[] = {
+          [&](TomlDocument& d) { return d.set_string(deeper, "x"); },
+          [&](TomlDocument& d) { return d.remove(path); },
+          [&](TomlDocument& d) { return d.set_string(path, "again"); },
+          [&](TomlDocument& d) { return d.set_bool(flag, true); },
+          [&](TomlDocument& d) { return d.remove(path); },
+          [&](TomlDocument& d) { return d.set_string(deeper, "y"); },
+          [&](TomlDocument& d) { return d.remove(flag); },
+      };
+      std::string where = name + " at " + toml_path_text(path);
+      auto step = TomlDocument::parse(text);
+      ASSERT_TRUE(step.ok()) << where;
+      std::string by_steps = text;
+      for (size_t i = 0; i < std::size(chain); ++i) {
+        auto one = TomlDocument::parse(by_steps);
+        ASSERT_TRUE(one.ok()) << where << ", edit " << i;
+        auto expected = chain[i](*one);
+        if (expected) {
+          ASSERT_TRUE(one->validate().ok()) << where << ", edit " << i;
+        }
+        auto r = chain[i](*step);
+        ASSERT_EQ(r.ok(), expected.ok()) << where << ", edit " << i;
+        if (!r) {
+          EXPECT_EQ(r.error(), expected.error()) << where << ", edit " << i;
+        }
+        by_steps = one->text();
+        ASSERT_EQ(step->text(), by_steps) << where << ", edit " << i;
+        for (const auto& p : asked) {
+          EXPECT_EQ(step->kind(p), one->kind(p)) << where << ", edit " << i << ": " << toml_path_text(p);
+          EXPECT_EQ(step->string_at(p), one->string_at(p)) << where << ", edit " << i << ": " << toml_path_text(p);
+        }
+      }
+      auto valid = step->validate();
+      ASSERT_TRUE(valid.ok()) << where << ": " << valid.error();
+      EXPECT_EQ(step->text(), by_steps) << where;
+      ++chains;
+    }
+  }
+  std::printf("toml-test valid: %zu steps of 7 edits agree with their edits read back one by one\n", chains);
 }
 
 TEST(TomlSuite, InvalidFilesAreRefused) {

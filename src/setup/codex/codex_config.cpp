@@ -36,10 +36,6 @@ Result<TomlDocument> parse_codex_config(std::string text) {
   return doc;
 }
 
-// Writes the edited document out and reads it back, so that what is written
-// next is exactly what Codex will read.
-Result<TomlDocument> reparse(const TomlDocument& doc) { return parse_codex_config(doc.text()); }
-
 // Runs the edits in order; the first failure ends them.
 Result<void> all_of(std::initializer_list<Result<void>> steps) {
   for (const auto& step : steps)
@@ -221,8 +217,6 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   if (!doc) return std::move(doc).take_error();
   auto edited = point_at_gateway(*doc, v1_base, api_key, model, requires_openai_auth);
   if (!edited) return std::move(edited).take_error();
-  doc = reparse(*doc);
-  if (!doc) return std::move(doc).take_error();
 
   auto place = catalog_place(*config_path, *doc);
   if (!place) return std::move(place).take_error();
@@ -236,6 +230,9 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   }
   auto set = doc->set_string(kCatalogSettingPath, place->catalog_text);
   if (!set) return std::move(set).take_error();
+  // The whole edit is read once, as Codex will read it, before anything is written.
+  auto valid = doc->validate();
+  if (!valid) return std::move(valid).take_error();
 
   auto record_text = catalog_ownership_text(record);
   if (!record_text) return std::move(record_text).take_error();
@@ -271,8 +268,6 @@ Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fsys) {
     auto removed = all_of({doc->remove(kProviderPath), doc->remove(kCompactLimitPath)});
     if (!removed) return std::move(removed).take_error();
   }
-  doc = reparse(*doc);
-  if (!doc) return std::move(doc).take_error();
 
   auto place = catalog_place(*config_path, *doc);
   if (!place) return std::move(place).take_error();
@@ -284,6 +279,8 @@ Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fsys) {
                                                 : doc->remove(kCatalogSettingPath);
     if (!put_back) return std::move(put_back).take_error();
   }
+  auto valid = doc->validate();
+  if (!valid) return std::move(valid).take_error();
 
   auto written = write_with_backup(*config_path, doc->text(), fsys);
   if (!written) return std::move(written).take_error();
