@@ -1,11 +1,15 @@
 #include "formats/json_reader.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
+#include <type_traits>
 
 #include <unicode/uchar.h>
 
@@ -69,30 +73,154 @@ bool is_identifier_part(char32_t c) {
   }
 }
 
-class Parser {
+// Where the bytes of a string that stand for themselves end, from `i` on:
+// at a '"', a '\\' or (when `controls`) a byte below 0x20. Eight bytes at a
+// time while none of them is one.
+inline size_t plain_end(std::string_view s, size_t i, bool controls) {
+  constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  auto has_zero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, s.data() + i, 8);
+    uint64_t stop = has_zero(v ^ (ones * '"')) | has_zero(v ^ (ones * '\\'));
+    if (controls) stop |= (v - ones * 0x20) & ~v & highs;
+    // The lowest flag is exact (a false one only follows a true one); the
+    // bytes are in memory order on a little-endian machine.
+    if (stop && std::endian::native == std::endian::little) return i + static_cast<size_t>(std::countr_zero(stop) / 8);
+    if (stop) break;
+  }
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"' || c == '\\' || (controls && static_cast<unsigned char>(c) < 0x20)) break;
+  }
+  return i;
+}
+
+// A value only checked, and a string only checked.
+struct Skipped {};
+struct Discard {
+  void push_back(char) {}
+  void append(std::string_view) {}
+};
+
+}  // namespace
+
+class JsonParser {
  public:
-  Parser(std::string_view text, const JsonReadOptions& options)
+  JsonParser(std::string_view text, const JsonReadOptions& options)
       : s_(text), o_(options), json5_(options.syntax == JsonSyntax::json5) {}
 
   Result<json> run() {
+    json out;
+    if (!begin() || !value(out, 0) || !at_end_of_text()) return failure();
+    return out;
+  }
+
+  // The same read, the root value handed to `visit` to read as it needs.
+  // `depth`: how deep the text's value sits in a larger one.
+  Result<void> run(const std::function<void(JsonCursor&)>& visit, int depth = 0) {
+    if (!begin()) return failure();
+    JsonCursor root(this, depth);
+    visit(root);
+    if (!finish(root) || !at_end_of_text()) return failure();
+    return Ok{};
+  }
+
+  // --- what a cursor does ---
+  JsonCursor::Kind kind() const {
+    switch (peek()) {
+      case '{': return JsonCursor::Kind::object;
+      case '[': return JsonCursor::Kind::array;
+      case '"': case '\'': return JsonCursor::Kind::string;
+      case 't': case 'f': return JsonCursor::Kind::boolean;
+      case 'n': return JsonCursor::Kind::null;
+      default: return JsonCursor::Kind::number;
+    }
+  }
+
+  bool read(JsonCursor& at, json& out) {
+    if (!take_cursor(at)) return false;
+    return value(out, at.depth_);
+  }
+
+  bool read_string(JsonCursor& at, std::string& out) {
+    if (kind() != JsonCursor::Kind::string) return false;
+    if (!take_cursor(at)) return false;
+    out.clear();
+    return string(out);
+  }
+
+  bool members(JsonCursor& at, const std::function<void(std::string_view, JsonCursor&)>& each) {
+    if (kind() != JsonCursor::Kind::object || !take_cursor(at)) return false;
+    std::set<std::string, std::less<>> seen;
+    return object_members(at.depth_, [&](std::string_view key, size_t key_at) {
+      JsonCursor member(this, at.depth_ + 1);
+      each(key, member);
+      if (!finish(member)) return false;
+      if (o_.refuse_repeated_keys && !seen.emplace(key).second) return fail("repeated key", key_at);
+      return true;
+    });
+  }
+
+  bool elements(JsonCursor& at, const std::function<void(JsonCursor&)>& each) {
+    if (kind() != JsonCursor::Kind::array || !take_cursor(at)) return false;
+    return array_elements(at.depth_, [&] {
+      JsonCursor element(this, at.depth_ + 1);
+      each(element);
+      return finish(element);
+    });
+  }
+
+ private:
+  // The checks of the whole text before its value, and of what follows it.
+  bool begin() {
     for (size_t i = 0; i < s_.size();) {
+      // Eight ASCII bytes at a time, as most of a text is.
+      uint64_t eight;
+      if (i + 8 <= s_.size() && (std::memcpy(&eight, s_.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+        i += 8;
+        continue;
+      }
+      if (static_cast<unsigned char>(s_[i]) < 0x80) {
+        ++i;
+        continue;
+      }
       char32_t cp;
       size_t n = decode_utf8(s_, i, cp);
-      if (n == 0) return failure("invalid UTF-8", i);
+      if (n == 0) return fail("invalid UTF-8", i);
       i += n;
     }
     static constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (s_.substr(0, 3) == bom) {
       if (json5_ || o_.skip_bom) i_ = 3;
-      else return failure("byte order mark not allowed", 0);
+      else return fail("byte order mark not allowed", 0);
     }
-    json out;
-    if (!skip_blank() || !value(out, 0) || !skip_blank()) return failure();
-    if (i_ < s_.size()) return failure("trailing characters", i_);
-    return out;
+    return skip_blank();
   }
 
- private:
+  // Only blanks after the root value.
+  bool at_end_of_text() {
+    if (!skip_blank()) return false;
+    if (i_ < s_.size()) return fail("trailing characters", i_);
+    return true;
+  }
+
+  // A cursor reads its value once, and only while the text is still JSON.
+  bool take_cursor(JsonCursor& at) {
+    if (at.used_ || message_) return false;
+    at.used_ = true;
+    return true;
+  }
+
+  // A value its reader left alone is checked and passed over.
+  bool finish(JsonCursor& at) {
+    if (message_) return false;
+    if (at.used_) return true;
+    at.used_ = true;
+    Skipped ignored;
+    return value(ignored, at.depth_);
+  }
+
   // --- errors ---
   bool fail(std::string_view message, size_t at) {
     if (!message_) {
@@ -147,6 +275,11 @@ class Parser {
 
   // White space, and in JSON5 comments, before the next token.
   bool skip_blank() {
+    // Most tokens follow one another with no blank between.
+    if (i_ < s_.size()) {
+      auto c = static_cast<unsigned char>(s_[i_]);
+      if (c > ' ' && c < 0x80 && c != '/') return true;
+    }
     while (!at_end()) {
       char c = peek();
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -175,39 +308,90 @@ class Parser {
   }
 
   // --- values ---
-  bool value(json& out, int depth) {
+  // A value read into `out`: built as a json, or (Skipped) only checked.
+  template <typename Out>
+  bool value(Out& out, int depth) {
     char c = peek();
     if (c == '{') return object(out, depth);
     if (c == '[') return array(out, depth);
     if (c == '"' || (json5_ && c == '\'')) {
-      std::string text;
-      if (!string(text)) return false;
-      out = std::move(text);
-      return true;
+      if constexpr (std::is_same_v<Out, json>) {
+        std::string text;
+        if (!string(text)) return false;
+        out = std::move(text);
+        return true;
+      } else {
+        Discard text;
+        return string(text);
+      }
     }
+    json scalar;
+    json& target = as_json(out, scalar);
     if (take("true")) {
-      out = true;
+      target = true;
       return true;
     }
     if (take("false")) {
-      out = false;
+      target = false;
       return true;
     }
     if (take("null")) {
-      out = nullptr;
+      target = nullptr;
       return true;
     }
     if (c == '-' || is_digit(c) ||
         (json5_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
-      return number(out);
+      return number(target);
     return fail_expecting("expected a value");
   }
 
-  bool object(json& out, int depth) {
+  static json& as_json(json& out, json&) { return out; }
+  static json& as_json(Skipped&, json& scalar) { return scalar; }
+
+  template <typename Out>
+  bool object(Out& out, int depth) {
+    if constexpr (std::is_same_v<Out, json>) {
+      if (depth < max_depth) out = json::object();
+      return object_members(depth, [&](std::string_view key, size_t key_at) {
+        auto& members = out.template get_ref<json::object_t&>();
+        json item;
+        if (!value(item, depth + 1)) return false;
+        auto [slot, added] = members.try_emplace(std::string(key));
+        if (!added && o_.refuse_repeated_keys) return fail("repeated key", key_at);
+        slot->second = std::move(item);
+        return true;
+      });
+    } else {
+      std::set<std::string, std::less<>> seen;
+      return object_members(depth, [&](std::string_view key, size_t key_at) {
+        if (!value(out, depth + 1)) return false;
+        if (o_.refuse_repeated_keys && !seen.emplace(key).second) return fail("repeated key", key_at);
+        return true;
+      });
+    }
+  }
+
+  template <typename Out>
+  bool array(Out& out, int depth) {
+    if constexpr (std::is_same_v<Out, json>) {
+      if (depth < max_depth) out = json::array();
+      return array_elements(depth, [&] {
+        json item;
+        if (!value(item, depth + 1)) return false;
+        out.push_back(std::move(item));
+        return true;
+      });
+    } else {
+      return array_elements(depth, [&] { return value(out, depth + 1); });
+    }
+  }
+
+  // An object's members: `member(key, key_at)` reads each value.
+  template <typename Member>
+  bool object_members(int depth, Member&& member) {
+    std::string decoded;  // a key with escapes
     if (depth >= max_depth) return fail("nesting too deep");
     ++i_;  // '{'
-    out = json::object();
-    auto& members = out.get_ref<json::object_t&>();
     if (!skip_blank()) return false;
     if (peek() == '}') {
       ++i_;
@@ -215,17 +399,13 @@ class Parser {
     }
     for (;;) {
       size_t key_at = i_;
-      std::string key;
-      if (!object_key(key)) return false;
+      std::string_view key;
+      if (!object_key(decoded, key)) return false;
       if (!skip_blank()) return false;
       if (peek() != ':') return fail_expecting("expected ':'");
       ++i_;
       if (!skip_blank()) return false;
-      json item;
-      if (!value(item, depth + 1)) return false;
-      auto [slot, added] = members.try_emplace(std::move(key));
-      if (!added && o_.refuse_repeated_keys) return fail("repeated key", key_at);
-      slot->second = std::move(item);
+      if (!member(key, key_at)) return false;
       if (!skip_blank()) return false;
       if (peek() == '}') {
         ++i_;
@@ -242,19 +422,17 @@ class Parser {
     }
   }
 
-  bool array(json& out, int depth) {
+  template <typename Element>
+  bool array_elements(int depth, Element&& element) {
     if (depth >= max_depth) return fail("nesting too deep");
     ++i_;  // '['
-    out = json::array();
     if (!skip_blank()) return false;
     if (peek() == ']') {
       ++i_;
       return true;
     }
     for (;;) {
-      json item;
-      if (!value(item, depth + 1)) return false;
-      out.push_back(std::move(item));
+      if (!element()) return false;
       if (!skip_blank()) return false;
       if (peek() == ']') {
         ++i_;
@@ -271,11 +449,22 @@ class Parser {
     }
   }
 
-  bool object_key(std::string& key) {
+  // A key: seen in the text itself when it has no escapes, else decoded.
+  bool object_key(std::string& decoded, std::string_view& key) {
     char c = peek();
-    if (c == '"' || (json5_ && c == '\'')) return string(key);
-    if (!json5_) return fail_expecting("expected a string key");
-    return identifier(key);
+    if (c == '"' && !json5_) {
+      size_t end = plain_end(s_, i_ + 1, true);
+      if (end < s_.size() && s_[end] == '"') {
+        key = s_.substr(i_ + 1, end - i_ - 1);
+        i_ = end + 1;
+        return true;
+      }
+    }
+    if (c != '"' && !json5_) return fail_expecting("expected a string key");
+    decoded.clear();
+    bool read = c == '"' || c == '\'' ? string(decoded) : identifier(decoded);
+    key = decoded;
+    return read;
   }
 
   // A JSON5 identifier name, with \uXXXX escapes decoded.
@@ -314,7 +503,8 @@ class Parser {
   }
 
   // A \u escape (the "\u" already taken), joining a surrogate pair.
-  bool unicode_escape(std::string& out, size_t escape_at) {
+  template <typename Text>
+  bool unicode_escape(Text& out, size_t escape_at) {
     char32_t cp;
     if (!hex4(cp)) return false;
     if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("unpaired surrogate in \\u escape", escape_at);
@@ -326,14 +516,27 @@ class Parser {
       if (low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate in \\u escape", escape_at);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(out, cp);
+    put_utf8(out, cp);
     return true;
   }
 
-  bool string(std::string& out) {
+  static void put_utf8(std::string& out, char32_t cp) { append_utf8(out, cp); }
+  static void put_utf8(Discard&, char32_t) {}
+
+  // A byte that stands for itself in a string.
+  bool plain(char c, char quote) const {
+    return c != quote && c != '\\' && c != '\n' && c != '\r' && (json5_ || static_cast<unsigned char>(c) >= 0x20);
+  }
+
+  template <typename Text>
+  bool string(Text& out) {
     char quote = peek();
     ++i_;
     for (;;) {
+      size_t run = i_;
+      if (quote == '"' && !json5_) i_ = plain_end(s_, i_, true);
+      while (i_ < s_.size() && plain(s_[i_], quote)) ++i_;
+      if (i_ > run) out.append(s_.substr(run, i_ - run));
       if (at_end()) return fail("unterminated string");
       char c = peek();
       if (c == quote) {
@@ -347,13 +550,12 @@ class Parser {
         continue;
       }
       if (c == '\n' || c == '\r') return fail(json5_ ? "line break in string" : "control character in string");
-      if (!json5_ && static_cast<unsigned char>(c) < 0x20) return fail("control character in string");
-      out.push_back(c);
-      ++i_;
+      return fail("control character in string");
     }
   }
 
-  bool escape(std::string& out, size_t escape_at) {
+  template <typename Text>
+  bool escape(Text& out, size_t escape_at) {
     if (at_end()) return fail("unterminated string");
     char c = peek();
     ++i_;
@@ -378,7 +580,7 @@ class Parser {
         return true;
       case 'x': {
         if (!is_hex(peek()) || !is_hex(peek(1))) return fail_expecting("invalid \\x escape");
-        append_utf8(out, hex_value(peek()) * 16 + hex_value(peek(1)));
+        put_utf8(out, hex_value(peek()) * 16 + hex_value(peek(1)));
         i_ += 2;
         return true;
       }
@@ -544,10 +746,244 @@ class Parser {
   size_t at_ = 0;
 };
 
+Result<nlohmann::json> read_json(std::string_view text, JsonReadOptions options) {
+  return JsonParser(text, options).run();
+}
+
+Result<void> read_json_stream(std::string_view text, JsonReadOptions options,
+                              const std::function<void(JsonCursor&)>& visit) {
+  return JsonParser(text, options).run(visit);
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 }  // namespace
 
-Result<nlohmann::json> read_json(std::string_view text, JsonReadOptions options) {
-  return Parser(text, options).run();
+// Where a part of the text stands: outside any member or element (`step`),
+// or inside one whose end is not there yet (`piece`).
+struct JsonObjectStream::State {
+  enum class Step {
+    root,           // before the root's '{'
+    first_key,      // after '{': a key or '}'
+    key,            // after ',': a key
+    colon,          // after a key
+    value,          // after ':'
+    member_end,     // after a member: ',' or '}'
+    first_element,  // after an array's '[' taken by element: an element or ']'
+    element,        // after ',' in it
+    element_end,    // after an element: ',' or ']'
+    done,           // after the root's '}'
+  };
+  enum class Piece { none, key, value, element };
+
+  Handler handler;
+  Step step = Step::root;
+  std::optional<std::string> error;
+  std::string key;
+
+  // The piece being read: its kind, the text of it that came in earlier
+  // parts, and how far its end has been looked for.
+  Piece piece = Piece::none;
+  std::string held;
+  char first = 0;
+  int nesting = 0;
+  bool in_string = false, escaped = false;
+
+  bool fail(std::string message) {
+    if (!error) error = std::move(message);
+    return false;
+  }
+
+  // Looks for the end of the piece from `i`: gives the position after it,
+  // or npos when the part ends first.
+  size_t piece_end(std::string_view part, size_t i) {
+    if (first != '"' && first != '{' && first != '[') {
+      // A number or a word ends where the text around values goes on.
+      while (i < part.size() && !is_blank(part[i]) && part[i] != ',' && part[i] != ']' && part[i] != '}') ++i;
+      return i < part.size() ? i : std::string_view::npos;
+    }
+    for (; i < part.size(); ++i) {
+      if (in_string && !escaped) i = plain_end(part, i, false);
+      if (i == part.size()) break;
+      char c = part[i];
+      if (in_string) {
+        if (escaped) {
+          escaped = false;
+        } else if (c == '\\') {
+          escaped = true;
+        } else if (c == '"') {
+          in_string = false;
+          if (first == '"') return i + 1;
+        }
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '{' || c == '[') {
+        ++nesting;
+      } else if ((c == '}' || c == ']') && --nesting == 0) {
+        return i + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  void start_piece(Piece kind, char c) {
+    piece = kind;
+    first = c;
+    nesting = 0;
+    in_string = false;
+    escaped = false;
+    held.clear();
+  }
+
+  // A whole piece, read as read_json_stream reads a text at its depth.
+  bool take_piece(std::string_view text) {
+    Piece kind = piece;
+    piece = Piece::none;
+    Result<void> read = Ok{};
+    switch (kind) {
+      case Piece::key:
+        read = JsonParser(text, {}).run([&](JsonCursor& at) {
+          if (!at.read_string(key)) fail("expected a string key");
+        });
+        step = Step::colon;
+        break;
+      case Piece::value:
+        read = JsonParser(text, {}).run([&](JsonCursor& at) { if (handler.member) handler.member(key, at); }, 1);
+        step = Step::member_end;
+        break;
+      case Piece::element:
+        read = JsonParser(text, {}).run([&](JsonCursor& at) { if (handler.element) handler.element(at); }, 2);
+        step = Step::element_end;
+        break;
+      case Piece::none:
+        break;
+    }
+    if (!read) return fail(read.error());
+    return !error;
+  }
+
+  // The text around the values: blanks and the punctuation of the root
+  // object and of an array taken by element.
+  bool glue(char c) {
+    if (is_blank(c)) return true;
+    switch (step) {
+      case Step::root:
+        if (c != '{') return fail("the root is not an object");
+        step = Step::first_key;
+        return true;
+      case Step::first_key:
+        if (c == '}') {
+          step = Step::done;
+          return true;
+        }
+        [[fallthrough]];
+      case Step::key:
+        if (c != '"') return fail(step == Step::key && c == '}' ? "trailing comma" : "expected a string key");
+        start_piece(Piece::key, c);
+        return true;
+      case Step::colon:
+        if (c != ':') return fail("expected ':'");
+        step = Step::value;
+        return true;
+      case Step::value:
+        if (c == '[' && handler.by_element && handler.by_element(key)) {
+          step = Step::first_element;
+          return true;
+        }
+        start_piece(Piece::value, c);
+        return true;
+      case Step::member_end:
+        if (c == ',') step = Step::key;
+        else if (c == '}') step = Step::done;
+        else return fail("expected ',' or '}'");
+        return true;
+      case Step::first_element:
+        if (c == ']') {
+          step = Step::member_end;
+          return true;
+        }
+        [[fallthrough]];
+      case Step::element:
+        if (c == ']') return fail("trailing comma");
+        start_piece(Piece::element, c);
+        return true;
+      case Step::element_end:
+        if (c == ',') step = Step::element;
+        else if (c == ']') step = Step::member_end;
+        else return fail("expected ',' or ']'");
+        return true;
+      case Step::done:
+        return fail("trailing characters");
+    }
+    return false;
+  }
+
+  void feed(std::string_view part) {
+    size_t i = 0;
+    while (i < part.size() && !error) {
+      if (piece == Piece::none) {
+        char c = part[i];
+        if (!glue(c)) return;
+        if (piece == Piece::none) {
+          ++i;
+          continue;
+        }
+        // An object, an array or a string is counted from its first character.
+        if (first == '"') in_string = true;
+        if (first == '{' || first == '[') nesting = 1;
+        size_t end = piece_end(part, i + 1);
+        if (end == std::string_view::npos) {
+          held.assign(part.substr(i));
+          return;
+        }
+        take_piece(part.substr(i, end - i));
+        i = end;
+        continue;
+      }
+      // A piece begun in an earlier part.
+      size_t end = piece_end(part, i);
+      if (end == std::string_view::npos) {
+        held.append(part.substr(i));
+        return;
+      }
+      held.append(part.substr(i, end - i));
+      std::string whole = std::move(held);
+      take_piece(whole);
+      held = std::move(whole);
+      i = end;
+    }
+  }
+};
+
+JsonObjectStream::JsonObjectStream(Handler handler) : state_(std::make_unique<State>()) {
+  state_->handler = std::move(handler);
+}
+JsonObjectStream::~JsonObjectStream() = default;
+
+void JsonObjectStream::feed(std::string_view part) { state_->feed(part); }
+
+Result<void> JsonObjectStream::finish() {
+  State& s = *state_;
+  // A number or a word may end with the text.
+  if (!s.error && s.piece == State::Piece::value && s.first != '"' && s.first != '{' && s.first != '[') {
+    std::string whole = std::move(s.held);
+    s.take_piece(whole);
+  }
+  if (!s.error && (s.piece != State::Piece::none || s.step != State::Step::done)) s.fail("unexpected end of input");
+  if (s.error) return err(*s.error);
+  return Ok{};
+}
+
+JsonCursor::Kind JsonCursor::kind() const { return parser_->kind(); }
+bool JsonCursor::read(nlohmann::json& out) { return parser_->read(*this, out); }
+bool JsonCursor::read_string(std::string& out) { return parser_->read_string(*this, out); }
+bool JsonCursor::members(const std::function<void(std::string_view key, JsonCursor& value)>& each) {
+  return parser_->members(*this, each);
+}
+bool JsonCursor::elements(const std::function<void(JsonCursor& element)>& each) {
+  return parser_->elements(*this, each);
 }
 
 }  // namespace tessary

@@ -25,25 +25,7 @@ using testing::read_file;
 
 const JsonReadOptions json5{JsonSyntax::json5};
 
-struct SuiteFile {
-  std::string name;  // relative to the suite folder
-  std::string text;
-  std::string kind;  // the extension: json, json5, js, txt
-};
-
-std::vector<SuiteFile> suite_files() {
-  std::filesystem::path root = formats_test_dir() / "data" / "json5-tests";
-  std::vector<SuiteFile> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string ext = entry.path().extension().string();
-    if (ext != ".json" && ext != ".json5" && ext != ".js" && ext != ".txt") continue;
-    files.push_back({std::filesystem::relative(entry.path(), root).string(), read_file(entry.path()),
-                     ext.substr(1)});
-  }
-  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  return files;
-}
+using testing::suite_files;
 
 TEST(Json5Suite, EveryFileIsJudgedAsItsKindSays) {
   auto files = suite_files();

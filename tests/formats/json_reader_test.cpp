@@ -1,6 +1,9 @@
 #include "formats/json_reader.hpp"
 
 #include <cmath>
+#include <functional>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,184 @@ TEST(StrictJson, RefusesDeepNesting) {
   std::string fine(200, '[');
   fine += std::string(200, ']');
   EXPECT_TRUE(read_json(fine).ok());
+}
+
+// A value with the kind of every number in it shown.
+std::string shown_deep(const json& v) {
+  if (v.is_object()) {
+    std::string out = "{";
+    for (auto it = v.begin(); it != v.end(); ++it) out += json(it.key()).dump() + ":" + shown_deep(*it) + ",";
+    return out + "}";
+  }
+  if (v.is_array()) {
+    std::string out = "[";
+    for (const auto& item : v) out += shown_deep(item) + ",";
+    return out + "]";
+  }
+  return shown(v);
+}
+
+// The value rebuilt through a stream reader's cursors, member by member and
+// element by element, each other value read whole.
+json rebuilt(JsonCursor& at) {
+  json out;
+  switch (at.kind()) {
+    case JsonCursor::Kind::object:
+      out = json::object();
+      at.members([&](std::string_view key, JsonCursor& value) { out[std::string(key)] = rebuilt(value); });
+      break;
+    case JsonCursor::Kind::array:
+      out = json::array();
+      at.elements([&](JsonCursor& element) { out.push_back(rebuilt(element)); });
+      break;
+    default:
+      at.read(out);
+  }
+  return out;
+}
+
+// Every way of reading a text through the stream reader gives what the tree
+// read gives: the value, or the same error.
+void expect_stream_reads_alike(std::string_view text, JsonReadOptions options, const std::string& name) {
+  auto tree = read_json(text, options);
+  std::string expected = tree ? shown_deep(*tree) : "error: " + tree.error();
+  auto through = [&](const std::function<void(JsonCursor&, json&)>& visit) {
+    json value;
+    auto r = read_json_stream(text, options, [&](JsonCursor& root) { visit(root, value); });
+    return r ? shown_deep(value) : "error: " + r.error();
+  };
+  EXPECT_EQ(through([](JsonCursor& root, json& v) { v = rebuilt(root); }), expected) << name;
+  EXPECT_EQ(through([](JsonCursor& root, json& v) { root.read(v); }), expected) << name;
+  // Left alone, the text is still checked whole.
+  auto skipped = read_json_stream(text, options, [](JsonCursor&) {});
+  EXPECT_EQ(skipped ? "ok" : "error: " + skipped.error(), tree ? "ok" : expected) << name;
+}
+
+// Texts for the stream readers: edge cases of every kind, json5-tests' files
+// and the JSON5 case table.
+std::vector<std::pair<std::string, std::string>> stream_corpus() {
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"out of range in a member", R"({"a": [1, {"b": 1e400}], "c": 2})"},
+      {"unpaired surrogate deep down", R"({"a": [{"b": "\ud800"}]})"},
+      {"not UTF-8 in a member", "{\"a\": \"\xFF\"}"},
+      {"not UTF-8 between members", "{\"a\": 1,\xC3\xA9 \"b\": 2}"},
+      {"control character in a key", "{\"a\tb\": 1}"},
+      {"repeated key, first an object", R"({"a": {"x": 1}, "a": [2], "b": {"a": 1, "a": null}})"},
+      {"escaped keys", R"({"\u0061": 1, "a\nb": {"\"": true}, "q\\": "\\\"]}"})"},
+      {"numbers of every kind", R"([0, -0, -7, 18446744073709551616, 1e-400, 2.5e-06, -9223372036854775809])"},
+      {"numbers as members", R"({"a":0,"b":-0,"c":1e-400,"d":18446744073709551616,"e":-1.5e+3})"},
+      {"a number and the end", R"({"a":12)"},
+      {"words", R"({"a":true,"b":false,"c":null,"d":tru,"e":1})"},
+      {"trailing characters", R"({"a": 1} x)"},
+      {"trailing comma in a member", R"({"a": [1,], "b": 2})"},
+      {"trailing comma at the root", R"({"a": 1,})"},
+      {"trailing comma in an array taken by element", R"({"data": [1,]})"},
+      {"arrays in arrays", R"({"data":[[1,[2]],{"a":[3,{"b":"]"}]},"x\"]",1,null],"more":[]})"},
+      {"empty arrays and objects", R"({"data":[],"e":{},"f":[{}],"data":[ ]})"},
+      {"missing colon", R"({"a" 1})"},
+      {"missing comma", R"({"data":[1 2]})"},
+      {"comma first", R"({"data":[,1]})"},
+      {"brackets that do not match", R"({"data":[{"a":1]]})"},
+      {"byte order mark", "\xEF\xBB\xBF{\"a\": 1}"},
+      {"blanks everywhere", " \r\n\t{ \"data\" :\n[ 1 ,\t{ } ] , \"b\" : \"c\" }\n "},
+      {"other blanks", "{\"a\":\f1}"},
+      {"a listing", R"({"data":[{"model_name":"a","litellm_params":{"model":"p/a","rpm":60},"model_info":{"id":"u1",)"
+                    R"("mode":"chat","max_tokens":16384,"input_cost_per_token":2.5e-06,"supports_vision":true}},)"
+                    R"({"model_name":"b","model_info":{"mode":"embedding","output_vector_size":3072}}],"object":"list"})"},
+      {"text of every kind", "{\"data\":[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",\"\\u00e9\\ud83d\\ude00\",\"\\/\\b\\f\\n\\r\\t\"],"
+                             "\"\xE2\x82\xAC\":\"\\u0000\"}"},
+      {"members after the array", R"({"data":[{"id":"x"}],"data":{"id":"y"},"after":[1,2,3],"more":[[],[[]]]})"},
+      {"one member", R"({"k":"v"})"},
+      {"nothing", "{}"},
+      {"scalar root", R"("text")"},
+      {"array root", R"([{"a":1}])"},
+      {"empty", ""},
+      {"cut short", R"({"data":[{"a":"b)"},
+      {"too deep", "{\"a\": " + std::string(300, '[') + std::string(300, ']') + "}"},
+      {"deep enough", std::string(256, '[') + std::string(256, ']')},
+      {"one too deep", "{\"a\": " + std::string(256, '[') + std::string(256, ']') + "}"},
+      {"one too deep in an element", "{\"data\": [" + std::string(255, '[') + std::string(255, ']') + "]}"},
+      {"deep enough in an element", "{\"data\": [" + std::string(254, '[') + std::string(254, ']') + "]}"},
+  };
+  for (const auto& f : testing::suite_files()) texts.push_back({"json5-tests/" + f.name, f.text});
+  auto cases = read_json(testing::read_file(testing::formats_test_dir() / "data" / "json5_cases.json"));
+  EXPECT_TRUE(cases.ok());
+  if (cases)
+    for (const auto& c : *cases) texts.push_back({c["name"].get<std::string>(), c["input"].get<std::string>()});
+  return texts;
+}
+
+TEST(JsonStream, EveryWayOfReadingAgreesWithTheTreeRead) {
+  auto texts = stream_corpus();
+  JsonReadOptions refuse;
+  refuse.refuse_repeated_keys = true;
+  JsonReadOptions bom;
+  bom.skip_bom = true;
+  const JsonReadOptions json5{JsonSyntax::json5};
+  for (const auto& [name, text] : texts)
+    for (const auto& options : {JsonReadOptions{}, refuse, bom, json5}) expect_stream_reads_alike(text, options, name);
+}
+
+// What a JsonObjectStream hands over, fed in parts of `part` bytes, as one
+// value: its members, "data" and "more" rebuilt from their elements.
+std::string streamed(std::string_view text, size_t part) {
+  json out = json::object();
+  std::string by_element;
+  JsonObjectStream stream({
+      [&](std::string_view key) {
+        if (key != "data" && key != "more") return false;
+        by_element = std::string(key);
+        out[by_element] = json::array();
+        return true;
+      },
+      [&](std::string_view key, JsonCursor& value) { out[std::string(key)] = rebuilt(value); },
+      [&](JsonCursor& element) { out[by_element].push_back(rebuilt(element)); },
+  });
+  for (size_t i = 0; i < text.size(); i += part) stream.feed(text.substr(i, part));
+  auto r = stream.finish();
+  return r ? shown_deep(out) : "error";
+}
+
+// A text arriving in parts of any size reads as the whole text does, when
+// its root is an object; anything else is refused.
+TEST(JsonStream, ATextInPartsReadsAsTheWholeText) {
+  size_t read = 0;
+  for (const auto& [name, text] : stream_corpus()) {
+    auto tree = read_json(text);
+    std::string expected = tree && tree->is_object() ? shown_deep(*tree) : "error";
+    read += expected != "error";
+    for (size_t part : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, text.size() + 1})
+      EXPECT_EQ(streamed(text, part), expected) << name << " in parts of " << part;
+  }
+  EXPECT_GE(read, 15u);
+}
+
+TEST(JsonStream, ACursorIsTakenOnce) {
+  auto r = read_json_stream(R"({"a": [1, 2], "b": "x"})", {}, [](JsonCursor& root) {
+    root.members([](std::string_view key, JsonCursor& value) {
+      if (key == "b") {
+        std::string text;
+        EXPECT_TRUE(value.read_string(text));
+        EXPECT_EQ(text, "x");
+        return;
+      }
+      // Of another kind: nothing is taken.
+      EXPECT_FALSE(value.members([](std::string_view, JsonCursor&) { ADD_FAILURE(); }));
+      std::string text;
+      EXPECT_FALSE(value.read_string(text));
+      std::vector<std::string> seen;
+      EXPECT_TRUE(value.elements([&](JsonCursor& e) {
+        json n;
+        EXPECT_TRUE(e.read(n));
+        EXPECT_FALSE(e.read(n));
+        seen.push_back(shown(n));
+      }));
+      EXPECT_EQ(seen, (std::vector<std::string>{"u:1", "u:2"}));
+      json again;
+      EXPECT_FALSE(value.read(again));
+    });
+  });
+  EXPECT_TRUE(r.ok()) << r.error();
 }
 
 TEST(StrictJson, ReadValuesRoundTripThroughTheSortedWriter) {

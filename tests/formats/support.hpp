@@ -1,12 +1,14 @@
 // Shared by the format tests: the data folder, file reading, a value shown with its number kind.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,27 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The files of the json5-tests suite, by name.
+struct SuiteFile {
+  std::string name;  // relative to the suite folder
+  std::string text;
+  std::string kind;  // the extension: json, json5, js, txt
+};
+
+inline std::vector<SuiteFile> suite_files() {
+  std::filesystem::path root = formats_test_dir() / "data" / "json5-tests";
+  std::vector<SuiteFile> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    if (ext != ".json" && ext != ".json5" && ext != ".js" && ext != ".txt") continue;
+    files.push_back({std::filesystem::relative(entry.path(), root).string(), read_file(entry.path()),
+                     ext.substr(1)});
+  }
+  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  return files;
 }
 
 // A read value in a form that shows number kinds: u (unsigned), i (signed),
