@@ -1,9 +1,10 @@
 #include "gateway/model_info.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
 #include "core/text.hpp"
 
 namespace tessary {
@@ -119,6 +120,138 @@ ModelInfo build_record(const json& entry, const std::string& name) {
   info.max_output_tokens = positive_integer(lookup("max_output_tokens"));
   if (!info.max_output_tokens) info.max_output_tokens = positive_integer(lookup("max_tokens"));
   return info;
+}
+
+// Every key an entry is read for, on itself or in its model_info: what
+// entry_name, is_chat_entry, build_record and level_support_flag look up.
+// Sorted, for the search.
+constexpr std::string_view kEntryKeys[] = {
+    "context_length",
+    "context_window",
+    "default_reasoning_effort",
+    "default_reasoning_level",
+    "default_verbosity",
+    "description",
+    "display_name",
+    "id",
+    "max_context_window",
+    "max_input_tokens",
+    "max_output_tokens",
+    "max_tokens",
+    "mode",
+    "model_info",
+    "model_name",
+    "reasoning_effort_levels",
+    "support_verbosity",
+    "supported_reasoning_levels",
+    "supports_high_reasoning_effort",
+    "supports_low_reasoning_effort",
+    "supports_max_reasoning_effort",
+    "supports_medium_reasoning_effort",
+    "supports_minimal_reasoning_effort",
+    "supports_none_reasoning_effort",
+    "supports_parallel_function_calling",
+    "supports_parallel_tool_calls",
+    "supports_reasoning",
+    "supports_reasoning_summaries",
+    "supports_ultra_reasoning_effort",
+    "supports_verbosity",
+    "supports_vision",
+    "supports_xhigh_reasoning_effort",
+    "type",
+};
+
+static_assert(std::is_sorted(std::begin(kEntryKeys), std::end(kEntryKeys)));
+
+bool is_entry_key(std::string_view key) {
+  return std::binary_search(std::begin(kEntryKeys), std::end(kEntryKeys), key);
+}
+
+// Of those, what entry_name reads of the entry itself; the rest is looked up
+// in model_info as well.
+bool is_own_key(std::string_view key) { return key == "id" || key == "model_info" || key == "model_name"; }
+bool is_lookup_key(std::string_view key) { return is_entry_key(key) && !is_own_key(key); }
+
+// What a names-only read looks up: entry_name and is_chat_entry.
+bool is_chat_key(std::string_view key) { return key == "mode" || key == "type"; }
+bool is_name_key(std::string_view key) { return is_own_key(key) || is_chat_key(key); }
+
+// The keys read of an entry, and of its model_info.
+struct EntryKeys {
+  bool (*own)(std::string_view);
+  bool (*nested)(std::string_view);
+};
+constexpr EntryKeys kRecordKeys{is_entry_key, is_lookup_key};
+constexpr EntryKeys kNamesKeys{is_name_key, is_chat_key};
+
+// The entries of one listing, gathered into records, or only into the
+// names the records would have.
+class Records {
+ public:
+  Records(const std::vector<std::string>& requested, bool names_only) : seen_(requested.size()), names_only_(names_only) {
+    for (size_t i = 0; i < requested.size(); ++i) wanted_.emplace(requested[i], i);
+  }
+
+  void add(const json& entry) {
+    if (!entry.is_object()) return;
+    auto name = entry_name(entry);
+    if (!name) return;
+    auto wanted = wanted_.find(*name);
+    if (wanted == wanted_.end()) return;
+    if (!is_chat_entry(entry)) {
+      seen_[wanted->second] |= kNonChat;
+    } else if (names_only_) {
+      seen_[wanted->second] |= kChat;
+    } else {
+      groups_[wanted->first].push_back(build_record(entry, *name));
+    }
+  }
+
+  // One record per name, in byte order.
+  std::vector<ModelInfo> take() && {
+    std::vector<ModelInfo> out;
+    for (auto& [name, entries] : groups_) {
+      if (seen_[wanted_.at(name)] & kNonChat) continue;
+      if (auto merged = merge_model_entries({}, std::string(name), std::move(entries)))
+        out.push_back(std::move(*merged));
+    }
+    return out;
+  }
+
+  // The names of those records: a chat deployment and no other.
+  std::vector<std::string> take_names() && {
+    std::vector<std::string_view> names;
+    for (const auto& [name, index] : wanted_)
+      if (seen_[index] == kChat) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return std::vector<std::string>(names.begin(), names.end());
+  }
+
+ private:
+  static constexpr uint8_t kChat = 1, kNonChat = 2;
+  std::unordered_map<std::string_view, size_t> wanted_;  // the requested names and their place
+  std::vector<uint8_t> seen_;                            // by that place: kChat, kNonChat
+  bool names_only_;
+  std::map<std::string_view, std::vector<ModelInfo>> groups_;  // byte order of the name
+};
+
+// An entry as far as it is read: the keys `keys` takes, model_info only
+// when it is an object (and then only those keys of it), the last of a key
+// given twice; the rest is checked and passed over.
+void read_entry(JsonCursor& at, EntryKeys keys, json& entry) {
+  entry = json::object();
+  at.members([&](std::string_view key, JsonCursor& value) {
+    if (!keys.own(key)) return;
+    json& slot = entry[std::string(key)];
+    if (key != "model_info" || value.kind() != JsonCursor::Kind::object) {
+      value.read(slot);
+      return;
+    }
+    slot = json::object();
+    value.members([&](std::string_view inner, JsonCursor& v) {
+      if (keys.nested(inner)) v.read(slot[std::string(inner)]);
+    });
+  });
 }
 
 const json* levels_of(const ModelInfo& info) {
@@ -241,25 +374,70 @@ Result<std::vector<ModelInfo>> parse_model_info(const std::vector<std::string>& 
   if (!listing.is_object()) return err(std::string(kInvalidModelInfo));
   auto data = listing.find("data");
   if (data == listing.end() || !data->is_array()) return err(std::string(kInvalidModelInfo));
+  Records records(requested, false);
+  for (const auto& entry : *data) records.add(entry);
+  return std::move(records).take();
+}
 
-  std::unordered_set<std::string> wanted(requested.begin(), requested.end());
-  std::set<std::string> non_chat;
-  std::map<std::string, std::vector<ModelInfo>> groups;  // byte order of the name
-  for (const auto& entry : *data) {
-    if (!entry.is_object()) continue;
-    auto name = entry_name(entry);
-    if (!name || !wanted.count(*name)) continue;
-    if (!is_chat_entry(entry)) {
-      non_chat.insert(*name);
-      continue;
-    }
-    groups[*name].push_back(build_record(entry, *name));
+struct ModelInfoReader::State {
+  const std::vector<std::string>& requested;
+  ModelDetail detail;
+  // A repeated "data" counts by its last value, as in the tree.
+  std::optional<Records> records;
+  json entry;
+  JsonObjectStream stream{{
+      [this](std::string_view key) {
+        if (key != "data") return false;
+        records.emplace(requested, detail == ModelDetail::names);
+        return true;
+      },
+      [this](std::string_view key, JsonCursor&) {
+        if (key == "data") records.reset();  // no array
+      },
+      [this](JsonCursor& element) {
+        if (element.kind() != JsonCursor::Kind::object) return;
+        read_entry(element, detail == ModelDetail::names ? kNamesKeys : kRecordKeys, entry);
+        records->add(entry);
+      },
+  }};
+
+  State(const std::vector<std::string>& requested, ModelDetail detail) : requested(requested), detail(detail) {}
+
+  std::optional<Records> finish() {
+    if (!stream.finish()) return std::nullopt;
+    return std::move(records);
   }
+};
 
-  std::vector<ModelInfo> out;
-  for (auto& [name, entries] : groups)
-    if (auto merged = merge_model_entries(non_chat, name, std::move(entries))) out.push_back(std::move(*merged));
-  return out;
+ModelInfoReader::ModelInfoReader(const std::vector<std::string>& requested, ModelDetail detail)
+    : state_(std::make_unique<State>(requested, detail)) {}
+ModelInfoReader::~ModelInfoReader() = default;
+
+void ModelInfoReader::feed(std::string_view part) { state_->stream.feed(part); }
+
+Result<std::vector<ModelInfo>> ModelInfoReader::records() && {
+  auto records = state_->finish();
+  if (!records) return err(std::string(kInvalidModelInfo));
+  return std::move(*records).take();
+}
+
+Result<std::vector<std::string>> ModelInfoReader::names() && {
+  auto records = state_->finish();
+  if (!records) return err(std::string(kInvalidModelInfo));
+  return std::move(*records).take_names();
+}
+
+Result<std::vector<ModelInfo>> read_model_info(const std::vector<std::string>& requested, std::string_view listing) {
+  ModelInfoReader reader(requested, ModelDetail::records);
+  reader.feed(listing);
+  return std::move(reader).records();
+}
+
+Result<std::vector<std::string>> read_chat_model_names(const std::vector<std::string>& requested,
+                                                       std::string_view listing) {
+  ModelInfoReader reader(requested, ModelDetail::names);
+  reader.feed(listing);
+  return std::move(reader).names();
 }
 
 }  // namespace tessary

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,6 +47,39 @@ inline constexpr std::string_view kInvalidModelInfo = "Invalid model/info respon
 // other irregularity drops a value, a key or an entry.
 Result<std::vector<ModelInfo>> parse_model_info(const std::vector<std::string>& requested,
                                                 const nlohmann::json& listing);
+
+// What is kept of a listing.
+enum class ModelDetail {
+  records,  // a ModelInfo for each usable chat model
+  names,    // only which models those are: the records' ids, without them
+};
+
+// The listing's text as the gateway sends it, read as it arrives, once: of
+// each entry only what the records need is built, and only the entry being
+// read is held. A text that is no JSON object (strict) is refused as a
+// listing without a "data" array is.
+class ModelInfoReader {
+ public:
+  // `requested` must outlive the reader.
+  ModelInfoReader(const std::vector<std::string>& requested, ModelDetail detail);
+  ~ModelInfoReader();
+  ModelInfoReader(const ModelInfoReader&) = delete;
+  ModelInfoReader& operator=(const ModelInfoReader&) = delete;
+
+  void feed(std::string_view part);
+  // After the last part, one of these, as the detail asked.
+  Result<std::vector<ModelInfo>> records() &&;
+  Result<std::vector<std::string>> names() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The same for a whole text.
+Result<std::vector<ModelInfo>> read_model_info(const std::vector<std::string>& requested, std::string_view listing);
+Result<std::vector<std::string>> read_chat_model_names(const std::vector<std::string>& requested,
+                                                       std::string_view listing);
 
 // The value of `key` for a listing entry: from its `model_info` object when
 // that holds the key with a non-null value, else from the entry itself when

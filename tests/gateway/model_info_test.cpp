@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
 
 namespace tessary {
 namespace {
@@ -343,6 +344,82 @@ TEST(ParseModelInfo, DeploymentsOfOneNameMergeThroughTheListing) {
             R"({"context_window":128000,"max_context_window":128000,"supported_reasoning_levels":)"
             R"([{"description":"medium","effort":"medium"},{"description":"high","effort":"high"}]})");
   EXPECT_EQ((*r)[0].max_output_tokens, 4096u);
+}
+
+// The records as one text: ids, fields, flags and limits.
+std::string shown_records(const Result<std::vector<ModelInfo>>& r) {
+  if (!r) return "error: " + r.error();
+  std::string out;
+  for (const auto& m : *r) {
+    out += m.id + " " + m.fields.dump() + (m.reasoning_off ? " off" : "") + " out=" +
+           (m.max_output_tokens ? std::to_string(*m.max_output_tokens) : "-");
+    for (const auto& [word, on] : m.level_flags) out += " " + word + "=" + (on ? "1" : "0");
+    out += "\n";
+  }
+  return out;
+}
+
+// Reading the listing's text gives what reading its tree gives, on every
+// listing of this file and on the forms only a text can take; so does
+// reading only the names.
+TEST(ReadModelInfo, TheTextReadsAsItsTree) {
+  std::vector<std::pair<std::vector<std::string>, std::string>> listings;
+  auto text = [](const std::string& entries) { return R"({"data":[)" + entries + "]}"; };
+  for (const auto& c : kSelectCases) listings.push_back({{"a", "b"}, text(c.entries)});
+  for (const auto& c : kFieldsCases) {
+    listings.push_back({{"a"}, text(R"({"model_name":"a","mode":"chat",)" + std::string(c.source) + "}")});
+    listings.push_back(
+        {{"a"}, text(R"({"model_name":"a","mode":"chat","model_info":{)" + std::string(c.source) + "}}")});
+  }
+  const char* const more[] = {
+      R"({"model_name":"a","mode":"chat","supports_reasoning":false,"max_output_tokens":0,"max_tokens":4096,)"
+      R"("model_info":{"supports_high_reasoning_effort":true,"supports_xhigh_reasoning_effort":null,)"
+      R"("supports_low_reasoning_effort":"yes"},"supports_xhigh_reasoning_effort":false},)"
+      R"({"model_name":"b","mode":"chat","supports_reasoning":"false","max_output_tokens":8192},)"
+      R"({"model_name":"c","mode":"chat","max_tokens":4096.0})",
+      R"({"model_name":"a","model_info":{"mode":"chat","context_window":128000,"max_output_tokens":8192,)"
+      R"("supported_reasoning_levels":["low","medium","high"],"supports_vision":true}},)"
+      R"({"model_name":"b","mode":"chat"},)"
+      R"({"model_name":"a","model_info":{"mode":"chat","context_window":128000,"max_output_tokens":4096,)"
+      R"("supported_reasoning_levels":["medium","high","xhigh"],"supports_vision":false}})",
+      // A key given twice counts by its last value, at every level.
+      R"({"model_name":"b","model_name":"a","mode":"embedding","mode":"chat","context_window":1,"context_window":7})",
+      R"({"model_name":"a","model_info":{"mode":"chat","context_window":5},"model_info":{"mode":"chat"}})",
+      R"({"model_name":"a","mode":"chat","model_info":{"context_window":5},"model_info":null})",
+      R"({"model_name":"a","mode":"chat","model_info":{"context_window":5,"context_window":null}})",
+      // Keys no record reads, whatever they hold.
+      R"({"model_name":"a","mode":"chat","litellm_params":{"model":"x","rpm":[1,{"k":[]}]},"model_info":)"
+      R"({"id":"u","litellm_provider":"p","model_info":{"mode":"embedding"},"input_cost_per_token":2.5e-06}})",
+  };
+  for (const char* entries : more) listings.push_back({{"a", "b", "c"}, text(entries)});
+  const char* const whole[] = {
+      R"({"data":[{"model_name":"a","mode":"chat"}],"data":{}})",
+      R"({"data":{},"data":[{"model_name":"a","mode":"chat"}]})",
+      R"({"data":[{"model_name":"a","mode":"chat"}],"data":[]})",
+      R"({"other":[1e400],"data":[]})",
+      R"({"data":[{"model_name":"a","mode":"chat","litellm_params":{"rpm":1e400}}]})",
+      R"({"data":[{"model_name":"a","mode":"chat"}]} [])",
+      R"([{"model_name":"a","mode":"chat"}])",
+      R"({"data":[{"model_name":"a","mode":"chat","description":"\ud800"}]})",
+      "",
+  };
+  for (const char* listing : whole) listings.push_back({{"a"}, listing});
+
+  for (const auto& [requested, listing] : listings) {
+    auto tree = read_json(listing);
+    std::string expected = tree ? shown_records(parse_model_info(requested, *tree))
+                                : "error: " + std::string(kInvalidModelInfo);
+    EXPECT_EQ(shown_records(read_model_info(requested, listing)), expected) << listing;
+    // Names only: the records' ids, without the records.
+    auto names = read_chat_model_names(requested, listing);
+    auto records = read_model_info(requested, listing);
+    ASSERT_EQ(names.ok(), records.ok()) << listing;
+    if (names) {
+      EXPECT_EQ(*names, ids_of(*records)) << listing;
+    } else {
+      EXPECT_EQ(names.error(), kInvalidModelInfo) << listing;
+    }
+  }
 }
 
 }  // namespace
