@@ -23,8 +23,10 @@ struct Transfer {
   std::optional<int> final;  // set when a final (non-1xx) header block ended
   std::optional<std::string> location;  // the block's first Location, as sent
   std::string body;
+  size_t received = 0;  // of the body
   size_t max_body = 0;
   bool too_large = false;
+  const std::function<void(std::string_view)>* sink = nullptr;
 };
 
 // Only a 2xx body is ever read: any other answer, a redirect among them, is
@@ -63,11 +65,16 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->body.size() + n > t->max_body) {
+  if (t->received + n > t->max_body) {
     t->too_large = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
-  t->body.append(data, n);
+  t->received += n;
+  if (*t->sink && t->final && success(*t->final)) {
+    (*t->sink)(std::string_view(data, n));
+  } else {
+    t->body.append(data, n);
+  }
   return n;
 }
 
@@ -268,6 +275,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
         if (!headers.add(header_line(name, value))) throw std::bad_alloc();
     Transfer t;
     t.max_body = limits_.max_body;
+    t.sink = &request.body_sink;
     std::string target = url.request_url();
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
     curl_easy_setopt(c, CURLOPT_PROXY, upper_case_http_proxy(url));

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,13 +41,17 @@ struct HttpGet {
   // `headers`, or not followed, the redirect answer being the answer. A
   // redirect from https to http is never followed.
   bool follow_cross_origin = true;
+  // When set, a 2xx answer's body goes here as it arrives, part by part,
+  // instead of into HttpResponse::body, which is then empty when it all came.
+  std::function<void(std::string_view part)> body_sink = {};
 };
 
 struct HttpResponse {
   uint16_t status = 0;
   // A 2xx answer's body; absent when it could not be read whole (a time-out,
-  // a broken connection, a body over the limit). Any other answer is decided
-  // once its headers are in: its body is never read.
+  // a broken connection, a body over the limit), empty when a body_sink took
+  // it. Any other answer is decided once its headers are in: its body is
+  // never read.
   std::optional<std::string> body;
 };
 

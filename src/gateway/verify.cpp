@@ -1,6 +1,7 @@
 #include "gateway/verify.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "formats/json_reader.hpp"
 #include "core/json_out.hpp"
@@ -99,33 +100,53 @@ bool success(uint16_t status) { return status >= 200 && status <= 299; }
 
 // The request URL, or the failure of building it (classified as any other).
 HttpOutcome send(HttpClient& client, const std::string& address, std::optional<std::string_view> query,
-                 std::vector<std::pair<std::string, std::string>> headers, bool follow_cross_origin) {
+                 std::vector<std::pair<std::string, std::string>> headers, bool follow_cross_origin,
+                 std::function<void(std::string_view)> body_sink) {
   auto url = parse_http_url(address);
   if (!url) return HttpOutcome{std::nullopt, build_failure(url.error())};
   if (query) url->query = url->query && !url->query->empty() ? *url->query + "&" + std::string(*query) : *query;
-  return client.get(HttpGet{std::move(url).value(), std::move(headers), follow_cross_origin});
+  return client.get(HttpGet{std::move(url).value(), std::move(headers), follow_cross_origin, std::move(body_sink)});
 }
 
-// The model list's ids: trimmed, non-empty, byte-sorted, each once; or
-// nothing when the body is no object with a "data" array.
-std::optional<std::vector<std::string>> model_ids(const std::optional<std::string>& body) {
-  if (!body) return std::nullopt;
-  auto doc = read_json(*body);
-  if (!doc || !doc->is_object()) return std::nullopt;
-  auto data = doc->find("data");
-  if (data == doc->end() || !data->is_array()) return std::nullopt;
-  std::vector<std::string> ids;
-  for (const auto& element : *data) {
-    if (!element.is_object()) continue;
-    auto id = element.find("id");
-    if (id == element.end() || !id->is_string()) continue;
-    auto trimmed = trim_unicode_space(id->get_ref<const std::string&>());
-    if (!trimmed.empty()) ids.emplace_back(trimmed);
+// The model list's ids, read as the answer arrives: trimmed, non-empty,
+// byte-sorted, each once; or nothing when the body is no JSON object with a
+// "data" array. A key given twice counts by its last value.
+class ModelIds {
+ public:
+  void feed(std::string_view part) { stream_.feed(part); }
+
+  std::optional<std::vector<std::string>> take() && {
+    if (!stream_.finish() || !ids_) return std::nullopt;
+    std::sort(ids_->begin(), ids_->end());
+    ids_->erase(std::unique(ids_->begin(), ids_->end()), ids_->end());
+    return std::move(ids_);
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
+
+ private:
+  void element(JsonCursor& element) {
+    std::optional<std::string_view> last;
+    element.members([&](std::string_view name, JsonCursor& value) {
+      if (name != "id") return;
+      last.reset();
+      if (value.read_string(id_)) last = trim_unicode_space(id_);
+    });
+    if (last && !last->empty()) ids_->emplace_back(*last);
+  }
+
+  std::optional<std::vector<std::string>> ids_;
+  std::string id_;
+  JsonObjectStream stream_{{
+      [this](std::string_view key) {
+        if (key != "data") return false;
+        ids_.emplace();
+        return true;
+      },
+      [this](std::string_view key, JsonCursor&) {
+        if (key == "data") ids_.reset();  // no array
+      },
+      [this](JsonCursor& e) { element(e); },
+  }};
+};
 
 VerifyResult failed(std::string detail, std::optional<uint16_t> status) {
   VerifyResult r;
@@ -152,7 +173,8 @@ GatewayUrls gateway_urls(std::string_view endpoint) {
 }
 
 VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english) {
-  return verify_gateway(gateway_urls(endpoint).v1_base, api_key, english);
+  // The page is told only which models are usable.
+  return verify_gateway(gateway_urls(endpoint).v1_base, api_key, english, {}, ModelDetail::names);
 }
 
 std::string status_with_reason(uint16_t code) {
@@ -162,40 +184,46 @@ std::string status_with_reason(uint16_t code) {
 }
 
 VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
-                            const HttpLimits& limits) {
+                            const HttpLimits& limits, ModelDetail detail) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   auto client = HttpClient::create(limits);
   if (!client) return failed(fill(kClientFailed.pick(english), {client.error()}), std::nullopt);
 
   std::string key(api_key);
+  ModelIds listed;
   auto list = send(**client, std::string(base) + "/models", std::nullopt, {{"Authorization", "Bearer " + key}},
-                   true);
+                   true, [&](std::string_view part) { listed.feed(part); });
   if (!list.response) return failed(classify_request_error(list.failure, english), std::nullopt);
   uint16_t s1 = list.response->status;
   if (s1 == 401 || s1 == 403) return failed(std::string(kAuthFailed.pick(english)), s1);
   if (!success(s1)) return failed(fill(kEndpointReturned.pick(english), {status_with_reason(s1)}), s1);
-  auto ids = model_ids(list.response->body);
+  auto ids = list.response->body ? std::move(listed).take() : std::nullopt;
   if (!ids) return failed(std::string(kListUnreadable.pick(english)), s1);
 
   // The key header must not reach another origin, so a redirect off this one
   // is not followed (its 3xx is then the answer).
+  ModelInfoReader described(*ids, detail);
   auto info = send(**client, std::string(base) + "/model/info", kInfoQuery,
-                   {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false);
+                   {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false,
+                   [&](std::string_view part) { described.feed(part); });
   if (!info.response) return failed(classify_request_error(info.failure, english), std::nullopt);
   uint16_t s2 = info.response->status;
   if (!success(s2)) return failed(std::string(kInfoDenied.pick(english)), s2);
   if (!info.response->body) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
-  auto doc = read_json(*info.response->body);
-  if (!doc) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
-  auto infos = parse_model_info(*ids, *doc);
-  if (!infos) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
-  if (infos->empty()) return failed(std::string(kNoChatModels.pick(english)), s1);
-
   VerifyResult r;
+  if (detail == ModelDetail::names) {
+    auto names = std::move(described).names();
+    if (!names) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+    r.models = std::move(names).value();
+  } else {
+    auto infos = std::move(described).records();
+    if (!infos) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+    r.model_infos = std::move(infos).value();
+    for (const auto& m : r.model_infos) r.models.push_back(m.id);
+  }
+  if (r.models.empty()) return failed(std::string(kNoChatModels.pick(english)), s1);
   r.ok = true;
   r.status = s1;
-  r.model_infos = std::move(infos).value();
-  for (const auto& m : r.model_infos) r.models.push_back(m.id);
   r.detail = fill(kConnected.pick(english), {std::to_string(r.models.size())});
   return r;
 }

@@ -19,8 +19,10 @@ struct VerifyResult {
   std::optional<uint16_t> status;
   std::string detail;               // for the user, in the chosen language
   std::vector<std::string> models;  // ascending; empty unless ok
-  std::vector<ModelInfo> model_infos;  // same order as models; never sent to the page
+  // Same order as models, never sent to the page; empty with ModelDetail::names.
+  std::vector<ModelInfo> model_infos;
 };
+
 
 // The endpoint's one canonical form: trailing "/" removed, then one trailing
 // "/v1" (exactly, lower-case), then trailing "/" again. No trimming of
@@ -43,10 +45,13 @@ GatewayUrls gateway_urls(std::string_view endpoint);
 // model-list answer that failed; the model information's when that answer
 // is not a success; none when a request got no answer, the client could not
 // be created, or the model information could not be read.
+// `detail`: records as apply needs them, or only the names, as the page is
+// told. Both answers are read as they arrive and never held whole.
 VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
-                            const HttpLimits& limits = {});
+                            const HttpLimits& limits = {}, ModelDetail detail = ModelDetail::records);
 
-// The check of an endpoint as the user typed it.
+// The check of an endpoint as the user typed it, for the page: the names
+// of the usable models only.
 VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english);
 
 // The page's answer: {"ok":...,"status":N|null,"detail":"...","models":[...]}.

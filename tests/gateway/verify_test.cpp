@@ -100,6 +100,13 @@ std::vector<OutcomeRow> outcome_rows() {
       {"list data object", {200, R"({"data":{"id":"gpt-a"}})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
       {"list without data", {200, R"({"models":[]})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
       {"list number out of range", {200, R"({"data":[],"n":1e400})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
+      {"list data twice, the last an array", {200, R"({"data":[{"id":"gpt-b"}],"data":[{"id":"gpt-a","id":"gpt-c"}]})"},
+       kInfoOk, true, 200, "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.",
+       {"gpt-c"}},
+      {"list data twice, the last no array", {200, R"({"data":[{"id":"gpt-a"}],"data":null})"}, kInfoOk, false, 200,
+       kListEn, kListKo, {}},
+      {"list id twice, the last no text", {200, R"({"data":[{"id":"gpt-a","id":1},{"id":"gpt-b"}]})"}, kInfoOk, true,
+       200, "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.", {"gpt-b"}},
       {"list 204 empty", {204, ""}, kInfoOk, false, 204, kListEn, kListKo, {}},
       {"list body stalls", {200, kOkModels, {}, Delivery::stall_after_headers}, kInfoOk, false, 200, kListEn,
        kListKo, {}},
@@ -110,6 +117,9 @@ std::vector<OutcomeRow> outcome_rows() {
       {"info 500", kModelsOk, {500, "{}"}, false, 500, kAccessEn, kAccessKo, {}},
       {"info data object", kModelsOk, {200, R"({"data":{}})"}, false, -1, kInvalidEn, kInvalidKo, {}},
       {"info not JSON", kModelsOk, {200, "{"}, false, -1, kInvalidEn, kInvalidKo, {}},
+      {"info not JSON in a part no record reads", kModelsOk,
+       {200, R"({"data":[{"model_name":"gpt-a","model_info":{"mode":"chat"},"litellm_params":{"rpm":1e400}}]})"},
+       false, -1, kInvalidEn, kInvalidKo, {}},
       {"info body stalls", kModelsOk, {200, kOkInfo, {}, Delivery::stall_after_headers}, false, -1, kInvalidEn,
        kInvalidKo, {}},
       {"info body short", kModelsOk, {200, kOkInfo, {}, Delivery::short_body}, false, -1, kInvalidEn, kInvalidKo,
@@ -141,6 +151,21 @@ Headers without_host(const RecordedRequest& r) {
   for (const auto& h : r.headers)
     if (h.first != "Host") out.push_back(h);
   return out;
+}
+
+// Asked for the names only, every outcome is the same, without records.
+TEST_F(GatewayTest, EveryOutcomeRowAlikeWithNamesOnly) {
+  for (const auto& row : outcome_rows()) {
+    TestGateway gw;
+    gw.models = row.models;
+    gw.info = row.info;
+    auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits(), ModelDetail::names);
+    EXPECT_EQ(r.ok, row.ok) << row.name;
+    EXPECT_EQ(r.status ? int(*r.status) : -1, row.status) << row.name;
+    EXPECT_EQ(r.detail, row.en) << row.name;
+    EXPECT_EQ(r.models, row.ids) << row.name;
+    EXPECT_TRUE(r.model_infos.empty()) << row.name;
+  }
 }
 
 TEST_F(GatewayTest, SendsExactlyItsHeadersAndQueryUnderAnyPrefix) {
