@@ -1,7 +1,6 @@
 #include "formats/toml_document.hpp"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -70,10 +69,8 @@ struct TomlDocument::Impl {
   // What the text means: toml++'s reading at the last step's end, with the
   // edits of this step made to it as well.
   toml::table root;
-  // How many statements name each path as a table header, an array-of-tables
-  // header, or a dotted table on the way to their key.
-  std::map<TomlPath, size_t> headers, arrays, dotted;
   std::vector<TomlPath> pending;  // implicit tables with nothing under them yet
+  std::string spare;  // the text's other storage, which each change writes into
 
   // Where the step in progress began; none when nothing changed since.
   struct StepStart {
@@ -91,13 +88,13 @@ struct TomlDocument::Impl {
     root = std::move(parsed).value();
     scan = std::move(*scanned);
     text = std::move(next);
-    count_all();
     step.reset();
     return Ok{};
   }
 
   Result<void> validate() {
     if (!step) return Ok{};
+    root = toml::table{};  // its memory serves the new reading
     auto parsed = read_toml(text);
     if (!parsed) {
       StepStart start = std::move(*step);
@@ -111,27 +108,22 @@ struct TomlDocument::Impl {
     return Ok{};
   }
 
-  static void count(std::map<TomlPath, size_t>& counts, const TomlPath& path, bool add) {
-    if (add) {
-      ++counts[path];
-    } else if (auto it = counts.find(path); it != counts.end() && --it->second == 0) {
-      counts.erase(it);
+  // How the statements name a path: as a table header, as an array of
+  // tables, as a dotted table on the way to a key. One look through them
+  // costs less than keeping an index of these up with every edit.
+  struct Naming {
+    bool header = false, array = false, dotted = false;
+  };
+  Naming naming(const TomlPath& path) const {
+    Naming n;
+    for (const auto& st : statements()) {
+      if (st.kind == Kind::table_header && st.path == path) n.header = true;
+      if (st.kind == Kind::array_header && st.path == path) n.array = true;
+      if (st.kind == Kind::key_value && st.section_parts < path.size() && path.size() < st.path.size() &&
+          starts_with(st.path, path))
+        n.dotted = true;
     }
-  }
-
-  void count(const TomlStatement& st, bool add) {
-    if (st.kind == Kind::table_header) count(headers, st.path, add);
-    if (st.kind == Kind::array_header) count(arrays, st.path, add);
-    if (st.kind == Kind::key_value)
-      for (size_t n = st.section_parts + 1; n < st.path.size(); ++n)
-        count(dotted, TomlPath(st.path.begin(), st.path.begin() + static_cast<ptrdiff_t>(n)), add);
-  }
-
-  void count_all() {
-    headers.clear();
-    arrays.clear();
-    dotted.clear();
-    for (const auto& st : scan.statements) count(st, true);
+    return n;
   }
 
   // The first statement ending after `pos`, and the first beginning at or after it.
@@ -152,7 +144,8 @@ struct TomlDocument::Impl {
   // index along: only the statements they touch are scanned again, the rest
   // move. Fails, changing nothing, when the result would not scan.
   Result<void> change(const std::vector<Change>& changes) {
-    std::string next;
+    std::string& next = spare;
+    next.clear();
     size_t from = 0;
     for (const auto& c : changes) {
       next.append(text, from, c.begin - from);
@@ -229,15 +222,12 @@ struct TomlDocument::Impl {
       auto scanned = scan_toml(next);
       if (!scanned) return err(std::string(kUnreadableEdit));
       scan = std::move(*scanned);
-      count_all();
     } else {
       // In place: room first for the most the regions grow by on the way,
       // so that no statement is written over before it has moved.
       ptrdiff_t grown = 0, room = 0;
       for (size_t n = 0; n < regions.size(); ++n) {
         const Region& r = regions[n];
-        for (size_t k = r.first; k < r.last; ++k) count(sts[k], false);
-        for (const auto& st : fresh[n]) count(st, true);
         grown += static_cast<ptrdiff_t>(fresh[n].size()) - static_cast<ptrdiff_t>(r.last - r.first);
         room = std::max(room, grown);
       }
@@ -261,8 +251,8 @@ struct TomlDocument::Impl {
       sts.resize(at);
       scan.line_ending = toml_line_ending(next);
     }
-    if (!step) step = StepStart{std::move(text), pending};
-    text = std::move(next);
+    if (!step) step = StepStart{text, pending};
+    text.swap(next);
     return Ok{};
   }
 
@@ -298,8 +288,9 @@ struct TomlDocument::Impl {
       if (!table) return;
       table->erase(path.back());
       TomlPath parent = parent_of(path);
-      if (parent.empty() || table->is_inline() || !table->empty() || headers.count(parent) || dotted.count(parent))
-        return;
+      if (parent.empty() || table->is_inline() || !table->empty()) return;
+      Naming named = naming(parent);
+      if (named.header || named.dotted) return;
     }
   }
 
@@ -327,11 +318,12 @@ struct TomlDocument::Impl {
     }
     if (const toml::table* table = node->as_table()) {
       if (inside_inline || table->is_inline()) return TomlKind::inline_table;
-      if (headers.count(path)) return TomlKind::header_table;
-      if (dotted.count(path)) return TomlKind::dotted_table;
+      Naming named = naming(path);
+      if (named.header) return TomlKind::header_table;
+      if (named.dotted) return TomlKind::dotted_table;
       return TomlKind::implicit_table;
     }
-    if (node->is_array()) return arrays.count(path) ? TomlKind::array_of_tables : TomlKind::other_value;
+    if (node->is_array()) return naming(path).array ? TomlKind::array_of_tables : TomlKind::other_value;
     if (node->is_string()) return TomlKind::string;
     return TomlKind::other_value;
   }

@@ -1,5 +1,6 @@
 #include "formats/toml_scan.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/json_out.hpp"
@@ -31,6 +32,9 @@ class Scanner {
   // The statements from `begin` to the end, the first of them in `section`.
   Result<std::vector<TomlStatement>> lines(size_t begin, TomlPath section) {
     std::vector<TomlStatement> out;
+    // At most a statement a line, and some room for edits to add more.
+    size_t breaks = static_cast<size_t>(std::count(s_.begin() + static_cast<ptrdiff_t>(begin), s_.end(), '\n'));
+    out.reserve(breaks + breaks / 64 + 1);
     for (size_t i = begin; i < s_.size();) {
       TomlStatement st;
       if (!statement(i, section, st)) return err("unreadable TOML layout at byte " + std::to_string(at_));
