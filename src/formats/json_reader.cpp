@@ -1,5 +1,7 @@
 #include "formats/json_reader.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -677,13 +679,28 @@ class JsonParser {
 
   bool decimal_number(json& out, bool negative, std::string_view int_digits, std::string_view frac_digits,
                       std::string_view exp_text, size_t start) {
-    std::string text = negative ? "-" : "";
-    text += int_digits.empty() ? "0" : std::string(int_digits);
-    text += ".";
-    text += frac_digits.empty() ? "0" : std::string(frac_digits);
-    if (!exp_text.empty()) text += "e" + std::string(exp_text);
+    // "[-]I.F[eE]" for from_chars, on the stack unless it is long.
+    size_t size = (negative ? 1 : 0) + std::max<size_t>(int_digits.size(), 1) + 1 +
+                  std::max<size_t>(frac_digits.size(), 1) + (exp_text.empty() ? 0 : 1 + exp_text.size());
+    char small[64];
+    std::string large;
+    char* text = small;
+    if (size > sizeof small) {
+      large.resize(size);
+      text = large.data();
+    }
+    char* at = text;
+    auto put = [&at](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+    if (negative) put("-");
+    put(int_digits.empty() ? "0" : int_digits);
+    put(".");
+    put(frac_digits.empty() ? "0" : frac_digits);
+    if (!exp_text.empty()) {
+      put("e");
+      put(exp_text);
+    }
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, ec] = std::from_chars(text, at, value);
     (void)end;
     if (ec == std::errc::result_out_of_range) {
       if (!overflows(int_digits, frac_digits, exp_text)) {
@@ -759,6 +776,13 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// What a piece's end is looked for by, outside its strings.
+constexpr auto kStructural = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("\"{}[]")) table[c] = true;
+  return table;
+}();
+
 }  // namespace
 
 // Where a part of the text stands: outside any member or element (`step`),
@@ -805,7 +829,11 @@ struct JsonObjectStream::State {
       return i < part.size() ? i : std::string_view::npos;
     }
     for (; i < part.size(); ++i) {
-      if (in_string && !escaped) i = plain_end(part, i, false);
+      if (in_string && !escaped) {
+        i = plain_end(part, i, false);
+      } else if (!in_string) {
+        while (i < part.size() && !kStructural[static_cast<unsigned char>(part[i])]) ++i;
+      }
       if (i == part.size()) break;
       char c = part[i];
       if (in_string) {
