@@ -1,7 +1,10 @@
 // The JSON reader. The first byte picks the options (bit 0: JSON5, bit 1:
-// repeated keys refused, bit 2: a byte order mark skipped in strict mode), the
-// rest is the text. What reads in strict JSON reads the same in JSON5; what
-// reads and is written (both written forms) reads back equal.
+// repeated keys refused, bit 2: a byte order mark skipped in strict mode) and
+// the size of the parts the text arrives in (bits 3-7), the rest is the text.
+// What reads in strict JSON reads the same in JSON5; what reads and is
+// written (both written forms) reads back equal. The stream readers read
+// what read_json reads: through cursors the same value or the same error, in
+// parts the same object (strict, a root object only).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +42,65 @@ void written_reads_back(const json& value) {
   FUZZ_CHECK(declared_again.ok() && json_equal(*declared_again, value));
 }
 
+// Equal as json_equal has it, a NaN being the same as a NaN.
+bool same(const json& a, const json& b) {
+  if (a.is_number_float() && b.is_number_float() && std::isnan(a.get<double>()) && std::isnan(b.get<double>()))
+    return true;
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!same(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (!b.contains(it.key()) || !same(*it, b.at(it.key()))) return false;
+    return true;
+  }
+  return json_equal(a, b);
+}
+
+// The value rebuilt through cursors: members, elements, the rest whole.
+json rebuilt(JsonCursor& at) {
+  json out;
+  if (at.kind() == JsonCursor::Kind::object) {
+    out = json::object();
+    at.members([&](std::string_view key, JsonCursor& value) { out[std::string(key)] = rebuilt(value); });
+  } else if (at.kind() == JsonCursor::Kind::array) {
+    out = json::array();
+    at.elements([&](JsonCursor& element) { out.push_back(rebuilt(element)); });
+  } else {
+    at.read(out);
+  }
+  return out;
+}
+
+void streams_agree(std::string_view text, const JsonReadOptions& options, const Result<json>& read, size_t part) {
+  json value;
+  auto streamed = read_json_stream(text, options, [&](JsonCursor& root) { value = rebuilt(root); });
+  FUZZ_CHECK(streamed.ok() == read.ok());
+  if (read) FUZZ_CHECK(same(value, *read));
+  else FUZZ_CHECK(streamed.error() == read.error());
+
+  if (options.syntax != JsonSyntax::strict || options.refuse_repeated_keys || options.skip_bom) return;
+  json object = json::object();
+  std::string array_key;
+  JsonObjectStream stream({
+      [&](std::string_view key) {
+        if (key.size() % 2) return false;  // some arrays whole, some by element
+        array_key = std::string(key);
+        object[array_key] = json::array();
+        return true;
+      },
+      [&](std::string_view key, JsonCursor& v) { object[std::string(key)] = rebuilt(v); },
+      [&](JsonCursor& element) { object[array_key].push_back(rebuilt(element)); },
+  });
+  for (size_t i = 0; i < text.size(); i += part) stream.feed(text.substr(i, part));
+  auto parts = stream.finish();
+  FUZZ_CHECK(parts.ok() == (read.ok() && read->is_object()));
+  if (parts) FUZZ_CHECK(same(object, *read));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.skip_bom = (mode & 4) != 0;
 
   auto read = read_json(text, options);
+  streams_agree(text, options, read, (mode >> 3) + 1u);
   if (!read) {
     FUZZ_CHECK(read.error().find(" at line ") != std::string::npos);
     return 0;

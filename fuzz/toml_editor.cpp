@@ -271,5 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     before = std::move(again).table();
   }
+  // The edits made one step; its check reads what each edit left.
+  const std::string edited = doc->text();
+  FUZZ_CHECK(doc->validate().ok() && doc->text() == edited);
   return 0;
 }
