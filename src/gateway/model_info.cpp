@@ -188,7 +188,8 @@ constexpr EntryKeys kNamesKeys{is_name_key, is_chat_key};
 // names the records would have.
 class Records {
  public:
-  Records(const std::vector<std::string>& requested, bool names_only) : seen_(requested.size()), names_only_(names_only) {
+  Records(const std::vector<std::string>& requested, bool names_only)
+      : requested_(requested), seen_(requested.size()), names_only_(names_only) {
     for (size_t i = 0; i < requested.size(); ++i) wanted_.emplace(requested[i], i);
   }
 
@@ -219,16 +220,18 @@ class Records {
   }
 
   // The names of those records: a chat deployment and no other.
+  // (Requested names come sorted from the check: then so are these.)
   std::vector<std::string> take_names() && {
-    std::vector<std::string_view> names;
-    for (const auto& [name, index] : wanted_)
-      if (seen_[index] == kChat) names.push_back(name);
-    std::sort(names.begin(), names.end());
-    return std::vector<std::string>(names.begin(), names.end());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < requested_.size(); ++i)
+      if (seen_[i] == kChat) names.push_back(requested_[i]);
+    if (!std::is_sorted(names.begin(), names.end())) std::sort(names.begin(), names.end());
+    return names;
   }
 
  private:
   static constexpr uint8_t kChat = 1, kNonChat = 2;
+  const std::vector<std::string>& requested_;
   std::unordered_map<std::string_view, size_t> wanted_;  // the requested names and their place
   std::vector<uint8_t> seen_;                            // by that place: kChat, kNonChat
   bool names_only_;

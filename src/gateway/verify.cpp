@@ -117,9 +117,15 @@ class ModelIds {
 
   std::optional<std::vector<std::string>> take() && {
     if (!stream_.finish() || !ids_) return std::nullopt;
-    std::sort(ids_->begin(), ids_->end());
-    ids_->erase(std::unique(ids_->begin(), ids_->end()), ids_->end());
-    return std::move(ids_);
+    // Sorted by their places, so that the texts move once.
+    std::vector<uint32_t> order(ids_->size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return (*ids_)[a] < (*ids_)[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t i : order)
+      if (sorted.empty() || sorted.back() != (*ids_)[i]) sorted.push_back(std::move((*ids_)[i]));
+    return sorted;
   }
 
  private:
