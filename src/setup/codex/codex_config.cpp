@@ -1,5 +1,6 @@
 #include "setup/codex/codex_config.hpp"
 
+#include <future>
 #include <limits>
 
 #include "setup/codex/codex_catalog.hpp"
@@ -200,25 +201,27 @@ std::optional<json> list_codex_builtin_models() {
   return list_codex_builtin_models(*cli);
 }
 
-Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
-                                            const std::string& model, bool requires_openai_auth,
-                                            const std::vector<std::string>& model_ids,
-                                            const std::vector<ModelInfo>& infos, FileSystem& fsys) {
-  auto config_path = codex_config_path();
-  if (!config_path) return std::move(config_path).take_error();
+namespace {
 
-  std::optional<json> builtin = list_codex_builtin_models();
-  auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
-  if (!catalog) return std::move(catalog).take_error();
+// The config as an apply leaves it, with its catalog setting's place and
+// ownership record. Only read and edited: nothing is written yet.
+struct EditedConfig {
+  TomlDocument doc;
+  CatalogPlace place;
+  CatalogOwnership record;
+};
 
-  auto text = read_config_text(*config_path, fsys);
+Result<EditedConfig> edit_codex_config(const fs::path& config_path, const std::string& v1_base,
+                                       const std::string& api_key, const std::string& model, bool requires_openai_auth,
+                                       FileSystem& fsys) {
+  auto text = read_config_text(config_path, fsys);
   if (!text) return std::move(text).take_error();
   auto doc = parse_codex_config(std::move(text).value());
   if (!doc) return std::move(doc).take_error();
   auto edited = point_at_gateway(*doc, v1_base, api_key, model, requires_openai_auth);
   if (!edited) return std::move(edited).take_error();
 
-  auto place = catalog_place(*config_path, *doc);
+  auto place = catalog_place(config_path, *doc);
   if (!place) return std::move(place).take_error();
 
   CatalogOwnership record{1, place->catalog_text, place->setting};
@@ -233,19 +236,43 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   // The whole edit is read once, as Codex will read it, before anything is written.
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
+  return EditedConfig{std::move(doc).value(), std::move(place).value(), std::move(record)};
+}
 
-  auto record_text = catalog_ownership_text(record);
+}  // namespace
+
+Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
+                                            const std::string& model, bool requires_openai_auth,
+                                            const std::vector<std::string>& model_ids,
+                                            const std::vector<ModelInfo>& infos, FileSystem& fsys) {
+  auto config_path = codex_config_path();
+  if (!config_path) return std::move(config_path).take_error();
+
+  // Codex's own model listing keeps this thread waiting for a child process:
+  // meanwhile another reads and edits the config (a large one takes a while).
+  // The catalog's failure still comes first.
+  auto editing = std::async(std::launch::async, [&] {
+    return edit_codex_config(*config_path, v1_base, api_key, model, requires_openai_auth, fsys);
+  });
+  std::optional<json> builtin = list_codex_builtin_models();
+  auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
+  auto config = editing.get();
+  if (!catalog) return std::move(catalog).take_error();
+  if (!config) return std::move(config).take_error();
+
+  auto record_text = catalog_ownership_text(config->record);
   if (!record_text) return std::move(record_text).take_error();
 
-  auto written = write_files_transaction({{place->paths.catalog, catalog->text},
-                                          {place->paths.ownership, *record_text},
-                                          {*config_path, doc->text()}},
+  const CatalogPlace& place = config->place;
+  auto written = write_files_transaction({{place.paths.catalog, catalog->text},
+                                          {place.paths.ownership, *record_text},
+                                          {*config_path, config->doc.text()}},
                                          fsys);
   if (!written) return std::move(written).take_error();
 
   CodexApplyResult result;
   result.config = (*written)[2];
-  result.catalog.path = place->catalog_text;
+  result.catalog.path = place.catalog_text;
   result.catalog.backup = (*written)[0].backup;
   result.catalog.model_count = catalog->model_count;
   result.catalog.default_context_count = catalog->default_context_count;
