@@ -343,7 +343,7 @@ class JsonParser {
     }
     if (c == '-' || is_digit(c) ||
         (json5_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
-      return number(target);
+      return number(target, std::is_same_v<Out, json>);
     return fail_expecting("expected a value");
   }
 
@@ -605,7 +605,8 @@ class JsonParser {
   }
 
   // --- numbers ---
-  bool number(json& out) {
+  // `keep`: the value is wanted, not only checked.
+  bool number(json& out, bool keep = true) {
     size_t start = i_;
     bool negative = false;
     if (peek() == '-' || (json5_ && peek() == '+')) {
@@ -661,7 +662,7 @@ class JsonParser {
       (void)end;
       if (ec == std::errc()) return whole_number(out, negative, magnitude);
     }
-    return decimal_number(out, negative, int_digits, frac_digits, exp_text, start);
+    return decimal_number(out, negative, int_digits, frac_digits, exp_text, start, keep);
   }
 
   bool whole_number(json& out, bool negative, uint64_t magnitude) {
@@ -678,7 +679,13 @@ class JsonParser {
   }
 
   bool decimal_number(json& out, bool negative, std::string_view int_digits, std::string_view frac_digits,
-                      std::string_view exp_text, size_t start) {
+                      std::string_view exp_text, size_t start, bool keep) {
+    // Only checked: below 10^308 nothing can overflow (and less than the
+    // least double reads as zero), so there is nothing to convert.
+    if (!keep) {
+      auto e = decimal_exponent(int_digits, frac_digits, exp_text);
+      if (!e || *e <= 308) return true;
+    }
     // "[-]I.F[eE]" for from_chars, on the stack unless it is long.
     size_t size = (negative ? 1 : 0) + std::max<size_t>(int_digits.size(), 1) + 1 +
                   std::max<size_t>(frac_digits.size(), 1) + (exp_text.empty() ? 0 : 1 + exp_text.size());
@@ -717,18 +724,26 @@ class JsonParser {
     return true;
   }
 
-  // For a number out of double's range: too large rather than too small?
-  static bool overflows(std::string_view int_digits, std::string_view frac_digits, std::string_view exp_text) {
+  // The number as 0.d... times 10^E with a first digit d of 1 to 9: E, or
+  // nothing for a zero. The exponent counts up to a billion.
+  static std::optional<long long> decimal_exponent(std::string_view int_digits, std::string_view frac_digits,
+                                                   std::string_view exp_text) {
     long long exponent = 0;
     for (char c : exp_text) {
       if (is_digit(c) && exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
     }
     if (!exp_text.empty() && exp_text[0] == '-') exponent = -exponent;
     size_t lead = int_digits.find_first_not_of('0');
-    if (lead != std::string_view::npos) return exponent + static_cast<long long>(int_digits.size() - lead) > 0;
+    if (lead != std::string_view::npos) return exponent + static_cast<long long>(int_digits.size() - lead);
     size_t frac_lead = frac_digits.find_first_not_of('0');
-    if (frac_lead == std::string_view::npos) return false;
-    return exponent - static_cast<long long>(frac_lead) > 0;
+    if (frac_lead == std::string_view::npos) return std::nullopt;
+    return exponent - static_cast<long long>(frac_lead);
+  }
+
+  // For a number out of double's range: too large rather than too small?
+  static bool overflows(std::string_view int_digits, std::string_view frac_digits, std::string_view exp_text) {
+    auto e = decimal_exponent(int_digits, frac_digits, exp_text);
+    return e && *e > 0;
   }
 
   bool hex_number(json& out, bool negative) {
