@@ -301,6 +301,10 @@ std::optional<std::pair<std::string, bool>> level_support_flag(const json& entry
   return std::pair<std::string, bool>(std::string(word), v->get<bool>());
 }
 
+namespace {
+
+// From `position` on, the next of the base presets whose effort every entry
+// also offers (a copy), advancing `position` past it; nothing at the end.
 std::optional<json> next_common_level(const json& base_presets, size_t& position,
                                       const std::vector<ModelInfo>& entries) {
   if (!base_presets.is_array()) return std::nullopt;
@@ -316,6 +320,8 @@ std::optional<json> next_common_level(const json& base_presets, size_t& position
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<ModelInfo> merge_model_entries(const std::set<std::string>& non_chat, const std::string& name,
                                              std::vector<ModelInfo> entries) {

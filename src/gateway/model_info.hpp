@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "gateway/model_info_fwd.hpp"
 
 namespace tessary {
 
@@ -47,12 +48,6 @@ inline constexpr std::string_view kInvalidModelInfo = "Invalid model/info respon
 // other irregularity drops a value, a key or an entry.
 Result<std::vector<ModelInfo>> parse_model_info(const std::vector<std::string>& requested,
                                                 const nlohmann::json& listing);
-
-// What is kept of a listing.
-enum class ModelDetail {
-  records,  // a ModelInfo for each usable chat model
-  names,    // only which models those are: the records' ids, without them
-};
 
 // The listing's text as the gateway sends it, read as it arrives, once: of
 // each entry only what the records need is built, and only the entry being
@@ -97,10 +92,5 @@ std::optional<std::pair<std::string, bool>> level_support_flag(const nlohmann::j
 // nothing when the name also had a deployment that is not a chat model.
 std::optional<ModelInfo> merge_model_entries(const std::set<std::string>& non_chat, const std::string& name,
                                              std::vector<ModelInfo> entries);
-
-// From `position` on, the next of the base presets whose effort every entry
-// also offers (a copy), advancing `position` past it; nothing at the end.
-std::optional<nlohmann::json> next_common_level(const nlohmann::json& base_presets, size_t& position,
-                                                const std::vector<ModelInfo>& entries);
 
 }  // namespace tessary

@@ -6,6 +6,8 @@
 namespace tessary {
 namespace {
 
+enum class RequestErrorKind { timeout, tls, dns, refused, network };
+
 BilingualText message(RequestErrorKind kind) {
   switch (kind) {
     case RequestErrorKind::timeout:
@@ -33,8 +35,6 @@ BilingualText message(RequestErrorKind kind) {
           "Tessary Tool, then try again."};
 }
 
-}  // namespace
-
 RequestErrorKind request_error_kind(const RequestFailure& failure) {
   if (failure.timed_out) return RequestErrorKind::timeout;
   // Our cause texts are ASCII, so ASCII folding is the full lower-casing.
@@ -46,6 +46,8 @@ RequestErrorKind request_error_kind(const RequestFailure& failure) {
   if (has("refused")) return RequestErrorKind::refused;
   return RequestErrorKind::network;
 }
+
+}  // namespace
 
 std::string classify_request_error(const RequestFailure& failure, bool english) {
   return std::string(message(request_error_kind(failure)).pick(english));

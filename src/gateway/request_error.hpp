@@ -18,14 +18,10 @@ struct RequestFailure {
   std::vector<std::string> causes;
 };
 
-enum class RequestErrorKind { timeout, tls, dns, refused, network };
-
-// Time-out first; then the lower-cased cause messages, each followed by a
-// space, are searched for "certificate"/"cert"/"tls", then
-// "dns"/"resolve"/"lookup", then "refused"; anything else is `network`.
-RequestErrorKind request_error_kind(const RequestFailure& failure);
-
-// The user's message for the failure, English or Korean.
+// The user's message for the failure, English or Korean: time-out first;
+// then the lower-cased cause messages, each followed by a space, are searched
+// for "certificate"/"cert"/"tls", then "dns"/"resolve"/"lookup", then
+// "refused"; anything else is a network failure.
 std::string classify_request_error(const RequestFailure& failure, bool english);
 
 }  // namespace tessary

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "formats/json_reader.hpp"
+#include "gateway/model_info.hpp"
 #include "core/json_out.hpp"
 #include "core/locale.hpp"
 #include "core/text.hpp"
@@ -162,6 +163,11 @@ VerifyResult failed(std::string detail, std::optional<uint16_t> status) {
 }
 
 }  // namespace
+
+VerifyResult::VerifyResult() = default;
+VerifyResult::~VerifyResult() = default;
+VerifyResult::VerifyResult(VerifyResult&&) noexcept = default;
+VerifyResult& VerifyResult::operator=(VerifyResult&&) noexcept = default;
 
 std::string normalize_endpoint(std::string_view endpoint) {
   auto strip_slashes = [&endpoint] {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gateway/model_info.hpp"
 #include "gateway/http_client.hpp"
+#include "gateway/model_info_fwd.hpp"
 
 namespace tessary {
 
@@ -21,6 +21,13 @@ struct VerifyResult {
   std::vector<std::string> models;  // ascending; empty unless ok
   // Same order as models, never sent to the page; empty with ModelDetail::names.
   std::vector<ModelInfo> model_infos;
+
+  // Out of line, where ModelInfo is complete, so that the page's check can be
+  // called without the JSON library.
+  VerifyResult();
+  ~VerifyResult();
+  VerifyResult(VerifyResult&&) noexcept;
+  VerifyResult& operator=(VerifyResult&&) noexcept;
 };
 
 

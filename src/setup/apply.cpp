@@ -6,6 +6,7 @@
 #include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "core/tool_id.hpp"
+#include "gateway/model_info.hpp"
 #include "gateway/verify.hpp"
 #include "settings/app_settings.hpp"
 #include "settings/saved_key.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "gateway/model_info.hpp"
+#include "gateway/model_info_fwd.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/file_system.hpp"
 #include "platform/user_environment.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/codex/codex_config.hpp"
-#include "files/file_writer.hpp"
 #include "core/json_out.hpp"
+#include "files/file_writer.hpp"
+#include "setup/codex/catalog_result.hpp"
 #include "setup/legacy_env.hpp"
 
 namespace tessary {

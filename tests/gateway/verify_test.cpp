@@ -8,6 +8,7 @@
 
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
+#include "gateway/model_info.hpp"
 #include "gateway/texts.hpp"
 
 namespace tessary {

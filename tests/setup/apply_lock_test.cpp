@@ -2,6 +2,7 @@
 
 #include "setup/apply_env.hpp"
 #include "core/runtime.hpp"
+#include "gateway/model_info.hpp"
 #include "setup/apply.hpp"
 #include "settings/settings_lock.hpp"
 #include "support/memory_credentials.hpp"

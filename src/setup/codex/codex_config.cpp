@@ -115,23 +115,6 @@ Result<CatalogPlace> catalog_place(const fs::path& config_path, const TomlDocume
   return CatalogPlace{*paths, std::move(catalog_text), std::move(setting).value()};
 }
 
-}  // namespace
-
-void write_json(JsonOut& out, const CatalogResult& catalog) {
-  out.begin_object()
-      .key("path")
-      .string(catalog.path)
-      .key("backup")
-      .string_or_null(catalog.backup)
-      .key("modelCount")
-      .number(catalog.model_count)
-      .key("defaultContextCount")
-      .number(catalog.default_context_count)
-      .end_object();
-}
-
-namespace {
-
 // {"version", "managedPath", "previousCatalog"} in that order, two-space
 // indentation, no final line break.
 Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/file_writer.hpp"
+#include "setup/codex/catalog_result.hpp"
 #include "formats/toml_document.hpp"
 #include "core/json_out.hpp"
 #include "core/result.hpp"
@@ -46,17 +47,6 @@ inline constexpr std::string_view kCannotSerializeOwnership = "Cannot serialize 
 // The built-in listing's limits: its wait and the most output it may print.
 inline constexpr uint64_t kCodexListingSeconds = 5;
 inline constexpr size_t kCodexListingMaxBytes = 33554432;
-
-// The catalog written by an apply: ApplyResult's `catalog`.
-struct CatalogResult {
-  std::string path;                   // as computed by codex_catalog_paths, links not followed
-  std::optional<std::string> backup;  // the catalog file's backup, when it had old content
-  uint64_t model_count = 0;
-  uint64_t default_context_count = 0;
-};
-
-// {"path":...,"backup":...|null,"modelCount":N,"defaultContextCount":N}
-void write_json(JsonOut& out, const CatalogResult& catalog);
 
 // "tessary-models-state.json": which catalog setting is ours, and what the
 // setting was before we first took it over.

@@ -1,0 +1,15 @@
+// ModelInfo by name only, for headers that pass it along without the JSON
+// library that its fields need.
+#pragma once
+
+namespace tessary {
+
+struct ModelInfo;
+
+// What is kept of a listing.
+enum class ModelDetail {
+  records,  // a ModelInfo for each usable chat model
+  names,    // only which models those are: the records' ids, without them
+};
+
+}  // namespace tessary
