@@ -7,38 +7,23 @@
 #include <functional>
 
 #include "settings/saved_key.hpp"
-#include "support/call.hpp"
 #include "support/child.hpp"
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/memory_credentials.hpp"
+#include "support/settings_home.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::call_command;
 using testing::file_content;
+using testing::SettingsFile;
 using testing::write_file;
 
 constexpr const char* kDefaults =
     R"({"tool":"","endpoint":"","model":"","models":{},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})";
-
-// A config home of its own for each test.
-class SettingsFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-  }
-  fs::path file() const { return home_ / "config/tessary-tool/settings.json"; }
-  std::string answer() {
-    auto a = call_command("load_settings");
-    return (a.resolved ? "" : "rejected ") + a.payload;
-  }
-  testing::TempDir home_;
-};
 
 TEST_F(SettingsFile, ReadingIsLenientPerKeyAndStrictPerType) {
   const struct {

@@ -9,7 +9,7 @@
 #include "support/call.hpp"
 #include "support/keyring.hpp"
 #include "support/memory_credentials.hpp"
-#include "support/temp_dir.hpp"
+#include "support/settings_home.hpp"
 
 namespace tessary {
 namespace {
@@ -17,22 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::call_command;
 using testing::file_content;
+using testing::SettingsFile;
 using testing::write_file;
-
-// A config home of its own for each test.
-class SettingsFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("HOME", home_.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-  }
-  fs::path file() const { return home_ / "config/tessary-tool/settings.json"; }
-  std::string answer() {
-    auto a = call_command("load_settings");
-    return (a.resolved ? "" : "rejected ") + a.payload;
-  }
-  testing::TempDir home_;
-};
 
 SetupInput input(const char* tool, const char* model, const char* key = "sk-1") {
   SetupInput in;
