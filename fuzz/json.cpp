@@ -13,8 +13,11 @@
 #include "check.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "support/json_cursors.hpp"
 
 using namespace tessary;
+using tessary::testing::rebuilt;
+using tessary::testing::streamed_object;
 using nlohmann::json;
 
 namespace {
@@ -60,21 +63,6 @@ bool same(const json& a, const json& b) {
   return json_equal(a, b);
 }
 
-// The value rebuilt through cursors: members, elements, the rest whole.
-json rebuilt(JsonCursor& at) {
-  json out;
-  if (at.kind() == JsonCursor::Kind::object) {
-    out = json::object();
-    at.members([&](std::string_view key, JsonCursor& value) { out[std::string(key)] = rebuilt(value); });
-  } else if (at.kind() == JsonCursor::Kind::array) {
-    out = json::array();
-    at.elements([&](JsonCursor& element) { out.push_back(rebuilt(element)); });
-  } else {
-    at.read(out);
-  }
-  return out;
-}
-
 void streams_agree(std::string_view text, const JsonReadOptions& options, const Result<json>& read, size_t part) {
   json value;
   auto streamed = read_json_stream(text, options, [&](JsonCursor& root) { value = rebuilt(root); });
@@ -83,22 +71,10 @@ void streams_agree(std::string_view text, const JsonReadOptions& options, const 
   else FUZZ_CHECK(streamed.error() == read.error());
 
   if (options.syntax != JsonSyntax::strict || options.refuse_repeated_keys || options.skip_bom) return;
-  json object = json::object();
-  std::string array_key;
-  JsonObjectStream stream({
-      [&](std::string_view key) {
-        if (key.size() % 2) return false;  // some arrays whole, some by element
-        array_key = std::string(key);
-        object[array_key] = json::array();
-        return true;
-      },
-      [&](std::string_view key, JsonCursor& v) { object[std::string(key)] = rebuilt(v); },
-      [&](JsonCursor& element) { object[array_key].push_back(rebuilt(element)); },
-  });
-  for (size_t i = 0; i < text.size(); i += part) stream.feed(text.substr(i, part));
-  auto parts = stream.finish();
+  // Some arrays whole, some by element.
+  auto parts = streamed_object(text, part, [](std::string_view key) { return key.size() % 2 == 0; });
   FUZZ_CHECK(parts.ok() == (read.ok() && read->is_object()));
-  if (parts) FUZZ_CHECK(same(object, *read));
+  if (parts) FUZZ_CHECK(same(*parts, *read));
 }
 
 }  // namespace

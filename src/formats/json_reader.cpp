@@ -236,10 +236,6 @@ class JsonParser {
   bool fail_expecting(std::string_view message) {
     return fail(i_ >= s_.size() ? "unexpected end of input" : message);
   }
-  Error failure(std::string_view message, size_t at) {
-    fail(message, at);
-    return failure();
-  }
   Error failure() const {
     std::string message = message_ ? *message_ : "invalid JSON";
     size_t line = 1, column = 1;
@@ -606,7 +602,7 @@ class JsonParser {
 
   // --- numbers ---
   // `keep`: the value is wanted, not only checked.
-  bool number(json& out, bool keep = true) {
+  bool number(json& out, bool keep) {
     size_t start = i_;
     bool negative = false;
     if (peek() == '-' || (json5_ && peek() == '+')) {
@@ -1009,11 +1005,8 @@ void JsonObjectStream::feed(std::string_view part) { state_->feed(part); }
 
 Result<void> JsonObjectStream::finish() {
   State& s = *state_;
-  // A number or a word may end with the text.
-  if (!s.error && s.piece == State::Piece::value && s.first != '"' && s.first != '{' && s.first != '[') {
-    std::string whole = std::move(s.held);
-    s.take_piece(whole);
-  }
+  // The root ends with '}': a piece still open at the end (a number or a
+  // word too) is a text cut short.
   if (!s.error && (s.piece != State::Piece::none || s.step != State::Step::done)) s.fail("unexpected end of input");
   if (s.error) return err(*s.error);
   return Ok{};

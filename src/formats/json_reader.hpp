@@ -75,7 +75,8 @@ Result<void> read_json_stream(std::string_view text, JsonReadOptions options,
 // Each member of the root is handed over once it has arrived whole, or, when
 // its value is an array that the handler takes by element, each element
 // once that has; only what is being read is held, never the whole text.
-// The errors name no place in the text.
+// An error's place, where it names one, counts within the member or element
+// being read, not within the whole text.
 class JsonObjectStream {
  public:
   struct Handler {

@@ -79,6 +79,11 @@ struct TomlDocument::Impl {
   };
   std::optional<StepStart> step;
 
+  // Called before the first change of a step, to the text or to `pending`.
+  void begin_step() {
+    if (!step) step = StepStart{text, pending};
+  }
+
   // Takes `next` as the document when it is valid TOML.
   Result<void> load(std::string next) {
     auto parsed = read_toml(next);
@@ -251,7 +256,7 @@ struct TomlDocument::Impl {
       sts.resize(at);
       scan.line_ending = toml_line_ending(next);
     }
-    if (!step) step = StepStart{text, pending};
+    begin_step();
     text.swap(next);
     return Ok{};
   }
@@ -504,7 +509,11 @@ struct TomlDocument::Impl {
 
   Result<void> remove(const TomlPath& path) {
     if (path.empty()) return err("an empty key path");
-    std::erase_if(pending, [&](const TomlPath& p) { return starts_with(p, path); });
+    auto under = [&](const TomlPath& p) { return starts_with(p, path); };
+    if (std::any_of(pending.begin(), pending.end(), under)) {
+      begin_step();
+      std::erase_if(pending, under);
+    }
     if (kind(path) == TomlKind::absent) return Ok{};
     auto way = check_way(path);
     if (!way) return way;
@@ -615,6 +624,7 @@ Result<void> TomlDocument::add_table(const TomlPath& path, TomlTableStyle style)
   auto way = impl_->check_way(path);
   if (!way) return way;
   if (style == TomlTableStyle::implicit) {
+    impl_->begin_step();
     impl_->pending.push_back(path);
     return Ok{};
   }

@@ -1,7 +1,9 @@
 // The lossless layer under the TOML editor: a TOML text split into whole-line
 // statements (blank lines, comments, table headers, key/values) with their
 // decoded paths and exact byte spans. Concatenating the statements gives the
-// text back. It expects text that a TOML parser has already accepted.
+// text back. It expects TOML text: what a TOML parser accepted, or the editor's
+// edits of it, which the editor's step check then reads; what it cannot read
+// is an error.
 #pragma once
 
 #include <string>

@@ -9,11 +9,13 @@
 
 #include "formats/json_helpers.hpp"
 #include "support.hpp"
+#include "support/json_cursors.hpp"
 
 namespace tessary {
 namespace {
 
 using nlohmann::json;
+using testing::rebuilt;
 using testing::shown;
 
 
@@ -141,25 +143,6 @@ std::string shown_deep(const json& v) {
   return shown(v);
 }
 
-// The value rebuilt through a stream reader's cursors, member by member and
-// element by element, each other value read whole.
-json rebuilt(JsonCursor& at) {
-  json out;
-  switch (at.kind()) {
-    case JsonCursor::Kind::object:
-      out = json::object();
-      at.members([&](std::string_view key, JsonCursor& value) { out[std::string(key)] = rebuilt(value); });
-      break;
-    case JsonCursor::Kind::array:
-      out = json::array();
-      at.elements([&](JsonCursor& element) { out.push_back(rebuilt(element)); });
-      break;
-    default:
-      at.read(out);
-  }
-  return out;
-}
-
 // Every way of reading a text through the stream reader gives what the tree
 // read gives: the value, or the same error.
 void expect_stream_reads_alike(std::string_view text, JsonReadOptions options, const std::string& name) {
@@ -252,21 +235,8 @@ TEST(JsonStream, EveryWayOfReadingAgreesWithTheTreeRead) {
 // What a JsonObjectStream hands over, fed in parts of `part` bytes, as one
 // value: its members, "data" and "more" rebuilt from their elements.
 std::string streamed(std::string_view text, size_t part) {
-  json out = json::object();
-  std::string by_element;
-  JsonObjectStream stream({
-      [&](std::string_view key) {
-        if (key != "data" && key != "more") return false;
-        by_element = std::string(key);
-        out[by_element] = json::array();
-        return true;
-      },
-      [&](std::string_view key, JsonCursor& value) { out[std::string(key)] = rebuilt(value); },
-      [&](JsonCursor& element) { out[by_element].push_back(rebuilt(element)); },
-  });
-  for (size_t i = 0; i < text.size(); i += part) stream.feed(text.substr(i, part));
-  auto r = stream.finish();
-  return r ? shown_deep(out) : "error";
+  auto r = testing::streamed_object(text, part, [](std::string_view key) { return key == "data" || key == "more"; });
+  return r ? shown_deep(*r) : "error";
 }
 
 // A text arriving in parts of any size reads as the whole text does, when

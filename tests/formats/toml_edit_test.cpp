@@ -337,6 +337,8 @@ TEST(TomlEditor, AStepThatWouldNotReadIsRefusedWhole) {
   const std::string text = "\"\\uFFFD\" = 1\n";
   auto doc = TomlDocument::parse(text);
   ASSERT_TRUE(doc.ok()) << doc.error();
+  // An implicit table changes no text: the step still takes it back.
+  ASSERT_TRUE(doc->add_table({"p"}, TomlTableStyle::implicit).ok());
   ASSERT_TRUE(doc->set_string({"model"}, "m").ok());
   ASSERT_TRUE(doc->set_string({"\xFF"}, "v").ok());
   EXPECT_EQ(doc->string_at({"model"}), "m");
@@ -345,6 +347,7 @@ TEST(TomlEditor, AStepThatWouldNotReadIsRefusedWhole) {
   EXPECT_EQ(r.error(), "the TOML edit would leave an unreadable document");
   EXPECT_EQ(doc->text(), text);
   EXPECT_EQ(doc->kind({"model"}), TomlKind::absent);
+  EXPECT_EQ(doc->kind({"p"}), TomlKind::absent);
   // The next step starts from there.
   ASSERT_TRUE(doc->set_string({"model"}, "n").ok());
   ASSERT_TRUE(doc->validate().ok());
