@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "core/text.hpp"
 
@@ -19,15 +20,28 @@ bool success(int code) { return code >= 200 && code <= 299; }
 // header lines, not from CURLINFO_RESPONSE_CODE, so that "an answer arrived"
 // means its header block was complete.
 struct Transfer {
-  int code = 0;              // of the status line being read
-  std::optional<int> final;  // set when a final (non-1xx) header block ended
+  int code = 0;                         // of the status line being read
+  std::optional<int> final;             // set when a final (non-1xx) header block ended
   std::optional<std::string> location;  // the block's first Location, as sent
   std::string body;
   size_t received = 0;  // of the body
   size_t max_body = 0;
   bool too_large = false;
   const std::function<void(std::string_view)>* sink = nullptr;
+  std::exception_ptr fault;  // thrown in a callback, thrown again after the transfer
 };
+
+// libcurl is C: nothing may unwind through it. A fault ends the transfer
+// and is thrown again once curl_easy_perform has returned.
+template <class Callback>
+size_t guarded(Transfer* t, Callback callback) {
+  try {
+    return callback();
+  } catch (...) {
+    t->fault = std::current_exception();
+    return 0;
+  }
+}
 
 // Only a 2xx body is ever read: any other answer, a redirect among them, is
 // decided by its status and headers, so the transfer ends as soon as they
@@ -43,39 +57,43 @@ std::string_view trim_header_value(std::string_view v) {
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::string_view line(data, size * count);
-  if (line.substr(0, 5) == "HTTP/") {
-    auto space = line.find(' ');
-    int code = 0;
-    for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i) {
-      if (line[i] < '0' || line[i] > '9') break;
-      code = code * 10 + (line[i] - '0');
+  return guarded(t, [&]() -> size_t {
+    std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+      auto space = line.find(' ');
+      int code = 0;
+      for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') break;
+        code = code * 10 + (line[i] - '0');
+      }
+      t->code = code;
+      t->location.reset();
+    } else if (line.size() > 9 && ascii_lower(line.substr(0, 9)) == "location:") {
+      if (!t->location) t->location = std::string(trim_header_value(line.substr(9)));
+    } else if (line == "\r\n" || line == "\n") {
+      if (t->code >= 200) t->final = t->code;
+      if (stopped_after_headers(*t)) return 0;  // ends the transfer with CURLE_WRITE_ERROR
     }
-    t->code = code;
-    t->location.reset();
-  } else if (line.size() > 9 && ascii_lower(line.substr(0, 9)) == "location:") {
-    if (!t->location) t->location = std::string(trim_header_value(line.substr(9)));
-  } else if (line == "\r\n" || line == "\n") {
-    if (t->code >= 200) t->final = t->code;
-    if (stopped_after_headers(*t)) return 0;  // ends the transfer with CURLE_WRITE_ERROR
-  }
-  return size * count;
+    return size * count;
+  });
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  if (t->received + n > t->max_body) {
-    t->too_large = true;
-    return 0;  // ends the transfer with CURLE_WRITE_ERROR
-  }
-  t->received += n;
-  if (*t->sink && t->final && success(*t->final)) {
-    (*t->sink)(std::string_view(data, n));
-  } else {
-    t->body.append(data, n);
-  }
-  return n;
+  return guarded(t, [&]() -> size_t {
+    size_t n = size * count;
+    if (t->received + n > t->max_body) {
+      t->too_large = true;
+      return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    t->received += n;
+    // Only a 2xx answer gets here: any other ended at its headers.
+    if (*t->sink)
+      (*t->sink)(std::string_view(data, n));
+    else
+      t->body.append(data, n);
+    return n;
+  });
 }
 
 RequestFailure failure(std::initializer_list<const char*> causes, bool timed_out = false) {
@@ -134,13 +152,9 @@ bool header_value_ok(std::string_view value) {
   return true;
 }
 
-bool same_origin(const Url& a, const Url& b) {
-  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
-}
+bool same_origin(const Url& a, const Url& b) { return a.scheme == b.scheme && a.host == b.host && a.port == b.port; }
 
-bool is_redirect(int code) {
-  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-}
+bool is_redirect(int code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 // The Location reference resolved against the request's URL, as libcurl
 // resolves it for CURLINFO_REDIRECT_URL (which a transfer ended at the
@@ -288,6 +302,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    if (t.fault) std::rethrow_exception(t.fault);
 
     if (!t.final) {
       outcome.failure = failure_of(c, rc);

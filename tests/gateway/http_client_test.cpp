@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "support/test_gateway.hpp"
 
@@ -102,6 +103,21 @@ TEST_F(HttpClientTest, A2xxBodyIsReadWhole) {
   ASSERT_TRUE(outcome.response);
   EXPECT_EQ(outcome.response->status, 200);
   EXPECT_EQ(outcome.response->body, std::nullopt);
+}
+
+// A fault in the body's reader comes out of get() once the transfer is over,
+// never through libcurl; the client serves the next request.
+TEST_F(HttpClientTest, AFaultInTheBodySinkIsThrownAfterTheTransfer) {
+  TestGateway gw;
+  gw.models = {200, "{\"data\":[]}"};
+  auto client = HttpClient::create();
+  ASSERT_TRUE(client.ok());
+  auto url = parse_http_url(gw.origin() + "/v1/models").value();
+  auto throwing = [](std::string_view) { throw std::runtime_error("reader failed"); };
+  EXPECT_THROW((*client)->get(HttpGet{url, {}, true, throwing}), std::runtime_error);
+  auto again = (*client)->get(HttpGet{url, {}});
+  ASSERT_TRUE(again.response);
+  EXPECT_EQ(again.response->body, "{\"data\":[]}");
 }
 
 // Location references resolve against the request's URL, as libcurl resolves them.
