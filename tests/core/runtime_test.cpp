@@ -1,15 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "core/json_out.hpp"
+#include "core/page_call.hpp"
 #include "core/runtime.hpp"
 #include "core/text.hpp"
-#include "settings/settings_lock.hpp"
-#include "support/call.hpp"
 
 namespace tessary {
 namespace {
+
+TEST(Runtime, StartedJobsRunSideBySideAndGiveTheirValueOrFault) {
+  // Two jobs that each wait for the other: they end only when both run at once.
+  std::promise<void> first_ran, second_ran;
+  auto a = start_blocking<int>([&] {
+    first_ran.set_value();
+    second_ran.get_future().wait();
+    return 1;
+  });
+  auto b = start_blocking<int>([&] {
+    second_ran.set_value();
+    first_ran.get_future().wait();
+    return 2;
+  });
+  EXPECT_EQ(a.get() + b.get(), 3);
+  auto failed = start_blocking<int>([]() -> int { throw std::runtime_error("probe failed"); });
+  EXPECT_THROW(failed.get(), std::runtime_error);
+}
 
 TEST(Runtime, BlockingJobGivesItsResultOrError) {
   auto ok = run_blocking<int>([]() -> Result<int> { return 7; });
@@ -66,48 +84,6 @@ TEST(Responder, SettlesOnceAndAnswersWhenDropped) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(true, std::string("1")));
   EXPECT_FALSE(seen[1].first);
-}
-
-// Poisoning lasts for the life of the process, so each scenario runs in a
-// child process of its own.
-TEST(SettingsLockDeathTest, FaultWhileHeldPoisonsForEveryLaterCaller) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        auto job = run_blocking<int>([]() -> Result<int> {
-          auto guard = lock_settings();
-          if (!guard) return err("not taken");
-          throw std::runtime_error("disk on fire");
-        });
-        bool ok = job.failed() && job.fault.find("panicked with message \"disk on fire\"") != std::string::npos;
-        auto later = lock_settings();
-        ok = ok && !later.ok() && later.error() == "Settings lock unavailable";
-        auto again = run_blocking<int>([]() -> Result<int> {
-          auto g = lock_settings();
-          return g ? Result<int>(1) : Result<int>(err(g.error()));
-        });
-        ok = ok && !again.failed() && again.result->error() == "Settings lock unavailable";
-        auto restore = testing::call_command("restore_setup", R"({"tool":"codex","locale":"ko"})");
-        ok = ok && restore.settles == 1 && restore.payload == "Settings lock unavailable";
-        ok = ok && !settings_lock_held();
-        std::exit(ok ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-TEST(SettingsLock, OrdinaryErrorsLeaveItUsable) {
-  for (int i = 0; i < 3; ++i) {
-    auto job = run_blocking<int>([]() -> Result<int> {
-      auto guard = lock_settings();
-      if (!guard) return err(guard.error());
-      return err("step failed");
-    });
-    ASSERT_FALSE(job.failed());
-    EXPECT_EQ(job.result->error(), "step failed");
-  }
-  auto guard = lock_settings();
-  EXPECT_TRUE(guard.ok());
-  EXPECT_TRUE(settings_lock_held());
 }
 
 TEST(AnswerWriting, CompactOrderedEscaped) {

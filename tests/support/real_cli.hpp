@@ -1,6 +1,7 @@
 // The pinned real CLIs (tests/package.json). A test program that includes
 // this runs in a network namespace of its own with only loopback up, so no
-// tool it starts can reach anything but this machine.
+// tool it starts can reach anything but this machine, and holds the
+// machine-wide tool-process lock while it runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "support/paths.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tool_process_lock.hpp"
 
 namespace tessary::testing {
 
