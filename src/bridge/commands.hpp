@@ -29,7 +29,7 @@ bool command_handler(PageCall& call);
 // What the shell answers for a name that no one took.
 std::string command_not_found(std::string_view name);
 
-// Each command's wrapper (src/lib/commands/).
+// Each command's wrapper (bridge/commands/).
 void run_detect_tools(PageCall& call);
 void run_load_settings(PageCall& call);
 void run_load_saved_key(PageCall& call);

@@ -213,7 +213,7 @@ class Records {
     std::vector<ModelInfo> out;
     for (auto& [name, entries] : groups_) {
       if (seen_[wanted_.at(name)] & kNonChat) continue;
-      if (auto merged = merge_model_entries({}, std::string(name), std::move(entries)))
+      if (auto merged = merge_model_entries(std::move(entries)))
         out.push_back(std::move(*merged));
     }
     return out;
@@ -323,9 +323,8 @@ std::optional<json> next_common_level(const json& base_presets, size_t& position
 
 }  // namespace
 
-std::optional<ModelInfo> merge_model_entries(const std::set<std::string>& non_chat, const std::string& name,
-                                             std::vector<ModelInfo> entries) {
-  if (non_chat.count(name) || entries.empty()) return std::nullopt;
+std::optional<ModelInfo> merge_model_entries(std::vector<ModelInfo> entries) {
+  if (entries.empty()) return std::nullopt;
   ModelInfo merged;
   merged.id = entries.front().id;
   merged.fields = entries.front().fields;

@@ -71,7 +71,8 @@ class ModelInfoReader {
   std::unique_ptr<State> state_;
 };
 
-// The same for a whole text.
+// The same for a whole text at once; the gateway check feeds the reader as
+// the answer arrives.
 Result<std::vector<ModelInfo>> read_model_info(const std::vector<std::string>& requested, std::string_view listing);
 Result<std::vector<std::string>> read_chat_model_names(const std::vector<std::string>& requested,
                                                        std::string_view listing);
@@ -88,9 +89,8 @@ std::optional<nlohmann::json> reasoning_level_preset(std::set<std::string>& seen
 // The entry's supports_{word}_reasoning_effort when it is a boolean.
 std::optional<std::pair<std::string, bool>> level_support_flag(const nlohmann::json& entry, std::string_view word);
 
-// The deployments of one name (listing order, at least one) as one record, or
-// nothing when the name also had a deployment that is not a chat model.
-std::optional<ModelInfo> merge_model_entries(const std::set<std::string>& non_chat, const std::string& name,
-                                             std::vector<ModelInfo> entries);
+// The deployments of one name (listing order) as one record, claiming only
+// what all of them support; nothing when there is none.
+std::optional<ModelInfo> merge_model_entries(std::vector<ModelInfo> entries);
 
 }  // namespace tessary

@@ -9,15 +9,18 @@ namespace tessary {
 
 namespace {
 
+// The desktop application that counts for every tool.
+constexpr std::string_view kChatGpt = "chatgpt";
+
 struct AppBundle {
   std::string_view id;
   std::string_view bundle;
 };
 
 constexpr std::array<AppBundle, 3> kAppBundles = {{
-    {"codex", "codex.app"},
-    {"chatgpt", "chatgpt.app"},
-    {"opencode", "opencode.app"},
+    {tool_id_text(ToolId::Codex), "codex.app"},
+    {kChatGpt, "chatgpt.app"},
+    {tool_id_text(ToolId::OpenCode), "opencode.app"},
 }};
 
 struct ScriptSuffix {
@@ -26,9 +29,9 @@ struct ScriptSuffix {
 };
 
 constexpr std::array<ScriptSuffix, 3> kNodeScriptSuffixes = {{
-    {"codex", "/@openai/codex/bin/codex.js"},
-    {"opencode", "/opencode-ai/bin/opencode"},
-    {"claude", "/@anthropic-ai/claude-code/cli.js"},
+    {tool_id_text(ToolId::Codex), "/@openai/codex/bin/codex.js"},
+    {tool_id_text(ToolId::OpenCode), "/opencode-ai/bin/opencode"},
+    {tool_id_text(ToolId::Claude), "/@anthropic-ai/claude-code/cli.js"},
 }};
 
 // Every pattern is ASCII without "k" and none ends in "i", so ASCII folding
@@ -57,9 +60,16 @@ bool is_versioned_binary_name(std::string_view name) {
 bool is_known_tool(std::string_view tool) { return parse_tool_id(tool).has_value(); }
 
 std::string_view display_name(std::string_view program) {
-  if (program == "claude") return "Claude Code";
-  if (program == "codex") return "Codex";
-  if (program == "opencode") return "OpenCode";
+  if (auto tool = parse_tool_id(program)) {
+    switch (*tool) {
+      case ToolId::Claude:
+        return "Claude Code";
+      case ToolId::Codex:
+        return "Codex";
+      case ToolId::OpenCode:
+        return "OpenCode";
+    }
+  }
   return "ChatGPT";
 }
 
@@ -81,18 +91,19 @@ std::optional<ProcessMatch> classify_process(std::string_view path, const std::v
   std::string_view name = file_name(normalised);
 
   for (const auto& app : kAppBundles) {
-    if (app.id != tool && app.id != "chatgpt") continue;
+    if (app.id != tool && app.id != kChatGpt) continue;
     if (normalised.ends_with(fill("/{}/contents/macos/{}", {app.bundle, app.id})))
       return ProcessMatch{std::string(app.id), true};
   }
-  if (name == "chatgpt.exe") return ProcessMatch{"chatgpt", true};
-  if (tool == "codex" && name == "codex.exe" &&
+  if (name == "chatgpt.exe") return ProcessMatch{std::string(kChatGpt), true};
+  std::optional<ToolId> id = parse_tool_id(tool);
+  if (id == ToolId::Codex && name == "codex.exe" &&
       (normalised.find("/windowsapps/") != std::string::npos || normalised.find("/codex/app/") != std::string::npos))
-    return ProcessMatch{"codex", true};
+    return ProcessMatch{std::string(tool), true};
   if (name == tool || name == fill("{}.exe", {tool})) return ProcessMatch{std::string(tool), false};
-  if (tool == "claude" && normalised.find("/.local/share/claude/versions/") != std::string::npos &&
+  if (id == ToolId::Claude && normalised.find("/.local/share/claude/versions/") != std::string::npos &&
       is_versioned_binary_name(name))
-    return ProcessMatch{"claude", false};
+    return ProcessMatch{std::string(tool), false};
   if ((name == "node" || name == "node.exe" || name == "bun" || name == "bun.exe") && args.size() >= 2) {
     std::string script = normalise(args[1]);
     for (const auto& s : kNodeScriptSuffixes)

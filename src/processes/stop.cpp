@@ -30,6 +30,12 @@ class SystemStopEffects final : public StopEffects {
   void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
 
+// The system's own: fresh snapshots, the polite close, the forced end.
+StopEffects& system_stop_effects() {
+  static SystemStopEffects effects;
+  return effects;
+}
+
 }  // namespace
 
 std::string serialize_stop_result(const StopResult& result) {
@@ -43,16 +49,6 @@ std::string serialize_stop_result(const StopResult& result) {
   out.end_object();
   return out.take();
 }
-
-namespace {
-
-// The system's own: fresh snapshots, the polite close, the forced end.
-StopEffects& system_stop_effects() {
-  static SystemStopEffects effects;
-  return effects;
-}
-
-}  // namespace
 
 Result<StopResult> stop_processes(std::string_view tool, const std::vector<RunningProcess>& approved, bool force,
                                   StopEffects& effects) {

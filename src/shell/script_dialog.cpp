@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "core/locale.hpp"
+
 namespace tessary {
 
 namespace {
 
 constexpr ScriptDialogLabels kKorean{"확인", "취소"};
 constexpr ScriptDialogLabels kEnglish{"OK", "Cancel"};
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // What WebKit waits for while the box is open.
 struct OpenDialog {
@@ -43,9 +43,7 @@ void on_response(GtkDialog* box, int response, gpointer data) {
 }  // namespace
 
 ScriptDialogLabels script_dialog_labels(std::string_view page_language) {
-  std::string primary;
-  for (char c : page_language.substr(0, page_language.find('-'))) primary += ascii_lower(c);
-  return primary == "ko" ? kKorean : kEnglish;
+  return locale_is_english(page_language.substr(0, page_language.find('-'))) ? kEnglish : kKorean;
 }
 
 bool present_script_dialog(GtkWindow* window, WebKitScriptDialog* dialog, std::string_view page_language) {

@@ -33,7 +33,7 @@ TEST(Invoke, PrintsOneJsonValueAndExitsByOutcome) {
 
 // A command-line argument holds at most 128 KiB: room for 100,000 open
 // arrays, and for objects 30,000 deep, still far past the limit. Unclosed, as
-// a hostile caller sends them: the old decoder built the whole tree first.
+// a hostile caller sends them: the decoder stops at the limit, not at the end.
 TEST(Invoke, DeeplyNestedArgumentsAreRefusedByTheDecoder) {
   const struct {
     const char* name;

@@ -257,7 +257,7 @@ TEST(MergeModelEntries, FieldsSharedByEveryDeployment) {
   for (const auto& c : cases) {
     std::vector<ModelInfo> entries;
     for (const char* f : c.deployments) entries.push_back(deployment(f));
-    auto m = merge_model_entries({}, "m", std::move(entries));
+    auto m = merge_model_entries(std::move(entries));
     ASSERT_TRUE(m);
     EXPECT_TRUE(json_equal(m->fields, json::parse(c.merged))) << c.merged << " got " << m->fields.dump();
   }
@@ -282,7 +282,7 @@ TEST(MergeModelEntries, ReasoningLevelsIntersectInTheFirstDeploymentsOrder) {
     // The second deployment's descriptions differ; the first one's are kept.
     if (entries.size() > 1 && c.lists[1])
       for (auto& p : entries[1].fields["supported_reasoning_levels"]) p["description"] = "other";
-    auto m = merge_model_entries({}, "m", std::move(entries));
+    auto m = merge_model_entries(std::move(entries));
     ASSERT_TRUE(m);
     auto it = m->fields.find("supported_reasoning_levels");
     if (c.merged) {
@@ -298,7 +298,7 @@ TEST(MergeModelEntries, FlagsOffAndOutputLimit) {
   std::vector<ModelInfo> entries;
   entries.push_back(deployment("{}", {{"high", true}, {"low", true}, {"none", true}}, false, 8192));
   entries.push_back(deployment("{}", {{"high", false}, {"low", true}}, true, 4096));
-  auto m = merge_model_entries({}, "m", std::move(entries));
+  auto m = merge_model_entries(std::move(entries));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->level_flags, (std::map<std::string, bool>{{"high", false}, {"low", true}}));
   EXPECT_TRUE(m->reasoning_off);
@@ -307,14 +307,13 @@ TEST(MergeModelEntries, FlagsOffAndOutputLimit) {
   entries.clear();
   entries.push_back(deployment("{}", {}, false, 8192));
   entries.push_back(deployment("{}"));
-  m = merge_model_entries({}, "m", std::move(entries));
+  m = merge_model_entries(std::move(entries));
   ASSERT_TRUE(m);
   EXPECT_FALSE(m->max_output_tokens.has_value());
   EXPECT_FALSE(m->reasoning_off);
 
-  entries.clear();
-  entries.push_back(deployment("{}"));
-  EXPECT_FALSE(merge_model_entries({"m"}, "m", std::move(entries)));
+  // No deployment, no record (a name with one that is no chat model never gets here).
+  EXPECT_FALSE(merge_model_entries({}));
 }
 
 TEST(MergeModelEntries, OneDeploymentIsUnchanged) {

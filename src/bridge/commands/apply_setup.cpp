@@ -4,8 +4,6 @@
 
 namespace tessary {
 
-// Runs on its task: the gateway check blocks this thread, the writing a
-// blocking thread.
 void run_apply_setup(PageCall& call) {
   auto args = call.arguments();
   auto input = args.get("input", decode_setup_input);

@@ -4,7 +4,6 @@
 
 namespace tessary {
 
-// Runs on its task: the check's two requests block this thread, not the page's.
 void run_verify_endpoint(PageCall& call) {
   auto args = call.arguments();
   auto endpoint = args.get("endpoint", decode_string);

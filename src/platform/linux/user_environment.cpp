@@ -3,17 +3,12 @@
 namespace tessary {
 namespace {
 
-class EmptyKey final : public UserEnvironmentKey {
- public:
-  uint32_t query(std::u16string_view, uint32_t&, uint8_t*, uint32_t&) override { return kErrorFileNotFound; }
-  uint32_t remove(std::u16string_view) override { return kErrorFileNotFound; }
-};
-
+// Callers ask exists() first: the key is never opened here.
 class EmptyEnvironment final : public UserEnvironment {
  public:
   bool exists() const override { return false; }
   Result<std::unique_ptr<UserEnvironmentKey>> open() override {
-    return std::unique_ptr<UserEnvironmentKey>(std::make_unique<EmptyKey>());
+    return err("this platform has no user environment store");
   }
   void broadcast_change() override {}
 };
