@@ -186,20 +186,20 @@ std::optional<json> list_codex_builtin_models() {
 
 namespace {
 
-// The config as an apply leaves it, with its catalog setting's place and
-// ownership record. Only read and edited: nothing is written yet.
+// The config as an apply leaves it, with the text it was made from, its
+// catalog setting's place and ownership record. Only read and edited:
+// nothing is written yet.
 struct EditedConfig {
+  std::string read;  // config.toml as it was read ("" when missing)
   TomlDocument doc;
   CatalogPlace place;
   CatalogOwnership record;
 };
 
-Result<EditedConfig> edit_codex_config(const fs::path& config_path, const std::string& v1_base,
+Result<EditedConfig> edit_codex_config(const fs::path& config_path, std::string text, const std::string& v1_base,
                                        const std::string& api_key, const std::string& model, bool requires_openai_auth,
                                        FileSystem& fsys) {
-  auto text = read_config_text(config_path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto doc = parse_codex_config(std::move(text).value());
+  auto doc = parse_codex_config(text);
   if (!doc) return std::move(doc).take_error();
   auto edited = point_at_gateway(*doc, v1_base, api_key, model, requires_openai_auth);
   if (!edited) return std::move(edited).take_error();
@@ -219,7 +219,7 @@ Result<EditedConfig> edit_codex_config(const fs::path& config_path, const std::s
   // The whole edit is read once, as Codex will read it, before anything is written.
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
-  return EditedConfig{std::move(doc).value(), std::move(place).value(), std::move(record)};
+  return EditedConfig{std::move(text), std::move(doc).value(), std::move(place).value(), std::move(record)};
 }
 
 }  // namespace
@@ -230,18 +230,33 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
                                             const std::vector<ModelInfo>& infos, FileSystem& fsys) {
   auto config_path = codex_config_path();
   if (!config_path) return std::move(config_path).take_error();
+  auto edit = [&](std::string text) {
+    return edit_codex_config(*config_path, std::move(text), v1_base, api_key, model, requires_openai_auth, fsys);
+  };
 
   // Codex's own model listing keeps this thread waiting for a child process:
   // meanwhile another reads and edits the config (a large one takes a while).
   // The catalog's failure still comes first.
-  auto editing = std::async(std::launch::async, [&] {
-    return edit_codex_config(*config_path, v1_base, api_key, model, requires_openai_auth, fsys);
+  auto editing = std::async(std::launch::async, [&]() -> Result<EditedConfig> {
+    auto text = read_config_text(*config_path, fsys);
+    if (!text) return std::move(text).take_error();
+    return edit(std::move(text).value());
   });
   std::optional<json> builtin = list_codex_builtin_models();
   auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
   auto config = editing.get();
   if (!catalog) return std::move(catalog).take_error();
   if (!config) return std::move(config).take_error();
+
+  // The listing may take seconds, and whatever changed the config meanwhile
+  // (the user's editor, a running Codex) must not be written over: the edit
+  // is made again on the text there now.
+  auto now = read_config_text(*config_path, fsys);
+  if (!now) return std::move(now).take_error();
+  if (*now != config->read) {
+    config = edit(std::move(now).value());
+    if (!config) return std::move(config).take_error();
+  }
 
   auto record_text = catalog_ownership_text(config->record);
   if (!record_text) return std::move(record_text).take_error();

@@ -93,6 +93,7 @@ struct CodexApplyResult {
 // The Codex step of apply_setup. `v1_base` is `GatewayUrls::v1_base`;
 // `model_ids` the verified chat model ids; `infos` their model information. Nothing is written unless everything is in order; the
 // catalog, the ownership record and config.toml change as one transaction.
+// A change made to config.toml while Codex lists its models is kept.
 Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
                                             const std::string& model, bool requires_openai_auth,
                                             const std::vector<std::string>& model_ids,

@@ -1,5 +1,7 @@
 // Codex's built-in model listing run against fake `codex` programs: every
-// failure only means that the catalog is built without it.
+// failure only means that the catalog is built without it. The apply edits
+// config.toml while the listing runs, so what happens to the config meanwhile
+// is tested here too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,6 +103,30 @@ TEST_F(BuiltinListing, ApplySucceedsWhateverTheListingDoes) {
     EXPECT_EQ(r->catalog.model_count, 1u) << body;
     EXPECT_EQ(r->catalog.default_context_count, 1u) << body;
   }
+}
+
+// A program that changes config.toml while Codex lists its models (the user's
+// editor, a running Codex) keeps its change: the apply edits the config as it
+// is when the listing ends, not as it was read before.
+TEST_F(BuiltinListing, AChangeMadeWhileCodexListsIsKept) {
+  write_file(config(), "model = \"old\"\n");
+  write_script(bin() / "codex", "PATH=/usr/bin:/bin\nsleep 0.5\nprintf 'approval_policy = \"never\"\\n' >> '" +
+                                    config().string() + "'\nprintf '%s' '{\"models\":[]}'");
+  auto r = write_codex_config("http://127.0.0.1:9/v1", "sk-test", "m1", false, {}, {});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(config_text(),
+            "model = \"m1\"\n"
+            "approval_policy = \"never\"\n"
+            "model_provider = \"tessary\"\n"
+            "model_catalog_json = \"" +
+                catalog().string() +
+                "\"\n"
+                "\n[model_providers.tessary]\n"
+                "name = \"Tessary\"\n"
+                "base_url = \"http://127.0.0.1:9/v1\"\n"
+                "wire_api = \"responses\"\n"
+                "experimental_bearer_token = \"sk-test\"\n");
+  EXPECT_EQ(file_content(config().string() + ".tessary.bak"), "model = \"old\"\napproval_policy = \"never\"\n");
 }
 
 }  // namespace
