@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::file_content;
+using testing::tree;
 using testing::write_file;
 using testing::write_script;
 using Clock = std::chrono::steady_clock;
@@ -127,6 +128,36 @@ TEST_F(BuiltinListing, AChangeMadeWhileCodexListsIsKept) {
                 "wire_api = \"responses\"\n"
                 "experimental_bearer_token = \"sk-test\"\n");
   EXPECT_EQ(file_content(config().string() + ".tessary.bak"), "model = \"old\"\napproval_policy = \"never\"\n");
+}
+
+// Refusals while a listing runs write nothing, and a catalog that cannot be
+// built is reported before a config that cannot be edited.
+TEST_F(BuiltinListing, RefusalsWhileCodexListsWriteNothing) {
+  const struct {
+    const char* name;
+    const char* before;     // config.toml when the apply starts
+    const char* meanwhile;  // what the fake codex writes over it while it lists; nothing: leaves it
+    const char* model;
+    const char* error;
+  } cases[] = {
+      {"an invalid config", "model = \n", nullptr, "m1",
+       "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요."},
+      {"a config made invalid meanwhile", "model = \"old\"\n", "model = \n", "m1",
+       "Codex config.toml 형식이 올바르지 않습니다. 파일 내용을 확인해 주세요."},
+      {"a blank model and an invalid config", "model = \n", nullptr, " ", "Codex catalog requires a model"},
+  };
+  for (const auto& c : cases) {
+    write_file(config(), c.before);
+    std::string script = "PATH=/usr/bin:/bin\nsleep 1\n";
+    if (c.meanwhile) script += "printf '%s' '" + std::string(c.meanwhile) + "' > '" + config().string() + "'\n";
+    write_script(bin() / "codex", script + "printf '%s' '{\"models\":[]}'");
+    auto before = tree(home_.path());
+    if (c.meanwhile) before[".codex/config.toml"] = c.meanwhile;
+    auto r = write_codex_config("http://127.0.0.1:9/v1", "sk-test", c.model, false, {}, {});
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error(), c.error) << c.name;
+    EXPECT_EQ(tree(home_.path()), before) << c.name;
+  }
 }
 
 }  // namespace
