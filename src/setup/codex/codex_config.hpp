@@ -20,7 +20,6 @@
 #include "files/file_writer.hpp"
 #include "setup/codex/catalog_result.hpp"
 #include "formats/toml_document.hpp"
-#include "core/json_out.hpp"
 #include "core/result.hpp"
 #include "gateway/model_info.hpp"
 #include "platform/file_system.hpp"
