@@ -9,9 +9,7 @@ export function usePatchState(initial) {
     (patch) => setState((prev) => ({ ...prev, ...(typeof patch === "function" ? patch(prev) : patch) })),
     [],
   );
-  const latest = useRef(state);
-  latest.current = state;
-  return [state, update, latest];
+  return [state, update, useLatest(state)];
 }
 
 // The latest value of something a callback reads when it finishes.
