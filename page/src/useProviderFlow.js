@@ -108,10 +108,12 @@ export function useProviderFlow({ locale, guard, onApplied }) {
     setRequiresOpenaiAuth: (requiresOpenaiAuth) => update({ requiresOpenaiAuth }),
     runVerify,
     runApply,
-    // The start answers: the saved settings and the saved key.
+    // The start answers: the saved settings and the saved key. The key may
+    // come late (the keyring can ask to be unlocked): it fills only an empty
+    // field, never over a key the user typed.
     fillSettings: (answer) => update(providerSettingsFill(answer)),
     fillSavedKey: (key) => {
-      if (typeof key === "string" && key !== "") update({ apiKey: key });
+      if (typeof key === "string" && key !== "") update((prev) => (prev.apiKey === "" ? { apiKey: key } : {}));
     },
     clearResults: () => update({ applyResult: null, verifyResult: null }),
   };

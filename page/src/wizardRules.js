@@ -6,7 +6,9 @@ const trimmed = (text) => (typeof text === "string" ? text.trim() : "");
 const nonEmpty = (text) => typeof text === "string" && text !== "";
 
 // What an AppSettings answer changes in the gateway form, in the order it is
-// applied. Returns a function of the flow's state giving its new state.
+// applied. Returns a function of the flow's state giving its new state. The
+// answer may come after the user has typed: a saved endpoint fills only an
+// empty field.
 export function providerSettingsFill(answer) {
   return (state) => {
     if (!answer || typeof answer !== "object") return state;
@@ -19,7 +21,7 @@ export function providerSettingsFill(answer) {
       next.tool = savedTool;
       next.model = map[savedTool] !== undefined ? map[savedTool] : (answer.model ?? "");
     }
-    if (nonEmpty(answer.endpoint)) next.endpoint = answer.endpoint;
+    if (nonEmpty(answer.endpoint) && state.endpoint === "") next.endpoint = answer.endpoint;
     if (typeof answer.requiresOpenaiAuth === "boolean") next.requiresOpenaiAuth = answer.requiresOpenaiAuth;
     return next;
   };

@@ -84,6 +84,27 @@ test("start: saved settings fill the form, a failed detection shows every tool m
   await page.close();
 });
 
+test("start: a key and an endpoint typed before the saved ones answer stay", async () => {
+  // The saved key can take long (the keyring may ask to be unlocked).
+  const savedKey = held();
+  const settings = held();
+  const { page } = await openPage(browser, {
+    answers: { detect_tools: TOOLS, load_saved_key: () => savedKey.promise, load_settings: () => settings.promise },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.locator("#api-key-input").fill("sk-typed-5678");
+  await page.getByPlaceholder("https://gateway.example.com/v1").fill("https://typed.example.com");
+  savedKey.resolve("sk-saved-1234");
+  settings.resolve({ tool: "claude", endpoint: "https://saved.example.com", model: "saved-model", models: {}, requiresOpenaiAuth: true, mcpTool: "", mcpEndpoint: "" });
+  // The saved model shows once the settings (answered after the key) are in.
+  const model = page.getByPlaceholder("Use the button above");
+  await page.waitForFunction((el) => el.value === "saved-model", await model.elementHandle());
+  assert.equal(await page.locator("#api-key-input").inputValue(), "sk-typed-5678");
+  assert.equal(await page.getByPlaceholder("https://gateway.example.com/v1").inputValue(), "https://typed.example.com");
+  await page.close();
+});
+
 test("Claude Code: test, preferred model, masked summary, apply through the guard, results", async () => {
   const { page, calls } = await openPage(browser, {
     answers: {
