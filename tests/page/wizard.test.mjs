@@ -663,7 +663,7 @@ test("while a flow's command runs the stepper stays put; the check's answer land
 });
 
 test("footer: language switch, home page, update notice from the manifest", async () => {
-  const { page, opened } = await openPage(browser, {
+  const { page, opened, languages } = await openPage(browser, {
     manifest: { status: 200, contentType: "application/json", body: JSON.stringify({ latestVersion: " 0.5.0 ", downloadUrl: "https://example.com/download" }) },
   });
   await page.locator(".update-link").waitFor();
@@ -675,6 +675,9 @@ test("footer: language switch, home page, update notice from the manifest", asyn
   await page.getByText("연결할 도구를 골라주세요").waitFor();
   assert.equal(await page.getByRole("button", { name: "한국어" }).getAttribute("aria-pressed"), "true");
   assert.equal(await page.evaluate(() => document.documentElement.lang), "ko");
+  // The shell heard the start language once, then the new one (the bridge
+  // sent it before the page could answer the evaluate above).
+  assert.deepEqual(languages, ["en", "ko"]);
   assert.deepEqual(opened, ["https://example.com/download", "https://tessary.dalvoren.kr/"]);
   await shot(page, "footer-update");
   await page.close();
