@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { stepLayout } from "../support/step_layout.mjs";
 import { MANIFEST, PAGE_VERSION, artifacts, held, openPage, startBrowser } from "./harness.mjs";
 
 let browser;
@@ -496,64 +497,16 @@ const PAGE_AREAS = [
   [704, 520],
 ];
 
-// Where each button of the actions row is: fully in the viewport and the
-// card, and the topmost element at its centre.
-const actionButtons = (page) =>
-  page.evaluate(() => {
-    const card = document.querySelector(".card").getBoundingClientRect();
-    return [...document.querySelectorAll(".actions button")].map((button) => {
-      const r = button.getBoundingClientRect();
-      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      const inside =
-        r.height > 0 && r.top >= Math.max(0, card.top) && r.left >= 0 && r.right <= innerWidth &&
-        r.bottom <= Math.min(innerHeight, card.bottom);
-      return { text: button.innerText, inside, onTop: button.contains(hit) };
-    });
-  });
-
-// What the scrolling body shows: whether it is at its top, whether it
-// overflows, and whether that shows (the actions row's line and a scroll bar
-// that takes room).
-const scrollState = (page) =>
-  page.evaluate(() => {
-    const el = document.querySelector(".content-scroll");
-    return {
-      top: el.scrollTop,
-      overflows: el.scrollHeight > el.clientHeight + 1,
-      marked: document.querySelector(".actions").classList.contains("overflowing"),
-      bar: el.offsetWidth - el.clientWidth,
-    };
-  });
-
-// Every row of the summary can be brought into view whole, none clipped.
-const summaryReadable = (page) =>
-  page.evaluate(() => {
-    const scroller = document.querySelector(".content-scroll").getBoundingClientRect();
-    const summary = document.querySelector(".summary");
-    if (summary.scrollHeight > summary.clientHeight + 1) return "the summary is clipped";
-    for (const row of document.querySelectorAll(".summary-row, .info-box")) {
-      row.scrollIntoView({ block: "nearest" });
-      const r = row.getBoundingClientRect();
-      if (r.height < 20 || r.top < scroller.top - 1 || r.bottom > scroller.bottom + 1) return `hidden: ${row.innerText}`;
-    }
-    return "ok";
-  });
-
 // Checks one step at every page area, then leaves it scrolled to the bottom
 // so that the next step shows whether it starts at its top.
 async function checkStep(page, name) {
-  assert.equal((await scrollState(page)).top, 0, `${name} starts at its top`);
+  let first = true;
   for (const [width, height] of PAGE_AREAS) {
-    const where = `${name} at ${width}×${height}`;
     await page.setViewportSize({ width, height });
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const buttons = await actionButtons(page);
-    assert.ok(buttons.length > 0, where);
-    for (const b of buttons) assert.ok(b.inside && b.onTop, `${where}: ${b.text} ${JSON.stringify(b)}`);
-    const scroll = await scrollState(page);
-    assert.equal(scroll.marked, scroll.overflows, `${where}: overflow marked`);
-    if (scroll.overflows) assert.ok(scroll.bar >= 8, `${where}: a scroll bar shows`);
-    if ((await page.locator(".summary").count()) > 0) assert.equal(await summaryReadable(page), "ok", where);
+    const problems = await page.evaluate(stepLayout, { fromTop: first, someButton: true, wholeSummary: true });
+    first = false;
+    assert.deepEqual(problems, [], `${name} at ${width}×${height}`);
   }
   await page.setViewportSize({ width: PAGE_AREAS[0][0], height: PAGE_AREAS[0][1] });
   await page.evaluate(() => {

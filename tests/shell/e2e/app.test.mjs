@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { stepLayout } from "../../support/step_layout.mjs";
 import { run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdriver.mjs";
 
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
@@ -393,52 +394,6 @@ test("screenshots of the running window", async () => {
   }
 });
 
-// Each button of the actions row fully inside the page area and the card and
-// topmost at its centre; the step's body at its top; an overflowing body
-// marked; every summary row and note reachable whole.
-const STEP_CHECK = `
-  const card = document.querySelector(".card").getBoundingClientRect();
-  const scroller = document.querySelector(".content-scroll");
-  const problems = [];
-  if (args[0] && scroller.scrollTop !== 0) problems.push("not at its top: " + scroller.scrollTop);
-  for (const button of document.querySelectorAll(".actions button")) {
-    const r = button.getBoundingClientRect();
-    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    const inside = r.height > 0 && r.top >= Math.max(0, card.top) && r.left >= 0 && r.right <= innerWidth &&
-      r.bottom <= Math.min(innerHeight, card.bottom);
-    if (!inside || !button.contains(hit)) problems.push("out of reach: " + button.innerText);
-  }
-  const overflows = scroller.scrollHeight > scroller.clientHeight + 1;
-  if (overflows !== document.querySelector(".actions").classList.contains("overflowing")) problems.push("overflow not marked");
-  if (overflows && scroller.offsetWidth - scroller.clientWidth < 8) problems.push("no scroll bar");
-  const bounds = scroller.getBoundingClientRect();
-  for (const row of document.querySelectorAll(".summary-row, .info-box")) {
-    row.scrollIntoView({ block: "nearest" });
-    const r = row.getBoundingClientRect();
-    if (r.height < 20 || r.top < bounds.top - 1 || r.bottom > bounds.bottom + 1) problems.push("hidden: " + row.innerText);
-  }
-  scroller.scrollTop = 0;
-  // Prose breaks only between words (or after a hyphen); paths and
-  // addresses (with a "/") may break anywhere.
-  const walker = document.createTreeWalker(document.querySelector(".app"), NodeFilter.SHOW_TEXT);
-  const range = document.createRange();
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = node.data;
-    let lastTop = null;
-    for (let i = 0; i < text.length; i++) {
-      range.setStart(node, i);
-      range.setEnd(node, i + 1);
-      const rect = range.getClientRects()[0];
-      if (!rect) continue;
-      if (lastTop !== null && rect.top > lastTop + 2 && !/[\\s\\-–—]/.test(text[i - 1]) && !/\\s/.test(text[i])) {
-        const word = text.slice(0, i).split(/\\s/).pop() + "|" + text.slice(i).split(/\\s/)[0];
-        if (!word.includes("/")) problems.push("a word broken: " + word);
-      }
-      lastTop = rect.top;
-    }
-  }
-  return problems;`;
-
 const SIZES = [
   [880, 740],
   [720, 560],
@@ -478,7 +433,7 @@ async function step(session, flow, n, lang) {
   let first = true;
   for (const [width, height] of SIZES) {
     await setSize(session, width, height);
-    const problems = await session.execute(STEP_CHECK, first);
+    const problems = await session.execute(`return (${stepLayout})(args[0]);`, { fromTop: first, words: true });
     first = false;
     assert.deepEqual(problems, [], `${flow} step ${n} (${lang}) at ${width}×${height}`);
     writeFileSync(join(artifacts, `step-${flow}-${n}-${lang}-${width}x${height}.png`), await session.screenshot());
