@@ -588,15 +588,17 @@ async function appDialogs() {
 
 const xdotool = (...args) => run("xdotool", args, { env: { ...process.env, DISPLAY: env.DISPLAY } });
 
-// Opens the page's confirm (or alert) box, checks and photographs the shell's
-// dialog for it, answers it with a key and gives the page's answer.
-async function answerScriptDialog(session, { kind, message, key, title, shot }) {
+// Opens the page's confirm, alert or prompt box (a prompt with `initial` in
+// its field), checks and photographs the shell's dialog for it, types `typed`
+// into it, answers it with a key and gives the page's answer.
+async function answerScriptDialog(session, { kind, message, initial = "", typed = "", key, title, shot }) {
   await session.execute(
     `window.__dialogAnswer = undefined;
-     setTimeout(() => { window.__dialogAnswer = String(window[args[0]](args[1])); }, 0);
+     setTimeout(() => { window.__dialogAnswer = String(window[args[0]](args[1], args[2])); }, 0);
      return true;`,
     kind,
     message,
+    initial,
   );
   // WebKit knows the box as the page's own: WebDriver reads its text.
   await waitFor("the dialog's text", async () => (await session.send("GET", "/alert/text").catch(() => null)) === message);
@@ -610,6 +612,7 @@ async function answerScriptDialog(session, { kind, message, key, title, shot }) 
   await sleep(200);
   await run("import", ["-display", env.DISPLAY, "-window", dialog.id, join(artifacts, shot)]);
   await xdotool("windowfocus", "--sync", dialog.id);
+  if (typed) await xdotool("type", "--clearmodifiers", typed);
   await xdotool("key", "--clearmodifiers", key);
   await waitFor("the dialog to close", async () => (await appDialogs()).length === 0);
   return waitFor("the page's answer", () => session.execute("return window.__dialogAnswer;"));
@@ -629,6 +632,10 @@ test("a script dialog is the app's own: the window's title, buttons in the page'
       assert.equal(await answerScriptDialog(session, { kind: "confirm", message, key: "Return", title, shot: shot("confirm") }), "true");
       assert.equal(await answerScriptDialog(session, { kind: "confirm", message, key: "Escape", title, shot: shot("confirm") }), "false");
       assert.equal(await answerScriptDialog(session, { kind: "alert", message, key: "Return", title, shot: shot("alert") }), "undefined");
+      // A prompt gives the text in its field; cancelled, null even over a default text.
+      const prompt = { kind: "prompt", message, title, shot: shot("prompt") };
+      assert.equal(await answerScriptDialog(session, { ...prompt, typed: "tessary.example.com", key: "Return" }), "tessary.example.com");
+      assert.equal(await answerScriptDialog(session, { ...prompt, initial: "old.example.com", key: "Escape" }), "null");
     }
   } finally {
     await session.end();
