@@ -27,13 +27,14 @@ export function providerSettingsFill(answer) {
   };
 }
 
-// What the same answer changes in the MCP form.
+// What the same answer changes in the MCP form; a saved domain, too, fills
+// only an empty field.
 export function mcpSettingsFill(answer) {
   return (state) => {
     if (!answer || typeof answer !== "object") return state;
     const next = { ...state };
     if (answer.mcpTool === "claude" || answer.mcpTool === "codex") next.mcpTool = answer.mcpTool;
-    if (nonEmpty(answer.mcpEndpoint)) next.mcpEndpoint = answer.mcpEndpoint;
+    if (nonEmpty(answer.mcpEndpoint) && state.mcpEndpoint === "") next.mcpEndpoint = answer.mcpEndpoint;
     return next;
   };
 }

@@ -37,9 +37,11 @@ test("providerSettingsFill and mcpSettingsFill: the saved values in the form", (
     const filled = mcpSettingsFill(answer)(providerSettingsFill(answer)(START));
     assert.deepEqual(filled, { ...START, ...changes }, JSON.stringify(answer));
   }
-  // An endpoint typed before the answer came stays.
+  // An endpoint or a domain typed before the answer came stays.
   const typed = { ...START, endpoint: "https://typed" };
   assert.equal(providerSettingsFill({ endpoint: "https://saved" })(typed).endpoint, "https://typed");
+  const typedDomain = { ...START, mcpEndpoint: "typed.example" };
+  assert.equal(mcpSettingsFill({ mcpEndpoint: "saved.example" })(typedDomain).mcpEndpoint, "typed.example");
 });
 
 test("automaticMcpClient: the chosen client while its CLI is there", () => {
