@@ -3,12 +3,17 @@
 namespace tessary {
 namespace {
 
-// Callers ask exists() first: the key is never opened here.
+class EmptyKey final : public UserEnvironmentKey {
+ public:
+  uint32_t query(std::u16string_view, uint32_t&, uint8_t*, uint32_t&) override { return kErrorFileNotFound; }
+  uint32_t remove(std::u16string_view) override { return kErrorFileNotFound; }
+};
+
 class EmptyEnvironment final : public UserEnvironment {
  public:
   bool exists() const override { return false; }
   Result<std::unique_ptr<UserEnvironmentKey>> open() override {
-    return err("this platform has no user environment store");
+    return std::unique_ptr<UserEnvironmentKey>(std::make_unique<EmptyKey>());
   }
   void broadcast_change() override {}
 };
