@@ -9,17 +9,22 @@ namespace tessary {
 
 struct Error {
   std::string text;
+  // The work was based on something that changed under it (a file another
+  // program saved meanwhile): doing it again from the start may succeed.
+  bool stale = false;
 };
 
 inline Error err(std::string text) { return Error{std::move(text)}; }
+inline Error stale_err(std::string text) { return Error{std::move(text), true}; }
 
 template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error e) : v_(std::in_place_index<1>, std::move(e.text)) {}
+  Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
 
   bool ok() const { return v_.index() == 0; }
+  bool stale() const { return !ok() && std::get<1>(v_).stale; }
   explicit operator bool() const { return ok(); }
 
   T& value() & { return std::get<0>(v_); }
@@ -30,13 +35,13 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const& { return std::get<1>(v_); }
-  std::string&& error() && { return std::get<1>(std::move(v_)); }
+  const std::string& error() const& { return std::get<1>(v_).text; }
+  std::string&& error() && { return std::move(std::get<1>(v_).text); }
   // Passes the error on to a caller of another value type.
-  Error take_error() && { return Error{std::get<1>(std::move(v_))}; }
+  Error take_error() && { return std::get<1>(std::move(v_)); }
 
  private:
-  std::variant<T, std::string> v_;
+  std::variant<T, Error> v_;
 };
 
 // Success without a value.
@@ -47,16 +52,17 @@ class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Ok) {}
-  Result(Error e) : error_(std::move(e.text)), failed_(true) {}
+  Result(Error e) : error_(std::move(e)), failed_(true) {}
 
   bool ok() const { return !failed_; }
+  bool stale() const { return failed_ && error_.stale; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const& { return error_; }
-  std::string&& error() && { return std::move(error_); }
-  Error take_error() && { return Error{std::move(error_)}; }
+  const std::string& error() const& { return error_.text; }
+  std::string&& error() && { return std::move(error_.text); }
+  Error take_error() && { return std::move(error_); }
 
  private:
-  std::string error_;
+  Error error_;
   bool failed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "files/file_writer.hpp"
 
+#include <chrono>
 #include <set>
 
 #include "core/text.hpp"
@@ -11,6 +12,57 @@ namespace {
 constexpr int kTempNameAttempts = 65536;
 constexpr std::string_view kTempAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTempPrefix = ".tessary-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempRandomChars = 6;
+// A temporary file is locked a moment after it is created; one younger than
+// this is never taken for a killed write's.
+constexpr int64_t kStaleTempAgeNs = 10'000'000'000;
+constexpr int kReadAttempts = 4;
+
+bool own_temp_name(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempRandomChars + kTempSuffix.size()) return false;
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
+  for (char c : name.substr(kTempPrefix.size(), kTempRandomChars))
+    if (kTempAlphabet.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Removes the temporary files of our writes that died (killed, power cut):
+// they may hold a key. A live write holds its file's lock, so only one that
+// no process holds and that is not brand new goes. Best effort: a failure
+// leaves the file for the next write.
+void remove_stale_temps(const fs::path& dir, FileSystem& fsys) {
+  std::vector<std::string> names;
+  if (fsys.list_directory(dir, names)) return;
+  int64_t now = now_ns();
+  for (const auto& name : names) {
+    if (!own_temp_name(name)) continue;
+    fs::path p = dir / name;
+    NativeHandle file = kNoHandle;
+    if (fsys.open_existing(p, file)) continue;
+    FileInfo held, named;
+    if (fsys.try_lock(file) == 0 && fsys.fstat(file, held) == 0 && held.type == FileInfo::Type::Regular &&
+        now - held.modified_ns > kStaleTempAgeNs && fsys.lstat(p, named) == 0 && named.volume == held.volume &&
+        named.file_index == held.file_index)
+      fsys.remove(p);
+    fsys.close(file);
+  }
+}
+
+bool same_state(const FileInfo& a, const FileInfo& b) {
+  return a.volume == b.volume && a.file_index == b.file_index && a.size == b.size &&
+         a.modified_ns == b.modified_ns;
+}
+
+Error changed_since_read(const fs::path& p) {
+  return stale_err(fill("{} 파일이 읽은 뒤에 바뀌었습니다", {display_path(p)}));
+}
 
 std::string path_info_failed(const fs::path& p, int code) {
   return fill("{} 경로 정보 확인 실패: {}", {display_path(p), file_error_text(code)});
@@ -110,6 +162,44 @@ Result<std::string> read_config_text(const fs::path& path, FileSystem& fsys) {
   return read_utf8(*target, fsys);
 }
 
+Result<FileStamp> read_config_stamp(const fs::path& path, FileSystem& fsys) {
+  auto target = resolve_config_target(path, fsys);
+  if (!target) return std::move(target).take_error();
+  FileStamp stamp{*target, false, {}, {}};
+  for (int attempt = 1;; ++attempt) {
+    int code = fsys.stat(*target, stamp.info);
+    if (is_not_found(code)) {
+      stamp.present = false;
+      stamp.info = {};
+      stamp.text.clear();
+      return stamp;
+    }
+    if (code) return err(path_info_failed(*target, code));
+    auto text = read_utf8(*target, fsys);
+    if (!text) return std::move(text).take_error();
+    stamp.present = true;
+    stamp.text = std::move(text).value();
+    // An editor that saves by truncating and writing shows an empty or a
+    // partial file for an instant: such a read is made again, and at the
+    // write the check sees the change.
+    if (stamp.text.size() == stamp.info.size || attempt == kReadAttempts) return stamp;
+  }
+}
+
+Result<void> check_unchanged(const FileStamp& stamp, FileSystem& fsys) {
+  FileInfo now;
+  int code = fsys.stat(stamp.target, now);
+  if (!stamp.present) {
+    if (is_not_found(code)) return Ok{};
+    return changed_since_read(stamp.target);
+  }
+  if (code || !same_state(now, stamp.info)) return changed_since_read(stamp.target);
+  // The time may not have moved for a save within one clock tick.
+  std::string text;
+  if (fsys.read_regular(stamp.target, text) || text != stamp.text) return changed_since_read(stamp.target);
+  return Ok{};
+}
+
 Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   FileInfo info;
   int code = fsys.stat(dir, info);
@@ -127,10 +217,17 @@ Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   return Ok{};
 }
 
-Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, FileSystem& fsys) {
+namespace {
+
+Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
+                                  const FileStamp* expect);
+
+Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::string& contents,
+                                            const FileStamp* based_on, FileSystem& fsys) {
   auto resolved = resolve_config_target(path, fsys);
   if (!resolved) return std::move(resolved).take_error();
   const fs::path& target = *resolved;
+  if (based_on && target != based_on->target) return changed_since_read(path);
 
   fs::path parent = target.parent_path();
   if (!parent.empty()) {
@@ -140,22 +237,47 @@ Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& c
 
   auto present = target_present(target, fsys);
   if (!present) return std::move(present).take_error();
+  if (based_on && *present != based_on->present) return changed_since_read(target);
   WrittenFile written{display_path(target), std::nullopt};
   if (*present) {
     auto old = read_utf8(target, fsys);
     if (!old) return std::move(old).take_error();
+    if (based_on && *old != based_on->text) return changed_since_read(target);
     if (*old == contents) return written;
     fs::path backup = backup_path_for(target);
     auto saved = atomic_write(backup, *old, fsys);
     if (!saved) return std::move(saved).take_error();
     written.backup = display_path(backup);
   }
-  auto replaced = atomic_write(target, contents, fsys);
+  auto replaced = atomic_write_checked(target, contents, fsys, based_on);
   if (!replaced) return std::move(replaced).take_error();
   return written;
 }
 
+}  // namespace
+
+Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, FileSystem& fsys) {
+  return write_with_backup_based(path, contents, nullptr, fsys);
+}
+
+Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, const FileStamp& based_on,
+                                      FileSystem& fsys) {
+  return write_with_backup_based(path, contents, &based_on, fsys);
+}
+
 Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSystem& fsys) {
+  return atomic_write_checked(path, bytes, fsys, nullptr);
+}
+
+Result<void> atomic_write(const fs::path& path, const std::string& bytes, const FileStamp& expect,
+                          FileSystem& fsys) {
+  return atomic_write_checked(path, bytes, fsys, &expect);
+}
+
+namespace {
+
+Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
+                                  const FileStamp* expect) {
   if (path.empty() || !path.has_relative_path()) return err(std::string(kMissingParentDirectory));
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
@@ -166,19 +288,25 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSy
   if (fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular)
     permissions = existing.permissions & 0600;
 
+  remove_stale_temps(dir, fsys);
   fs::path temp;
   NativeHandle file = kNoHandle;
   int code = 0;
   bool taken = true;
   for (int attempt = 0; attempt < kTempNameAttempts && taken; ++attempt) {
-    std::string name = ".tmp";
-    for (int i = 0; i < 6; ++i) name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
+    std::string name(kTempPrefix);
+    for (size_t i = 0; i < kTempRandomChars; ++i)
+      name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
+    name += kTempSuffix;
     temp = dir / name;
     code = fsys.create_exclusive(temp, permissions, file);
     taken = is_already_exists(code);
   }
   if (taken) return err("too many temporary files exist");
   if (code) return err(file_error_text(code));
+  // Held until the file is renamed or removed: a later write's sweep leaves
+  // it alone while this process lives.
+  (void)fsys.try_lock(file);
 
   size_t done = 0;
   while (code == 0 && done < bytes.size()) {
@@ -188,15 +316,20 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSy
     done += n;
   }
   if (code == 0) code = fsys.sync(file);
-  int closed = fsys.close(file);
-  if (code == 0) code = closed;
-  if (code == 0) code = fsys.rename(temp, path);
-  if (code) {
-    fsys.remove(temp);  // a failure here leaves the temporary file; nothing better to do
-    return err(file_error_text(code));
-  }
+  // The last look at the target, as close to the rename as it can be.
+  Result<void> unchanged;
+  if (code == 0 && expect) unchanged = check_unchanged(*expect, fsys);
+  if (code == 0 && unchanged) code = fsys.rename(temp, path);
+  if (code || !unchanged) fsys.remove(temp);  // a failure here leaves the temporary file for a later sweep
+  // Closed after the rename, which the lock must cover; the data was
+  // flushed, so a failed close loses nothing.
+  fsys.close(file);
+  if (!unchanged) return unchanged;
+  if (code) return err(file_error_text(code));
   return Ok{};
 }
+
+}  // namespace
 
 namespace {
 
@@ -236,12 +369,18 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     bool target_fresh = claim(target->path);
     bool backup_fresh = claim(backup->path);
     if (!target_fresh || !backup_fresh) return err(std::string(kSameFileInTransaction));
+    // A file that changed since its read fails the whole step before any write.
+    if (entry.based_on && (target->path != entry.based_on->target ||
+                           target->previous.has_value() != entry.based_on->present ||
+                           target->previous.value_or("") != entry.based_on->text))
+      return changed_since_read(target->path);
     pairs.push_back({std::move(target).value(), std::move(backup).value()});
   }
 
   std::vector<WrittenFile> written;
   for (size_t j = 0; j < entries.size(); ++j) {
-    auto w = write_with_backup(pairs[j].target.path, entries[j].contents, fsys);
+    const FileStamp* based_on = entries[j].based_on ? &*entries[j].based_on : nullptr;
+    auto w = write_with_backup_based(pairs[j].target.path, entries[j].contents, based_on, fsys);
     if (w) {
       written.push_back(std::move(w).value());
       continue;
@@ -263,7 +402,11 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
       if (!r) failures.push_back(r.error());
       return r.ok();
     };
-    for (size_t i = j + 1; i-- > 0;) {
+    // The failed entry's own target was never replaced (a failed write
+    // removes its temporary file); what is there now may be another
+    // program's save, so only its backup is put back.
+    put_back(pairs[j].backup);
+    for (size_t i = j; i-- > 0;) {
       if (put_back(pairs[i].target)) {
         put_back(pairs[i].backup);
       } else {
@@ -271,7 +414,7 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
         failures.push_back(fill("{} was left as it is", {display_path(pairs[i].backup.path)}));
       }
     }
-    if (failures.empty()) return std::move(w).take_error();
+    if (failures.empty()) return std::move(w).take_error();  // a stale failure stays stale
     std::string joined;
     for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
     return err(fill("{}; rollback incomplete: {}", {w.error(), joined}));

@@ -5,6 +5,19 @@
 // renamed over the target. Files that must change together are written as
 // one transaction that is put back in reverse order when a write fails.
 //
+// A step that edits a file reads it with `read_config_stamp` and writes
+// with the stamp as the base: just before each rename the writer checks the
+// target again (identity, size, modification time, then the text) and fails
+// with a stale error when it is not what the edit was made from, writing
+// nothing over it; `retry_stale` runs the step's read, edit and write again.
+// What remains is the instant between that last check and the rename: an
+// editor that saves then is written over. Without the editor's cooperation
+// (a lock it takes) that cannot be closed; it is a few system calls long.
+//
+// Temporary files are named ".tessary-XXXXXX.tmp" and locked while they
+// live; a write in a folder first removes those of its own that no live
+// process holds and that are older than a few seconds (a killed write's).
+//
 // Error texts are Korean (three English ones: "Missing parent directory",
 // "...; rollback incomplete: ..." and the duplicate-path refusal); callers
 // pass them on as their step's error text.
@@ -36,10 +49,34 @@ struct FileSnapshot {
   std::optional<std::string> previous;  // absent: nothing existed there
 };
 
+// What a read saw: the file (after links) and, when it existed, its
+// identity, size, modification time and text.
+struct FileStamp {
+  std::filesystem::path target;
+  bool present = false;
+  FileInfo info;
+  std::string text;  // "" when absent
+};
+
 struct TransactionEntry {
   std::filesystem::path path;  // as configured, before resolution
   std::string contents;
+  // The read the contents were made from: the entry is written only while
+  // the file still is what that read saw.
+  std::optional<FileStamp> based_on = std::nullopt;
 };
+
+// How often a step is run when files keep changing under it.
+inline constexpr int kStaleAttempts = 4;
+
+// Runs `step` (a function returning a Result) again while it fails stale.
+template <class Step>
+auto retry_stale(Step&& step) {
+  for (int attempt = 1;; ++attempt) {
+    auto result = step();
+    if (result.ok() || !result.stale() || attempt == kStaleAttempts) return result;
+  }
+}
 
 inline constexpr std::string_view kMissingParentDirectory = "Missing parent directory";
 // The tools' files live in the user's profile folder; without one there is
@@ -69,12 +106,26 @@ Result<bool> config_path_exists(const std::filesystem::path& path,
 Result<std::string> read_config_text(const std::filesystem::path& path,
                                      FileSystem& fs = system_file_system());
 
+// Like read_config_text, with what the read saw. A text whose length is not
+// the size the file had (a save in progress) is read again.
+Result<FileStamp> read_config_stamp(const std::filesystem::path& path, FileSystem& fs = system_file_system());
+
+// Whether the file still is what the read saw; a stale error when not.
+Result<void> check_unchanged(const FileStamp& stamp, FileSystem& fs = system_file_system());
+
 Result<WrittenFile> write_with_backup(const std::filesystem::path& path, const std::string& contents,
                                       FileSystem& fs = system_file_system());
+// Written only while the file is what `based_on` saw; a stale error otherwise.
+Result<WrittenFile> write_with_backup(const std::filesystem::path& path, const std::string& contents,
+                                      const FileStamp& based_on, FileSystem& fs = system_file_system());
 
 // Replaces one file with `bytes` (no backup). The file ends up owner-only,
 // never with more permissions than it had.
 Result<void> atomic_write(const std::filesystem::path& path, const std::string& bytes,
+                          FileSystem& fs = system_file_system());
+// Renamed over the file only while it is what `expect` saw; a stale error
+// otherwise.
+Result<void> atomic_write(const std::filesystem::path& path, const std::string& bytes, const FileStamp& expect,
                           FileSystem& fs = system_file_system());
 
 // The WrittenFile of each entry, in the entries' order.

@@ -96,4 +96,10 @@ Result<std::string> write_json_declared(const nlohmann::ordered_json& value) {
   return write_pretty(value, false);
 }
 
+std::string keep_byte_order_mark(std::string_view read, std::string text) {
+  static constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (read.starts_with(bom) && !std::string_view(text).starts_with(bom)) text.insert(0, bom);
+  return text;
+}
+
 }  // namespace tessary

@@ -28,4 +28,8 @@ Result<std::string> write_json_sorted(const nlohmann::json& value);
 // indentation, no final line break. Fails like write_json_sorted.
 Result<std::string> write_json_declared(const nlohmann::ordered_json& value);
 
+// A tool file that began with a UTF-8 byte-order mark keeps it: `text` with
+// the mark in front when `read` started with one.
+std::string keep_byte_order_mark(std::string_view read, std::string text);
+
 }  // namespace tessary

@@ -6,6 +6,7 @@
 #include "mcp/inspection.hpp"
 #include "mcp/mcp_url.hpp"
 #include "settings/app_settings.hpp"
+#include "settings/settings_lock.hpp"
 #include "tools/cli_command.hpp"
 #include "tools/tool_search.hpp"
 
@@ -28,12 +29,15 @@ bool safe_to_re_add(const std::string& stored) {
 
 void save_mcp_values(const McpConnectInput& input, const std::string& url, std::vector<std::string>& notes,
                      bool english) {
-  auto settings = load_app_settings();
-  if (settings) {
-    settings->mcpTool = input.client;
-    settings->mcpEndpoint = url;
-    if (save_app_settings(*settings)) return;
-  }
+  // Under the settings lock: an apply in another window saves the same file.
+  auto guard = lock_settings_for_save();
+  if (guard && update_app_settings(
+                   [&](AppSettings& s) {
+                     s.mcpTool = input.client;
+                     s.mcpEndpoint = url;
+                   },
+                   false))
+    return;
   notes.emplace_back(kMcpValuesNotSaved.pick(english));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/unique_handle.hpp"
 
@@ -19,6 +20,8 @@ struct FileInfo {
   uint64_t volume = 0;       // the device (Linux) or volume serial number (Windows)
   uint64_t file_index = 0;   // the inode (Linux) or file index (Windows)
   uint32_t permissions = 0;  // the permission bits only, in the POSIX layout (0600: owner read and write)
+  uint64_t size = 0;         // in bytes
+  int64_t modified_ns = 0;   // last change of the content, nanoseconds since 1970 UTC
 };
 
 // Returned by `read_regular` for a FIFO, socket or device: such a file is
@@ -26,6 +29,8 @@ struct FileInfo {
 inline constexpr int kNotRegularFile = -1;
 // Returned by `write` when the system accepted nothing.
 inline constexpr int kWriteZero = -2;
+// Returned by `try_lock` when another open handle holds the lock.
+inline constexpr int kLockBusy = -3;
 
 // "No such file or directory (os error 2)", or the texts of the codes above.
 std::string file_error_text(int code);
@@ -46,8 +51,11 @@ class FileSystem {
   virtual int stat(const std::filesystem::path& path, FileInfo& out) = 0;
   // The absolute path with every link resolved.
   virtual int realpath(const std::filesystem::path& path, std::filesystem::path& out) = 0;
-  // One folder (its parent must exist); "already exists" when something is there.
+  // One folder (its parent must exist), owner-only whatever the process's
+  // default permissions; "already exists" when something is there.
   virtual int make_directory(const std::filesystem::path& path) = 0;
+  // The names in a folder, without "." and "..".
+  virtual int list_directory(const std::filesystem::path& path, std::vector<std::string>& names) = 0;
   // The whole content of a regular file (opened without blocking, checked
   // after opening).
   virtual int read_regular(const std::filesystem::path& path, std::string& out) = 0;
@@ -59,6 +67,12 @@ class FileSystem {
   // calls again until all are written.
   virtual int write(NativeHandle file, const char* data, size_t size, size_t& written) = 0;
   virtual int sync(NativeHandle file) = 0;
+  // An existing file (not a link) opened for reading only, without blocking.
+  virtual int open_existing(const std::filesystem::path& path, NativeHandle& file) = 0;
+  virtual int fstat(NativeHandle file, FileInfo& out) = 0;
+  // Takes the exclusive lock of an open file without waiting: kLockBusy while
+  // another handle (in any process) holds it. Closing the handle releases it.
+  virtual int try_lock(NativeHandle file) = 0;
   virtual int close(NativeHandle file) = 0;
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int remove(const std::filesystem::path& path) = 0;

@@ -90,21 +90,37 @@ std::optional<AppSettings> parse_app_settings(std::string_view text) {
   return std::nullopt;
 }
 
+struct LoadedSettings {
+  AppSettings settings;
+  std::optional<FileStamp> read;  // none when the file could not be looked at
+};
+
+Result<LoadedSettings> load_with_stamp(const std::filesystem::path& path) {
+  // A file that cannot even be looked at (absent, a file where the folder
+  // belongs, a folder the user may not enter) gives the defaults, as a
+  // missing one does: the page then starts with an empty form.
+  FileInfo info;
+  int code = system_file_system().stat(path, info);
+  if (code != 0) {
+    LoadedSettings none;
+    if (is_not_found(code)) none.read = FileStamp{path, false, {}, {}};
+    return none;
+  }
+  auto read = read_config_stamp(path);
+  if (!read) return std::move(read).take_error();
+  AppSettings s = parse_app_settings(read->text).value_or(AppSettings{});
+  back_fill(s);
+  return LoadedSettings{std::move(s), std::move(read).value()};
+}
+
 }  // namespace
 
 Result<AppSettings> load_app_settings() {
   auto path = app_settings_path();
   if (!path) return std::move(path).take_error();
-  // A file that cannot even be looked at (absent, a file where the folder
-  // belongs, a folder the user may not enter) gives the defaults, as a
-  // missing one does: the page then starts with an empty form.
-  FileInfo info;
-  if (system_file_system().stat(*path, info) != 0) return AppSettings{};
-  auto text = read_config_text(*path);
-  if (!text) return std::move(text).take_error();
-  AppSettings s = parse_app_settings(*text).value_or(AppSettings{});
-  back_fill(s);
-  return s;
+  auto loaded = load_with_stamp(*path);
+  if (!loaded) return std::move(loaded).take_error();
+  return std::move(loaded->settings);
 }
 
 namespace {
@@ -124,22 +140,43 @@ Result<std::string> app_settings_file_text(const AppSettings& s) {
   return write_json_declared(doc);
 }
 
-}  // namespace
-
-Result<void> save_app_settings(const AppSettings& settings) {
-  auto path = app_settings_path();
-  if (!path) return std::move(path).take_error();
-  auto dir = path->parent_path();
+Result<void> save_based_on(const std::filesystem::path& settings_path, const AppSettings& settings,
+                           const FileStamp* based_on) {
+  auto dir = settings_path.parent_path();
   if (auto made = create_folders(dir); !made)
     return err(fill("{} 생성 실패: {}", {display_path(dir), made.error()}));
   auto text = app_settings_file_text(settings);
   if (!text) return err(fill("직렬화 실패: {}", {text.error()}));
   // A link to the file (dotfiles) stays a link.
-  auto target = resolve_config_target(*path);
+  auto target = resolve_config_target(settings_path);
   if (!target) return std::move(target).take_error();
-  if (auto written = atomic_write(*target, *text); !written)
-    return err(fill("{} 쓰기 실패: {}", {display_path(*target), written.error()}));
+  auto written = based_on ? atomic_write(*target, *text, *based_on) : atomic_write(*target, *text);
+  if (!written) {
+    Error e = std::move(written).take_error();
+    e.text = fill("{} 쓰기 실패: {}", {display_path(*target), e.text});
+    return e;  // a stale one stays stale
+  }
   return Ok{};
+}
+
+}  // namespace
+
+Result<void> save_app_settings(const AppSettings& settings) {
+  auto path = app_settings_path();
+  if (!path) return std::move(path).take_error();
+  return save_based_on(*path, settings, nullptr);
+}
+
+Result<void> update_app_settings(const std::function<void(AppSettings&)>& change, bool defaults_when_unreadable) {
+  auto path = app_settings_path();
+  if (!path) return std::move(path).take_error();
+  return retry_stale([&]() -> Result<void> {
+    auto loaded = load_with_stamp(*path);
+    if (!loaded && !defaults_when_unreadable) return std::move(loaded).take_error();
+    LoadedSettings current = loaded ? std::move(loaded).value() : LoadedSettings{};
+    change(current.settings);
+    return save_based_on(*path, current.settings, current.read ? &*current.read : nullptr);
+  });
 }
 
 std::string app_settings_json(const AppSettings& s) {

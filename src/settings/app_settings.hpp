@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ Result<AppSettings> load_app_settings();
 
 // Replaces the whole file (atomically: a save cut short keeps the old file).
 Result<void> save_app_settings(const AppSettings& settings);
+
+// Loads the settings, lets `change` set its fields and saves the result, all
+// again from a fresh load when the file changed between the two. Call it
+// under the settings lock. A file that cannot be read gives the defaults when
+// `defaults_when_unreadable`, else the load's error.
+Result<void> update_app_settings(const std::function<void(AppSettings&)>& change, bool defaults_when_unreadable);
 
 // The compact JSON answer of `load_settings`.
 std::string app_settings_json(const AppSettings& settings);

@@ -3,12 +3,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <iostream>
+
+#include "files/file_writer.hpp"
+#include "platform/app_data.hpp"
+#include "platform/file_lock.hpp"
 
 namespace tessary {
 namespace {
 
 struct LockState {
-  std::mutex mutex;
+  std::timed_mutex mutex;
   std::atomic<bool> poisoned{false};
   std::atomic<int> holders{0};
   std::mutex free_mutex;
@@ -20,20 +25,26 @@ LockState& state() {
   return *s;
 }
 
+Error unavailable(std::string_view why) {
+  std::cerr << "settings lock failed: " << why << "\n";
+  return err(std::string(kSettingsLockUnavailable));
+}
+
 }  // namespace
 
-SettingsGuard::SettingsGuard(std::unique_lock<std::mutex> lock)
-    : lock_(std::move(lock)), uncaught_at_entry_(std::uncaught_exceptions()) {
+SettingsGuard::SettingsGuard(std::unique_lock<std::timed_mutex> lock, UniqueHandle file)
+    : lock_(std::move(lock)), file_(std::move(file)), uncaught_at_entry_(std::uncaught_exceptions()) {
   ++state().holders;
 }
 
 SettingsGuard::SettingsGuard(SettingsGuard&& other) noexcept
-    : lock_(std::move(other.lock_)), uncaught_at_entry_(other.uncaught_at_entry_) {}
+    : lock_(std::move(other.lock_)), file_(std::move(other.file_)), uncaught_at_entry_(other.uncaught_at_entry_) {}
 
 SettingsGuard::~SettingsGuard() {
   if (!lock_.owns_lock()) return;
   LockState& s = state();
   if (std::uncaught_exceptions() > uncaught_at_entry_) s.poisoned = true;
+  file_.reset();
   lock_.unlock();
   {
     std::lock_guard g(s.free_mutex);
@@ -42,11 +53,31 @@ SettingsGuard::~SettingsGuard() {
   s.free.notify_all();
 }
 
-Result<SettingsGuard> lock_settings() {
+Result<SettingsGuard> take_settings_lock(bool refuse_poisoned, std::chrono::milliseconds wait) {
   LockState& s = state();
-  std::unique_lock lock(s.mutex);
-  if (s.poisoned) return err(std::string(kSettingsLockUnavailable));
-  return SettingsGuard(std::move(lock));
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  std::unique_lock lock(s.mutex, std::defer_lock);
+  if (!lock.try_lock_until(deadline)) return unavailable("another task of this process held it too long");
+  if (refuse_poisoned && s.poisoned) return err(std::string(kSettingsLockUnavailable));
+
+  // Beside the settings file, so that every copy of the app finds the same
+  // one. Without a settings folder no tool's files can be found either.
+  UniqueHandle file;
+  if (auto dir = user_app_data_dir()) {
+    auto folder = *dir / "tessary-tool";
+    if (auto made = create_folders(folder); !made) return unavailable(made.error());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto held = lock_file_exclusive(folder / "settings.lock", std::max(left, std::chrono::milliseconds(0)));
+    if (!held) return unavailable(held.error());
+    file = std::move(held).value();
+  }
+  return SettingsGuard(std::move(lock), std::move(file));
+}
+
+Result<SettingsGuard> lock_settings(std::chrono::milliseconds wait) { return take_settings_lock(true, wait); }
+
+Result<SettingsGuard> lock_settings_for_save(std::chrono::milliseconds wait) {
+  return take_settings_lock(false, wait);
 }
 
 bool settings_lock_held() { return state().holders.load() > 0; }

@@ -26,14 +26,16 @@ void persist_setup_input(const SetupInput& input, std::vector<std::string>& note
   // The key first: when the store fails the settings stay as they were.
   if (auto saved = entry->save(input.apiKey); !saved) return failed(saved.error());
 
-  auto loaded = load_app_settings();  // unreadable: start from the defaults
-  AppSettings s = loaded ? std::move(loaded).value() : AppSettings{};
-  s.tool = input.tool;
-  s.endpoint = input.endpoint;
-  s.model = input.model;
-  s.requiresOpenaiAuth = input.requiresOpenaiAuth;
-  s.models[input.tool] = input.model;
-  if (auto saved = save_app_settings(s); !saved) return failed(saved.error());
+  auto saved = update_app_settings(
+      [&](AppSettings& s) {
+        s.tool = input.tool;
+        s.endpoint = input.endpoint;
+        s.model = input.model;
+        s.requiresOpenaiAuth = input.requiresOpenaiAuth;
+        s.models[input.tool] = input.model;
+      },
+      true);  // unreadable: start from the defaults
+  if (!saved) return failed(saved.error());
 }
 
 }  // namespace tessary

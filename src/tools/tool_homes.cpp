@@ -9,13 +9,20 @@ namespace tessary {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::optional<fs::path> set_folder(const char* variable) {
+std::optional<fs::path> tool_path_variable(const char* variable) {
   auto value = environment_variable(variable);
   if (!value || value->empty()) return std::nullopt;
-  return path_from_utf8(*value);
+  // As the tools do: the current folder joined in front, "." and ".." left
+  // for the system to follow.
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path_from_utf8(*value), ec);
+  if (ec) return std::nullopt;
+  return absolute;
 }
+
+namespace {
+
+std::optional<fs::path> set_folder(const char* variable) { return tool_path_variable(variable); }
 
 }  // namespace
 

@@ -9,6 +9,10 @@
 
 namespace tessary {
 
+// The variable's folder or file, absolute (relative ones from the current
+// folder); nothing when it is unset or empty.
+std::optional<std::filesystem::path> tool_path_variable(const char* variable);
+
 // CODEX_HOME, else <profile>/.codex: config.toml and the catalog live here.
 std::optional<std::filesystem::path> codex_home();
 

@@ -174,7 +174,7 @@ TEST(ConfigWriter, WriteWithBackupEdgeCases) {
       {"a full disk while writing the backup", Where::FullDisk,
        [&](auto& d) { file(d / "s.json", forty); }, "s.json", "x",
        "error No space left on device (os error 28)\n"},
-      {"a taken temporary name", Where::Here, [](auto& d) { file(d / ".tmpAAAAAA", "keep"); }, "s.json", "new",
+      {"a taken temporary name", Where::Here, [](auto& d) { file(d / ".tessary-AAAAAA.tmp", "keep"); }, "s.json", "new",
        "ok {d}/s.json -\ns.json: (none) -> \"new\"\n", {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
   };
   for (const auto& c : cases) {

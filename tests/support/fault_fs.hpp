@@ -36,6 +36,19 @@ class FaultyFileSystem : public FileSystem {
     if (int c = inject("make_directory", p)) return c;
     return real_.make_directory(p);
   }
+  int list_directory(const std::filesystem::path& p, std::vector<std::string>& names) override {
+    if (int c = inject("list_directory", p)) return c;
+    return real_.list_directory(p, names);
+  }
+  int open_existing(const std::filesystem::path& p, NativeHandle& file) override {
+    if (int c = inject("open_existing", p)) return c;
+    return real_.open_existing(p, file);
+  }
+  int fstat(NativeHandle file, FileInfo& out) override { return real_.fstat(file, out); }
+  int try_lock(NativeHandle file) override {
+    if (int c = inject("try_lock", {})) return c;
+    return real_.try_lock(file);
+  }
   int read_regular(const std::filesystem::path& p, std::string& out) override {
     if (int c = inject("read_regular", p)) return c;
     return real_.read_regular(p, out);

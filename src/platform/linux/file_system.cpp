@@ -2,7 +2,9 @@
 
 #include "platform/linux/os_error.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@ FileInfo to_info(const struct stat& st) {
   info.volume = st.st_dev;
   info.file_index = st.st_ino;
   info.permissions = st.st_mode & 07777;
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return info;
 }
 
@@ -51,7 +55,27 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int make_directory(const std::filesystem::path& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    // The mode is masked by the umask, which can only take bits away; a
+    // umask that takes the owner's own is put right.
+    if (::mkdir(path.c_str(), 0700) != 0) return errno;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode) && (st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return errno;
+    return 0;
+  }
+
+  int list_directory(const std::filesystem::path& path, std::vector<std::string>& names) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return errno;
+    names.clear();
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    int code = errno;
+    ::closedir(dir);
+    return code;
   }
 
   int read_regular(const std::filesystem::path& path, std::string& out) override {
@@ -96,6 +120,27 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  int open_existing(const std::filesystem::path& path, NativeHandle& file) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    file = fd < 0 ? kNoHandle : fd;
+    return fd < 0 ? errno : 0;
+  }
+
+  int fstat(NativeHandle file, FileInfo& out) override {
+    struct stat st;
+    if (::fstat(static_cast<int>(file), &st) != 0) return errno;
+    out = to_info(st);
+    return 0;
+  }
+
+  int try_lock(NativeHandle file) override {
+    while (::flock(static_cast<int>(file), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      return errno == EWOULDBLOCK ? kLockBusy : errno;
+    }
+    return 0;
+  }
+
   int sync(NativeHandle file) override { return ::fsync(static_cast<int>(file)) == 0 ? 0 : errno; }
   int close(NativeHandle file) override { return close_native_handle(file); }
 
@@ -118,6 +163,7 @@ class PosixFileSystem final : public FileSystem {
 std::string file_error_text(int code) {
   if (code == kNotRegularFile) return "not a regular file";
   if (code == kWriteZero) return "failed to write whole buffer";
+  if (code == kLockBusy) return "locked by another process";
   return linux_backend::os_error_text(code);
 }
 

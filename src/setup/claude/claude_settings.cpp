@@ -15,18 +15,19 @@ using nlohmann::ordered_json;
 
 Result<json> parse_claude_settings(std::string_view text) {
   if (trim_unicode_space(text).empty()) return json::object();
-  auto value = read_json(text);
+  auto value = read_json(text, {.skip_bom = true});  // Claude Code reads a file that starts with one
   if (!value) return err(fill(kClaudeSettingsParseFailed, {value.error()}));
   return std::move(value).value();
 }
 
 namespace {
 
-// Keys sorted, two-space indentation, one final line break.
-Result<std::string> serialize_claude_settings(const json& value) {
+// Keys sorted, two-space indentation, one final line break; the byte-order
+// mark of the text read kept.
+Result<std::string> serialize_claude_settings(const json& value, std::string_view read = {}) {
   auto text = write_json_sorted(value);
   if (!text) return err(fill(kClaudeSettingsSerializeFailed, {text.error()}));
-  return std::move(text).value();
+  return keep_byte_order_mark(read, std::move(text).value());
 }
 
 }  // namespace
@@ -176,9 +177,9 @@ Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_pat
                                                     std::string_view api_key, std::string_view model,
                                                     const json& picker, const std::vector<ModelInfo>& models,
                                                     FileSystem& fsys) {
-  auto text = read_config_text(settings_path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto parsed = parse_claude_settings(*text);
+  auto read = read_config_stamp(settings_path, fsys);
+  if (!read) return std::move(read).take_error();
+  auto parsed = parse_claude_settings(read->text);
   if (!parsed) return std::move(parsed).take_error();
   std::optional<json> current_picker;
   if (parsed->is_object() && parsed->contains("modelPicker")) current_picker = (*parsed)["modelPicker"];
@@ -225,11 +226,12 @@ Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_pat
 
   auto record_text = write_picker_state(next);
   if (!record_text) return std::move(record_text).take_error();
-  auto settings_text = serialize_claude_settings(value);
+  auto settings_text = serialize_claude_settings(value, read->text);
   if (!settings_text) return std::move(settings_text).take_error();
 
-  auto written = write_files_transaction(
-      {{record_path, std::move(record_text).value()}, {settings_path, std::move(settings_text).value()}}, fsys);
+  auto written = write_files_transaction({{record_path, std::move(record_text).value()},
+                                          {settings_path, std::move(settings_text).value(), std::move(read).value()}},
+                                         fsys);
   if (!written) return std::move(written).take_error();
   return ClaudeSettingsWritten{written->back(), next.user_api_key.has_value()};
 }
@@ -239,9 +241,9 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   if (!exists) return std::move(exists).take_error();
   if (!*exists) return std::optional<WrittenFile>();
 
-  auto text = read_config_text(settings_path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto parsed = parse_claude_settings(*text);
+  auto read = read_config_stamp(settings_path, fsys);
+  if (!read) return std::move(read).take_error();
+  auto parsed = parse_claude_settings(read->text);
   if (!parsed) return std::move(parsed).take_error();
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
@@ -265,9 +267,9 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   auto record = read_picker_state(picker_state_path(settings_path), fsys);
   if (!record) return std::move(record).take_error();
   if (!*record) {
-    auto settings_text = serialize_claude_settings(value);
+    auto settings_text = serialize_claude_settings(value, read->text);
     if (!settings_text) return std::move(settings_text).take_error();
-    auto written = write_with_backup(settings_path, *settings_text, fsys);
+    auto written = write_with_backup(settings_path, *settings_text, *read, fsys);
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(std::move(written).value());
   }
@@ -289,10 +291,10 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
 
   auto record_text = write_picker_state(ClaudePickerState{});
   if (!record_text) return std::move(record_text).take_error();
-  auto settings_text = serialize_claude_settings(value);
+  auto settings_text = serialize_claude_settings(value, read->text);
   if (!settings_text) return std::move(settings_text).take_error();
   auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
-                                          {settings_path, std::move(settings_text).value()}},
+                                          {settings_path, std::move(settings_text).value(), std::move(read).value()}},
                                          fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(written->back());
@@ -303,13 +305,13 @@ Result<ClaudeSettingsWritten> write_claude_config(std::string_view endpoint, std
                                                   const std::vector<ModelInfo>& models, FileSystem& fsys) {
   auto path = claude_settings_path();
   if (!path) return err(std::string(kHomeNotFound));
-  return write_claude_settings(*path, endpoint, api_key, model, picker, models, fsys);
+  return retry_stale([&] { return write_claude_settings(*path, endpoint, api_key, model, picker, models, fsys); });
 }
 
 Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fsys) {
   auto path = claude_settings_path();
   if (!path) return err(std::string(kHomeNotFound));
-  return remove_claude_settings(*path, fsys);
+  return retry_stale([&] { return remove_claude_settings(*path, fsys); });
 }
 
 }  // namespace tessary

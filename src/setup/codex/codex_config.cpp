@@ -251,22 +251,25 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   // The listing may take seconds, and whatever changed the config meanwhile
   // (the user's editor, a running Codex) must not be written over: the edit
   // is made again on the text there now.
-  auto now = read_config_text(*config_path, fsys);
-  if (!now) return std::move(now).take_error();
-  if (*now != config->read) {
-    config = edit(std::move(now).value());
-    if (!config) return std::move(config).take_error();
-  }
-
-  auto record_text = catalog_ownership_text(config->record);
-  if (!record_text) return std::move(record_text).take_error();
-
-  const CatalogPlace& place = config->place;
-  auto written = write_files_transaction({{place.paths.catalog, catalog->text},
-                                          {place.paths.ownership, *record_text},
-                                          {*config_path, config->doc.text()}},
-                                         fsys);
+  // The writer checks again just before its rename, and the step starts
+  // over from this read when it saw a change.
+  auto written = retry_stale([&]() -> Result<std::vector<WrittenFile>> {
+    auto now = read_config_stamp(*config_path, fsys);
+    if (!now) return std::move(now).take_error();
+    if (now->text != config->read) {
+      config = edit(now->text);
+      if (!config) return std::move(config).take_error();
+    }
+    auto record_text = catalog_ownership_text(config->record);
+    if (!record_text) return std::move(record_text).take_error();
+    const CodexCatalogPaths& paths = config->place.paths;
+    return write_files_transaction({{paths.catalog, catalog->text},
+                                    {paths.ownership, *record_text},
+                                    {*config_path, config->doc.text(), std::move(now).value()}},
+                                   fsys);
+  });
   if (!written) return std::move(written).take_error();
+  const CatalogPlace& place = config->place;
 
   CodexApplyResult result;
   result.config = (*written)[2];
@@ -277,16 +280,18 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   return result;
 }
 
-Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fsys) {
+namespace {
+
+Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
   auto config_path = codex_config_path();
   if (!config_path) return std::move(config_path).take_error();
   auto exists = config_path_exists(*config_path, fsys);
   if (!exists) return std::move(exists).take_error();
   if (!*exists) return std::optional<WrittenFile>();
 
-  auto text = read_config_text(*config_path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto doc = parse_codex_config(std::move(text).value());
+  auto read = read_config_stamp(*config_path, fsys);
+  if (!read) return std::move(read).take_error();
+  auto doc = parse_codex_config(read->text);
   if (!doc) return std::move(doc).take_error();
 
   if (doc->string_at(kProviderPath) == kCodexProviderId) {
@@ -307,9 +312,15 @@ Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fsys) {
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
 
-  auto written = write_with_backup(*config_path, doc->text(), fsys);
+  auto written = write_with_backup(*config_path, doc->text(), *read, fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(std::move(written).value());
+}
+
+}  // namespace
+
+Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fsys) {
+  return retry_stale([&] { return remove_codex_config_once(fsys); });
 }
 
 }  // namespace tessary

@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "platform/app_data.hpp"
 #include "platform/environment.hpp"
+#include "tools/tool_homes.hpp"
 
 namespace tessary {
 namespace fs = std::filesystem;
@@ -19,12 +20,6 @@ constexpr std::string_view kJsonc = "opencode.jsonc";
 constexpr std::string_view kParseFailed = "OpenCode 설정 파일 파싱 실패";
 constexpr std::string_view kRootNotObject = "opencode.json 최상위가 객체가 아닙니다";
 constexpr std::string_view kProviderNotObject = "provider가 객체가 아닙니다";
-
-std::optional<std::string> non_empty_variable(const char* name) {
-  auto value = environment_variable(name);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
-}
 
 Error conversion_error(const fs::path& path, std::string_view text) {
   return err(fill("{} 변환 실패: {}", {display_path(path), text}));
@@ -109,37 +104,40 @@ Result<fs::path> pick_opencode_config_file(const fs::path& folder, std::string_v
 Result<fs::path> opencode_config_path(FileSystem& fsys) {
   auto profile = user_profile_dir();
   if (!profile) return err(std::string(kHomeNotFound));
-  auto config_file = non_empty_variable("OPENCODE_CONFIG");
-  if (auto dir = non_empty_variable("OPENCODE_CONFIG_DIR"))
-    return pick_opencode_config_file(path_from_utf8(*dir), kJsonc, fsys);
-  if (config_file) return path_from_utf8(*config_file);
+  auto config_file = tool_path_variable("OPENCODE_CONFIG");
+  if (auto dir = tool_path_variable("OPENCODE_CONFIG_DIR")) return pick_opencode_config_file(*dir, kJsonc, fsys);
+  if (config_file) return *config_file;
   return pick_opencode_config_file(user_config_home(*profile) / "opencode", kJsonc, fsys);
 }
 
 Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
                                           std::string_view model, FileSystem& fsys) {
-  auto path = opencode_config_path(fsys);
-  if (!path) return std::move(path).take_error();
-  auto old_text = read_config_text(*path, fsys);
-  if (!old_text) return std::move(old_text).take_error();
-  auto text = applied_text(*old_text, v1_base, api_key, model);
-  if (!text) return conversion_error(*path, text.error());
-  return write_with_backup(*path, *text, fsys);
+  return retry_stale([&]() -> Result<WrittenFile> {
+    auto path = opencode_config_path(fsys);
+    if (!path) return std::move(path).take_error();
+    auto old_text = read_config_stamp(*path, fsys);
+    if (!old_text) return std::move(old_text).take_error();
+    auto text = applied_text(old_text->text, v1_base, api_key, model);
+    if (!text) return conversion_error(*path, text.error());
+    return write_with_backup(*path, keep_byte_order_mark(old_text->text, *text), *old_text, fsys);
+  });
 }
 
 Result<std::optional<WrittenFile>> remove_opencode_config(FileSystem& fsys) {
-  auto path = opencode_config_path(fsys);
-  if (!path) return std::move(path).take_error();
-  auto exists = config_path_exists(*path, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return std::optional<WrittenFile>();
-  auto old_text = read_config_text(*path, fsys);
-  if (!old_text) return std::move(old_text).take_error();
-  auto text = restored_text(*old_text);
-  if (!text) return conversion_error(*path, text.error());
-  auto written = write_with_backup(*path, *text, fsys);
-  if (!written) return std::move(written).take_error();
-  return std::optional<WrittenFile>(std::move(written).value());
+  return retry_stale([&]() -> Result<std::optional<WrittenFile>> {
+    auto path = opencode_config_path(fsys);
+    if (!path) return std::move(path).take_error();
+    auto exists = config_path_exists(*path, fsys);
+    if (!exists) return std::move(exists).take_error();
+    if (!*exists) return std::optional<WrittenFile>();
+    auto old_text = read_config_stamp(*path, fsys);
+    if (!old_text) return std::move(old_text).take_error();
+    auto text = restored_text(old_text->text);
+    if (!text) return conversion_error(*path, text.error());
+    auto written = write_with_backup(*path, keep_byte_order_mark(old_text->text, *text), *old_text, fsys);
+    if (!written) return std::move(written).take_error();
+    return std::optional<WrittenFile>(std::move(written).value());
+  });
 }
 
 }  // namespace tessary
