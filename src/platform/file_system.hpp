@@ -61,7 +61,8 @@ class FileSystem {
   virtual int read_regular(const std::filesystem::path& path, std::string& out) = 0;
 
   // A new file that did not exist ("already exists" otherwise), open for
-  // writing, with these permission bits where the system has them.
+  // writing, with exactly these permission bits (whatever the umask) where
+  // the system has them.
   virtual int create_exclusive(const std::filesystem::path& path, uint32_t permissions, NativeHandle& file) = 0;
   // Writes some of the bytes (an interrupted call is made again); the caller
   // calls again until all are written.

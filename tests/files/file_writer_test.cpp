@@ -1,6 +1,8 @@
 #include "files/file_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,6 +365,151 @@ TEST(ConfigWriter, TransactionEdgeCases) {
       return describe(write_files_transaction(entries, fsys));
     });
     EXPECT_EQ(got, c.expect) << c.name;
+  }
+}
+
+// Another program's save between a step's read and its write: nothing is
+// written over it, and the failure is stale so the step can start again.
+TEST(ConfigWriter, AWriteBasedOnAReadNeverReplacesALaterSave) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    std::function<void(const fs::path&)> save;  // made after the read
+    bool stale;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"nothing changed", "user", [](auto&) {}, false, "new"},
+      {"nothing there, nothing changed", std::nullopt, [](auto&) {}, false, "new"},
+      {"saved in place", "user", [](auto& p) { file(p, "edit"); }, true, "edit"},
+      {"saved in place with the same length", "user", [](auto& p) { file(p, "USER"); }, true, "USER"},
+      {"truncated by an editor about to write", "user", [](auto& p) { file(p, ""); }, true, ""},
+      {"the same text saved again", "user",
+       [](auto& p) {
+         struct timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+         ::utimensat(AT_FDCWD, p.c_str(), later, 0);
+       },
+       true, "user"},
+      {"saved by a rename over it", "user",
+       [](auto& p) { file(p.string() + ".x", "edit"), fs::rename(p.string() + ".x", p); }, true, "edit"},
+      {"created after it was read as missing", std::nullopt, [](auto& p) { file(p, "edit"); }, true, "edit"},
+      {"removed after it was read", "user", [](auto& p) { fs::remove(p); }, true, std::nullopt},
+  };
+  for (bool transaction : {false, true}) {
+    for (const auto& c : cases) {
+      std::string name = std::string(c.name) + (transaction ? " (transaction)" : "");
+      TempDir dir;
+      fs::path p = dir / "s.json";
+      if (c.before) file(p, *c.before);
+      file(dir / "record.json", "old record");
+      auto read = read_config_stamp(p);
+      ASSERT_TRUE(read.ok()) << name;
+      c.save(p);
+      bool stale = false, ok = false;
+      if (transaction) {
+        auto r = write_files_transaction({{dir / "record.json", "new record"}, {p, "new", *read}});
+        ok = r.ok(), stale = r.stale();
+      } else {
+        auto r = write_with_backup(p, "new", *read);
+        ok = r.ok(), stale = r.stale();
+      }
+      EXPECT_EQ(ok, !c.stale) << name;
+      EXPECT_EQ(stale, c.stale) << name;
+      EXPECT_EQ(testing::file_content(p), c.after) << name;
+      if (transaction) {
+        EXPECT_EQ(testing::file_content(dir / "record.json"), c.stale ? "old record" : "new record") << name;
+      }
+      for (const auto& [rel, what] : tree(dir.path()))
+        EXPECT_FALSE(rel.ends_with(".tmp")) << name << ": " << rel << " left";
+    }
+  }
+}
+
+TEST(ConfigWriter, StaleStepsRunAgainAFewTimes) {
+  const struct {
+    const char* name;
+    int stale_runs;  // then it succeeds
+    bool other_error;
+    int calls;
+    bool ok;
+  } cases[] = {
+      {"first run succeeds", 0, false, 1, true},
+      {"two stale runs, then success", 2, false, 3, true},
+      {"stale every time: given up", 100, false, kStaleAttempts, false},
+      {"another error: no second run", 0, true, 1, false},
+  };
+  for (const auto& c : cases) {
+    int calls = 0;
+    auto r = retry_stale([&]() -> Result<int> {
+      ++calls;
+      if (c.other_error) return err("broken");
+      if (calls <= c.stale_runs) return stale_err("changed");
+      return calls;
+    });
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(r.ok(), c.ok) << c.name;
+  }
+}
+
+// A killed write leaves its temporary file (it may hold a key): the next
+// write in that folder removes it, and nothing else.
+TEST(ConfigWriter, StaleTemporaryFilesOfOurOwnAreRemovedByTheNextWrite) {
+  enum class Held { no, locked_here };
+  const struct {
+    const char* name;
+    const char* file_name;
+    bool old;
+    Held held;
+    bool removed;
+  } cases[] = {
+      {"ours, old and free", ".tessary-Ab3xY9.tmp", true, Held::no, true},
+      {"ours but held by a live write", ".tessary-Ab3xY9.tmp", true, Held::locked_here, false},
+      {"ours but just created", ".tessary-Ab3xY9.tmp", false, Held::no, false},
+      {"an older version's name", ".tmpAb3xY9", true, Held::no, false},
+      {"not quite our name", ".tessary-Ab3xY.tmp", true, Held::no, false},
+      {"not our alphabet", ".tessary-Ab3x-9.tmp", true, Held::no, false},
+      {"another program's", ".tessary-Ab3xY9.tmp~", true, Held::no, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::path temp = dir / c.file_name;
+    file(temp, "sk-secret");
+    if (c.old) {
+      struct timespec past[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+      ::utimensat(AT_FDCWD, temp.c_str(), past, 0);
+    }
+    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (c.held == Held::locked_here) ::flock(fd, LOCK_EX);
+    ASSERT_TRUE(write_with_backup(dir / "s.json", "new").ok()) << c.name;
+    ::close(fd);
+    EXPECT_EQ(!fs::exists(temp), c.removed) << c.name;
+    EXPECT_EQ(testing::file_content(dir / "s.json"), "new") << c.name;
+  }
+  // A link or a folder with our name is never followed or removed.
+  TempDir dir;
+  fs::create_directories(dir / ".tessary-AAAAAA.tmp");
+  file(dir / "target", "keep");
+  link(dir / ".tessary-BBBBBB.tmp", "target");
+  ASSERT_TRUE(write_with_backup(dir / "s.json", "new").ok());
+  EXPECT_TRUE(fs::is_directory(dir / ".tessary-AAAAAA.tmp"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".tessary-BBBBBB.tmp"));
+  EXPECT_EQ(testing::file_content(dir / "target"), "keep");
+}
+
+// Keys live under these folders: owner-only whatever the umask, files too.
+TEST(ConfigWriter, FoldersAreOwnerOnlyWhateverTheUmask) {
+  for (mode_t mask : {mode_t(0), mode_t(022), mode_t(077), mode_t(0700)}) {
+    TempDir dir;
+    mode_t old = ::umask(mask);
+    auto written = write_with_backup(dir / "a/b/s.json", "new");
+    ::umask(old);
+    ASSERT_TRUE(written.ok()) << std::oct << mask;
+    struct stat st;
+    for (const char* rel : {"a", "a/b"}) {
+      ::stat((dir / rel).c_str(), &st);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << rel << " umask " << std::oct << mask;
+    }
+    ::stat((dir / "a/b/s.json").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "umask " << std::oct << mask;
   }
 }
 

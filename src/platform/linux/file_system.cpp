@@ -107,7 +107,16 @@ class PosixFileSystem final : public FileSystem {
     int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(permissions));
     file = fd < 0 ? kNoHandle : fd;
-    return fd < 0 ? errno : 0;
+    if (fd < 0) return errno;
+    // The umask may have taken the owner's own bits: the file gets exactly these.
+    if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+      int code = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      file = kNoHandle;
+      return code;
+    }
+    return 0;
   }
 
   int write(NativeHandle file, const char* data, size_t size, size_t& written) override {
