@@ -316,11 +316,19 @@ Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes
     done += n;
   }
   if (code == 0) code = fsys.sync(file);
-  // The last look at the target, as close to the rename as it can be.
+  // The last look at the target, as close to the rename as it can be, with
+  // the target's own lock held (see the header).
   Result<void> unchanged;
-  if (code == 0 && expect) unchanged = check_unchanged(*expect, fsys);
+  NativeHandle target = kNoHandle;
+  if (code == 0 && expect) {
+    if (expect->present && (fsys.open_existing(expect->target, target) || fsys.try_lock(target)))
+      unchanged = changed_since_read(expect->target);
+    else
+      unchanged = check_unchanged(*expect, fsys);
+  }
   if (code == 0 && unchanged) code = fsys.rename(temp, path);
   if (code || !unchanged) fsys.remove(temp);  // a failure here leaves the temporary file for a later sweep
+  if (target != kNoHandle) fsys.close(target);
   // Closed after the rename, which the lock must cover; the data was
   // flushed, so a failed close loses nothing.
   fsys.close(file);

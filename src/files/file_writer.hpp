@@ -10,9 +10,11 @@
 // target again (identity, size, modification time, then the text) and fails
 // with a stale error when it is not what the edit was made from, writing
 // nothing over it; `retry_stale` runs the step's read, edit and write again.
-// What remains is the instant between that last check and the rename: an
-// editor that saves then is written over. Without the editor's cooperation
-// (a lock it takes) that cannot be closed; it is a few system calls long.
+// What remains is the instant between that last check and the rename (a few
+// system calls): an editor that saves then is written over. The writer holds
+// the target's own lock (flock on Linux) over check and rename, so an editor
+// that takes it while it saves is safe; one that does not cannot be made
+// safe without its cooperation.
 //
 // Temporary files are named ".tessary-XXXXXX.tmp" and locked while they
 // live; a write in a folder first removes those of its own that no live

@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "core/runtime.hpp"
 #include "support/call.hpp"
+#include "support/settings_home.hpp"
 
 namespace tessary {
 namespace {
+
+using testing::SettingsFile;
 
 // Poisoning lasts for the life of the process, so each scenario runs in a
 // child process of its own.
@@ -51,6 +60,45 @@ TEST(SettingsLock, OrdinaryErrorsLeaveItUsable) {
   auto guard = lock_settings();
   EXPECT_TRUE(guard.ok());
   EXPECT_TRUE(settings_lock_held());
+}
+
+// Another process of the user holds the lock (a second window, or
+// tessary-invoke): this one waits for it, gives up with the lock's text
+// after its wait, and takes it once the holder is gone, even killed.
+TEST_F(SettingsFile, TheLockIsSharedWithOtherProcesses) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    auto guard = lock_settings();
+    char c = guard ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  auto start = std::chrono::steady_clock::now();
+  auto waited = lock_settings(std::chrono::milliseconds(300));
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error(), "Settings lock unavailable");
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_FALSE(settings_lock_held()) << "held by another process, not by this one";
+  auto mcp_save = lock_settings_for_save(std::chrono::milliseconds(50));
+  EXPECT_FALSE(mcp_save.ok());
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  auto taken = lock_settings(std::chrono::seconds(5));
+  EXPECT_TRUE(taken.ok());
+  EXPECT_TRUE(settings_lock_held());
+  struct stat st;
+  ASSERT_EQ(::stat(file().parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 }  // namespace
