@@ -74,6 +74,8 @@ std::string inconsistencies(const ApplyUser& user) {
       !(*record)["generated"].is_null()) {
     if (!settings->contains("modelPicker") || (*settings)["modelPicker"] != (*record)["generated"])
       out += "picker record does not match settings.json; ";
+    if (record->value("previous", json()) != json{{"mine", true}})
+      out += "picker record lost the user's picker; ";
   }
   auto toml = file_content(user.codex_config());
   auto doc = TomlDocument::parse(toml.value_or(""));
@@ -122,9 +124,9 @@ std::string apply_args(const std::string& tool, const std::string& endpoint, con
          model + R"(","requiresOpenaiAuth":false},"locale":"en"})";
 }
 
-// Two and eight processes at once, each round on one tool, half of them
-// applying (with two models) and half restoring; then a final restore of
-// every tool. Every answer is an ApplyResult or the step's own message.
+// Two and eight processes at once, each round on one tool: all of them
+// applying (with two models), or half applying and half restoring; then a
+// final restore of every tool. Every answer is an ApplyResult.
 TEST(ConcurrentSetup, SeparateProcessesNeverLeaveFilesOrRecordsInconsistent) {
   testing::process_keyring();
   ApplyUser user;
@@ -137,16 +139,20 @@ TEST(ConcurrentSetup, SeparateProcessesNeverLeaveFilesOrRecordsInconsistent) {
   write_file(user.codex_config(), kCodexOwn);
   write_file(user.opencode_file(), kOpenCodeOwn);
 
-  const int kRounds = 12;
+  // Twelve rounds of Claude, whose two files raced most often, six of each
+  // other tool; odd rounds mix restores in.
+  const std::vector<std::pair<const Tool*, int>> plan = {{&kTools[0], 12}, {&kTools[1], 6}, {&kTools[2], 6}};
   for (int processes : {2, 8}) {
     std::map<std::string, int> faults;
     auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-      const Tool& tool = kTools[round % 3];
+    for (const auto& [tool_ptr, rounds] : plan)
+    for (int round = 0; round < rounds; ++round) {
+      const Tool& tool = *tool_ptr;
+      bool all_apply = round % 2 == 0;
       std::vector<std::future<testing::InvokeResult>> runs;
       for (int i = 0; i < processes; ++i) {
-        bool apply = i % 2 == 0;
-        std::string model = i % 4 == 0 ? "alpha" : "beta";
+        bool apply = all_apply || i % 2 == 0;
+        std::string model = i % 2 == 0 ? "alpha" : "beta";
         runs.push_back(std::async(std::launch::async, [&, apply, model] {
           return apply ? testing::run_invoke({"apply_setup", apply_args(tool.id, gw.origin(), model)})
                        : testing::run_invoke({"restore_setup", std::string(R"({"tool":")") + tool.id +
@@ -158,7 +164,7 @@ TEST(ConcurrentSetup, SeparateProcessesNeverLeaveFilesOrRecordsInconsistent) {
         if (r.exit_code != 0) ++faults[r.out];
       }
       std::string broken = inconsistencies(user);
-      if (!broken.empty()) ++faults["round " + std::to_string(round) + ": " + broken];
+      if (!broken.empty()) ++faults[std::string(tool.id) + " rounds: " + broken];
     }
     for (const Tool& tool : kTools) {
       auto r = testing::run_invoke({"restore_setup", std::string(R"({"tool":")") + tool.id + R"(","locale":"en"})"});
@@ -166,7 +172,7 @@ TEST(ConcurrentSetup, SeparateProcessesNeverLeaveFilesOrRecordsInconsistent) {
     }
     std::string left = left_after_restore(user);
     if (!left.empty()) ++faults["after the final restore: " + left];
-    std::cerr << processes << " processes x " << kRounds << " rounds: "
+    std::cerr << processes << " processes x 24 rounds: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
               << " ms\n";
     for (const auto& [what, n] : faults) ADD_FAILURE() << processes << " processes: " << n << " x " << what;
