@@ -1,5 +1,7 @@
 #include "settings/settings_lock.hpp"
 
+#include "settings/app_settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -99,6 +101,36 @@ TEST_F(SettingsFile, TheLockIsSharedWithOtherProcesses) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// Saves of the settings from several processes at once (an apply in one
+// window, an MCP registration in another): under the lock none is lost.
+TEST_F(SettingsFile, SavesFromSeveralProcessesAreAllKept) {
+  const int kProcesses = 8, kSaves = 10;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      bool ok = true;
+      for (int n = 0; n < kSaves; ++n) {
+        auto guard = lock_settings_for_save();
+        ok = ok && guard.ok() &&
+             update_app_settings([&](AppSettings& s) { s.models["p" + std::to_string(p) + "-" + std::to_string(n)] = "m"; },
+                                 false)
+                 .ok();
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto loaded = load_app_settings();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded->models.size(), size_t(kProcesses * kSaves));
 }
 
 }  // namespace
