@@ -77,8 +77,8 @@ TEST(ToolFiles, RelativeFolderVariablesAreResolvedFromTheCurrentFolder) {
   }
 }
 
-// Claude Code and OpenCode read a file that starts with a UTF-8 byte-order
-// mark; apply and restore read it too and keep the mark.
+// Claude Code, OpenCode and Codex (config.toml) read a file that starts
+// with a UTF-8 byte-order mark; apply and restore read it too and keep it.
 TEST(ToolFiles, AByteOrderMarkIsReadAndKept) {
   const std::string bom = "\xEF\xBB\xBF";
   const struct {
@@ -91,6 +91,7 @@ TEST(ToolFiles, AByteOrderMarkIsReadAndKept) {
       {"claude", &ApplyUser::claude_settings, nullptr, "\n  {\"theme\":\"dark\"}"},
       {"opencode", &ApplyUser::opencode_file, nullptr, R"({"theme":"dark"})"},
       {"opencode", &ApplyUser::opencode_file, "opencode.jsonc", "// mine\n{\"theme\":\"dark\",}"},
+      {"codex", &ApplyUser::codex_config, nullptr, "theme = \"dark\"\n"},
   };
   for (const auto& c : cases) {
     Applier a;
@@ -108,10 +109,13 @@ TEST(ToolFiles, AByteOrderMarkIsReadAndKept) {
     ASSERT_TRUE(restored.ok()) << name << ": " << restored.error();
     std::string after_restore = file_content(file).value_or("");
     EXPECT_TRUE(after_restore.starts_with(bom)) << name;
-    auto value = read_json(after_restore, {.syntax = JsonSyntax::json5});
-    ASSERT_TRUE(value.ok()) << name;
-    EXPECT_EQ(value->value("theme", ""), "dark") << name;
-    EXPECT_EQ(after_restore.find("alpha"), std::string::npos) << name;
+    EXPECT_NE(after_restore.find("dark"), std::string::npos) << name;
+    if (std::string(c.tool) != "codex") {  // Codex keeps the provider's definition and the model
+      auto value = read_json(after_restore, {.syntax = JsonSyntax::json5});
+      ASSERT_TRUE(value.ok()) << name;
+      EXPECT_EQ(value->value("theme", ""), "dark") << name;
+      EXPECT_EQ(after_restore.find("alpha"), std::string::npos) << name;
+    }
   }
 }
 
