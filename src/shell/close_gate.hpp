@@ -1,6 +1,8 @@
 // Closing the window while a blocking step holds the settings lock must not
 // cut a multi-file change in half: the window goes away at once, the program
-// ends when the step has finished.
+// ends when the step has finished. Only this process's steps count: another
+// window's work goes on without this one, and a step still waiting for the
+// lock has changed nothing yet.
 #pragma once
 
 #include <functional>
