@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include "core/text.hpp"
 
@@ -19,6 +20,7 @@ constexpr size_t kTempRandomChars = 6;
 // this is never taken for a killed write's.
 constexpr int64_t kStaleTempAgeNs = 10'000'000'000;
 constexpr int kReadAttempts = 4;
+constexpr std::chrono::milliseconds kEmptyReadPause{10};
 
 bool own_temp_name(std::string_view name) {
   if (name.size() != kTempPrefix.size() + kTempRandomChars + kTempSuffix.size()) return false;
@@ -180,9 +182,14 @@ Result<FileStamp> read_config_stamp(const fs::path& path, FileSystem& fsys) {
     stamp.present = true;
     stamp.text = std::move(text).value();
     // An editor that saves by truncating and writing shows an empty or a
-    // partial file for an instant: such a read is made again, and at the
-    // write the check sees the change.
-    if (stamp.text.size() == stamp.info.size || attempt == kReadAttempts) return stamp;
+    // partial file for an instant: such a read is made again (an empty one
+    // after a pause, as an empty file looks just like that instant), and at
+    // the write the check sees any change.
+    if (attempt == kReadAttempts) return stamp;
+    if (stamp.text.empty())
+      std::this_thread::sleep_for(kEmptyReadPause);
+    else if (stamp.text.size() == stamp.info.size)
+      return stamp;
   }
 }
 
@@ -220,7 +227,24 @@ Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
 namespace {
 
 Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
-                                  const FileStamp* expect);
+                                  const FileStamp* expect, bool target_locked = false);
+
+// The lock of the file a read saw, held while the write based on it runs
+// (see the header): a cooperating editor never saves in between.
+class TargetLock {
+ public:
+  TargetLock(FileSystem& fsys) : fsys_(fsys) {}
+  TargetLock(const TargetLock&) = delete;
+  ~TargetLock() {
+    if (handle_ != kNoHandle) fsys_.close(handle_);
+  }
+  // False when the file cannot be opened or another holds its lock.
+  bool take(const fs::path& p) { return fsys_.open_existing(p, handle_) == 0 && fsys_.try_lock(handle_) == 0; }
+
+ private:
+  FileSystem& fsys_;
+  NativeHandle handle_ = kNoHandle;
+};
 
 Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::string& contents,
                                             const FileStamp* based_on, FileSystem& fsys) {
@@ -228,6 +252,10 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
   if (!resolved) return std::move(resolved).take_error();
   const fs::path& target = *resolved;
   if (based_on && target != based_on->target) return changed_since_read(path);
+  // Taken before the backup too: a backup of a save in progress (an empty
+  // file) must not replace the last one.
+  TargetLock lock(fsys);
+  if (based_on && based_on->present && !lock.take(target)) return changed_since_read(target);
 
   fs::path parent = target.parent_path();
   if (!parent.empty()) {
@@ -249,7 +277,7 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
     if (!saved) return std::move(saved).take_error();
     written.backup = display_path(backup);
   }
-  auto replaced = atomic_write_checked(target, contents, fsys, based_on);
+  auto replaced = atomic_write_checked(target, contents, fsys, based_on, based_on && based_on->present);
   if (!replaced) return std::move(replaced).take_error();
   return written;
 }
@@ -277,7 +305,7 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, const 
 namespace {
 
 Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
-                                  const FileStamp* expect) {
+                                  const FileStamp* expect, bool target_locked) {
   if (path.empty() || !path.has_relative_path()) return err(std::string(kMissingParentDirectory));
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
@@ -319,16 +347,17 @@ Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes
   // The last look at the target, as close to the rename as it can be, with
   // the target's own lock held (see the header).
   Result<void> unchanged;
-  NativeHandle target = kNoHandle;
-  if (code == 0 && expect) {
-    if (expect->present && (fsys.open_existing(expect->target, target) || fsys.try_lock(target)))
-      unchanged = changed_since_read(expect->target);
-    else
-      unchanged = check_unchanged(*expect, fsys);
+  {
+    TargetLock lock(fsys);
+    if (code == 0 && expect) {
+      if (expect->present && !target_locked && !lock.take(expect->target))
+        unchanged = changed_since_read(expect->target);
+      else
+        unchanged = check_unchanged(*expect, fsys);
+    }
+    if (code == 0 && unchanged) code = fsys.rename(temp, path);
   }
-  if (code == 0 && unchanged) code = fsys.rename(temp, path);
   if (code || !unchanged) fsys.remove(temp);  // a failure here leaves the temporary file for a later sweep
-  if (target != kNoHandle) fsys.close(target);
   // Closed after the rename, which the lock must cover; the data was
   // flushed, so a failed close loses nothing.
   fsys.close(file);
