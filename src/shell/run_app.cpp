@@ -12,6 +12,8 @@
 
 #include "shell/page_router.hpp"
 #include "shell/close_gate.hpp"
+#include "shell/context_menu.hpp"
+#include "shell/input_method.hpp"
 #include "core/product.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_assets.hpp"
@@ -289,6 +291,7 @@ void run_app(int argc, char** argv) {
   g_set_prgname(kAppId);
   g_set_application_name(kProductName);
   if (!gtk_init_check(&argc, &argv)) fail_start("no display could be opened (is DISPLAY set?)");
+  choose_input_method();
 
   // Only a test run lets WebDriver drive the page.
   bool automation = false;
@@ -328,6 +331,7 @@ void run_app(int argc, char** argv) {
   g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), &app);
   g_signal_connect(app.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &app);
   g_signal_connect(app.view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
+  trim_context_menus(app.view);
 
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   app.host.window = app.window;
