@@ -117,7 +117,8 @@ before(async () => {
     XDG_DATA_HOME: join(home, "data"),
     XDG_CONFIG_HOME: join(home, "config"),
     XDG_CACHE_HOME: join(home, "cache"),
-    // A Korean desktop (the locale need not be installed: the languages follow the names).
+    // A Korean desktop: the page's language follows the names; GTK's choice
+    // of input method follows the locale, which scripts/deps/locales.sh makes.
     LANG: "ko_KR.UTF-8",
     LANGUAGE: "ko_KR:ko",
     NO_AT_BRIDGE: "1",
@@ -637,6 +638,103 @@ test("a script dialog is the app's own: the window's title, buttons in the page'
       assert.equal(await answerScriptDialog(session, { ...prompt, typed: "tessary.example.com", key: "Return" }), "tessary.example.com");
       assert.equal(await answerScriptDialog(session, { ...prompt, initial: "old.example.com", key: "Escape" }), "null");
     }
+  } finally {
+    await session.end();
+  }
+});
+
+// ---- a desktop window's manners: the input method, the right-click menu ----
+
+// The number of dark pixels (the field's text colour, not its border or
+// placeholder) in a rectangle of the window, as the X server shows it.
+async function darkPixels(windowId, { x, y, width, height }) {
+  const { stdout } = await run("convert", [`x:${windowId}`, "-crop", `${width}x${height}+${x}+${y}`, "-colorspace", "Gray",
+    "-threshold", "40%", "-format", "%[fx:1-mean]", "info:-"], { env: { ...process.env, DISPLAY: env.DISPLAY } });
+  return Math.round(Number(stdout) * width * height);
+}
+
+async function windowImage(windowId) {
+  const { stdout } = await run("convert", [`x:${windowId}`, "rgb:-"], {
+    env: { ...process.env, DISPLAY: env.DISPLAY }, encoding: "buffer", maxBuffer: 1 << 24 });
+  return stdout;
+}
+
+const rectOf = (session, selector) => session.execute(`
+  const r = document.querySelector(args[0]).getBoundingClientRect();
+  return { x: Math.round(r.x) + 2, y: Math.round(r.y) + 2, width: Math.round(r.width) - 4, height: Math.round(r.height) - 4 };`, selector);
+
+test("a Korean desktop without an input method: typed text is painted, and so is every step after it", async () => {
+  const { stdout: locales } = await run("locale", ["-a"]);
+  assert.match(locales, /^ko_KR\.utf8$/im, "the ko_KR.UTF-8 locale (scripts/deps/locales.sh makes it)");
+  const session = await startApp();
+  try {
+    await waitFor("detection", () => session.execute("return !document.querySelector('.tool-grid .badge-muted');"));
+    await chooseCard(session, "Claude Code");
+    await act(session, TEXTS.ko.next);
+    const field = "input[placeholder='https://gateway.example.com/v1']";
+    const [window] = await appWindows();
+    const box = await rectOf(session, field);
+    const empty = await darkPixels(window.id, box);
+    await session.type(field, "WWWWWWWWWWWWWWWW 한국어");
+    assert.equal(await session.execute("return document.querySelector(args[0]).value;", field), "WWWWWWWWWWWWWWWW 한국어");
+    await waitFor("the typed text on screen", async () => (await darkPixels(window.id, box)) > empty + 50);
+    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-korean-typed.png")]);
+
+    // With the field still focused, a click on Back shows step 0.
+    const before = await windowImage(window.id);
+    await act(session, "← 이전");
+    await waitFor("step 0", async () => !!(await session.execute("return !!document.querySelector('.tool-grid');")));
+    await waitFor("step 0 on screen", async () => !before.equals(await windowImage(window.id)));
+  } finally {
+    await session.end();
+  }
+});
+
+// The app's override-redirect windows that are mapped: its popup menus.
+async function popupMenus() {
+  const { stdout } = await run("xwininfo", ["-display", env.DISPLAY, "-root", "-children"]);
+  const menus = [];
+  for (const [, id] of stdout.matchAll(/^\s+(0x[0-9a-f]+) /gm)) {
+    const attrs = (await run("xwininfo", ["-display", env.DISPLAY, "-id", id]).catch(() => ({ stdout: "" }))).stdout;
+    if (/Override Redirect State: yes/.test(attrs) && /Map State: IsViewable/.test(attrs)) {
+      const num = (label) => Number(attrs.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+      if (num("Width") > 10 && num("Height") > 10) menus.push({ id, width: num("Width"), height: num("Height") });
+    }
+  }
+  return menus;
+}
+
+test("the right-click menu: none on the page, only editing items in a field", async () => {
+  const session = await startApp();
+  try {
+    await waitFor("detection", () => session.execute("return !document.querySelector('.tool-grid .badge-muted');"));
+    const [window] = await appWindows();
+    const rightClick = async (x, y) => {
+      await xdotool("mousemove", "--sync", String(window.x + x), String(window.y + y));
+      await xdotool("click", "3");
+      await sleep(700);
+    };
+    // The page's heading: WebKit's own menu there is Back, Forward, Reload.
+    const head = await rectOf(session, ".panel-head h1");
+    await rightClick(head.x + 4, head.y + head.height / 2);
+    assert.deepEqual(await popupMenus(), [], "no menu over the page");
+    assert.equal(await session.url(), "tessary://localhost/");
+
+    await chooseCard(session, "Claude Code");
+    await act(session, TEXTS.ko.next);
+    const field = "input[placeholder='https://gateway.example.com/v1']";
+    await session.type(field, "https://gateway.example.com");
+    const box = await rectOf(session, field);
+    await rightClick(box.x + 20, box.y + box.height / 2);
+    const menus = await waitFor("the field's menu", async () => {
+      const found = await popupMenus();
+      return found.length ? found : null;
+    });
+    await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "shell-field-menu.png")]);
+    await xdotool("key", "Escape");
+    await waitFor("the menu to close", async () => (await popupMenus()).length === 0);
+    assert.equal(menus.length, 1);
+    assert.equal(await session.execute("return document.querySelector(args[0]).value;", field), "https://gateway.example.com");
   } finally {
     await session.end();
   }
