@@ -1,5 +1,5 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
-import { BusyLabel, ChoiceCard, InstallLink, ResultStep, StepFrame, Summary } from "./parts.jsx";
+import { BusyLabel, InstallLink, RadioGroup, ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
 function ClientBadge({ tools, id, t }) {
@@ -11,20 +11,19 @@ function ClientBadge({ tools, id, t }) {
   );
 }
 
-function ClientCard({ id, tools, selected, t, onChoose }) {
+// A client's card on step 1: its props for the group's ChoiceCard.
+function clientCard(id, tools, selected, t, onChoose) {
   const usable = hasCli(tools, id);
-  return (
-    <ChoiceCard
-      name={ToolInfo[id].label}
-      badge={<ClientBadge tools={tools} id={id} t={t} />}
-      description={mcpScopeText(id, t)}
-      selected={selected}
-      usable={usable}
-      onChoose={onChoose}
-    >
-      {!usable && tools !== null ? <InstallLink id={id} t={t} /> : null}
-    </ChoiceCard>
-  );
+  return {
+    key: id,
+    name: ToolInfo[id].label,
+    badge: <ClientBadge tools={tools} id={id} t={t} />,
+    description: mcpScopeText(id, t),
+    selected,
+    usable,
+    onChoose,
+    children: !usable && tools !== null ? <InstallLink id={id} t={t} /> : null,
+  };
 }
 
 function ClientStep({ tools, flow, t, navigation }) {
@@ -43,18 +42,13 @@ function ClientStep({ tools, flow, t, navigation }) {
         </>
       }
     >
-      <div className="mcp-client-grid" role="radiogroup" aria-label={t.mcp.clientGroupLabel}>
-        {MCP_CLIENT_ORDER.map((id) => (
-          <ClientCard
-            key={id}
-            id={id}
-            tools={tools}
-            selected={state.mcpTool === id}
-            t={t}
-            onChoose={() => flow.chooseClient(id)}
-          />
-        ))}
-      </div>
+      <RadioGroup
+        className="mcp-client-grid"
+        label={t.mcp.clientGroupLabel}
+        cards={MCP_CLIENT_ORDER.map((id) =>
+          clientCard(id, tools, state.mcpTool === id, t, () => flow.chooseClient(id)),
+        )}
+      />
       <form className="form mcp-form" onSubmit={(e) => e.preventDefault()}>
         <label className="field">
           <span className="field-label">{t.mcp.domainLabel}</span>

@@ -1,6 +1,6 @@
 import McpFlow from "./McpFlow.jsx";
 import ProviderFlow from "./ProviderFlow.jsx";
-import { ChoiceCard, InstallLink, StatusBadge, StepFrame, StepHead } from "./parts.jsx";
+import { InstallLink, RadioGroup, StatusBadge, StepFrame, StepHead } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, toolRow } from "./tools.js";
 
 function Stepper({ labels, step, locked, t, goToStep }) {
@@ -25,19 +25,18 @@ function Stepper({ labels, step, locked, t, goToStep }) {
   );
 }
 
-function ToolCard({ id, tools, selected, t, onChoose }) {
+// A tool's card on step 0: its props for the group's ChoiceCard.
+function toolCard(id, tools, selected, t, onChoose) {
   const row = toolRow(tools, id);
-  return (
-    <ChoiceCard
-      name={ToolInfo[id].label}
-      badge={<StatusBadge tools={tools} id={id} t={t} />}
-      description={t.toolDescriptions[id]}
-      selected={selected}
-      onChoose={onChoose}
-    >
-      {tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null}
-    </ChoiceCard>
-  );
+  return {
+    key: id,
+    name: ToolInfo[id].label,
+    badge: <StatusBadge tools={tools} id={id} t={t} />,
+    description: t.toolDescriptions[id],
+    selected,
+    onChoose,
+    children: tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null,
+  };
 }
 
 // Step 0: what to set up, common to both flows.
@@ -65,25 +64,23 @@ function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation
         </>
       }
     >
-      <div className="tool-grid" role="radiogroup" aria-label={t.toolGroupLabel}>
-        {TOOL_ORDER.map((id) => (
-          <ToolCard
-            key={id}
-            id={id}
-            tools={tools}
-            selected={flow === "provider" && tool === id}
-            t={t}
-            onChoose={() => navigation.chooseTool(id)}
-          />
-        ))}
-        <ChoiceCard
-          name={t.mcpServer}
-          badge={<span className="badge badge-ok">MCP</span>}
-          description={t.mcpDescription}
-          selected={flow === "mcp"}
-          onChoose={navigation.chooseMcp}
-        />
-      </div>
+      <RadioGroup
+        className="tool-grid"
+        label={t.toolGroupLabel}
+        cards={[
+          ...TOOL_ORDER.map((id) =>
+            toolCard(id, tools, flow === "provider" && tool === id, t, () => navigation.chooseTool(id)),
+          ),
+          {
+            key: "mcp",
+            name: t.mcpServer,
+            badge: <span className="badge badge-ok">MCP</span>,
+            description: t.mcpDescription,
+            selected: flow === "mcp",
+            onChoose: navigation.chooseMcp,
+          },
+        ]}
+      />
       {flow === "provider" && restoreNotice ? (
         <p className="restore-message" role="status" aria-live="polite">
           {restoreNotice}
@@ -119,8 +116,9 @@ export default function SetupWizard({ wizard, busy, tools, t, navigation, provid
   return (
     <div className="card">
       <Stepper labels={texts.steps} step={step} locked={busy} t={t} goToStep={navigation.goToStep} />
-      {/* Keyed by the step, so that every step starts at its top. */}
-      <div className="content" key={`${flow}-${step}`}>
+      {/* Keyed by the step, so that every step starts at its top; step 0 is
+          one step for both flows (choosing a card keeps it, and its focus). */}
+      <div className="content" key={step === 0 ? "choice" : `${flow}-${step}`}>
         <StepHead.Provider value={{ heading, sub }}>{body}</StepHead.Provider>
       </div>
     </div>

@@ -1,5 +1,6 @@
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
 
+import { RADIO_KEYS, radioStep, radioTabStop } from "./radioGroup.js";
 import { openUrl } from "./shell.js";
 import { ToolInfo, toolRow } from "./tools.js";
 
@@ -140,20 +141,23 @@ export function useModalDialog(ref, open, onEscape) {
   }, [ref]);
 }
 
-// A card of a radio group: chosen by click, Enter or Space while usable.
-export function ChoiceCard({ name, badge, description, selected, usable = true, onChoose, children }) {
+// A card of a radio group: chosen by click, Enter or Space while usable. A
+// card that is not usable is never shown as chosen.
+function ChoiceCard({ name, badge, description, selected, usable = true, tabStop, onChoose, ref, children }) {
   const choose = () => {
     if (usable) onChoose();
   };
+  const checked = selected && usable;
   let className = "tool-card";
-  if (selected) className += " selected";
+  if (checked) className += " selected";
   if (!usable) className += " disabled";
   return (
     <div
+      ref={ref}
       role="radio"
-      aria-checked={selected}
+      aria-checked={checked}
       aria-disabled={usable ? undefined : true}
-      tabIndex={usable ? 0 : -1}
+      tabIndex={tabStop ? 0 : -1}
       className={className}
       onClick={choose}
       onKeyDown={cardKeys(choose)}
@@ -164,6 +168,39 @@ export function ChoiceCard({ name, badge, description, selected, usable = true, 
       </div>
       <p className="tool-desc">{description}</p>
       {children}
+    </div>
+  );
+}
+
+// Choice cards as one radio group: Tab reaches only the chosen card (or the
+// first usable one), the arrow keys move to the next usable card and choose
+// it. `cards` holds each card's ChoiceCard props and a `key`.
+export function RadioGroup({ className, label, cards }) {
+  const elements = useRef([]);
+  const options = cards.map((c) => ({ checked: c.selected, usable: c.usable ?? true }));
+  const stop = radioTabStop(options);
+  const onKeyDown = (event) => {
+    const delta = RADIO_KEYS[event.key];
+    const from = elements.current.indexOf(event.target);
+    if (!delta || from < 0 || event.altKey || event.ctrlKey || event.metaKey) return;
+    const to = radioStep(options, from, delta);
+    if (to < 0) return;
+    event.preventDefault();
+    elements.current[to].focus();
+    if (to !== from) cards[to].onChoose();
+  };
+  return (
+    <div className={className} role="radiogroup" aria-label={label} onKeyDown={onKeyDown}>
+      {cards.map(({ key, ...card }, i) => (
+        <ChoiceCard
+          key={key}
+          {...card}
+          tabStop={i === stop}
+          ref={(el) => {
+            elements.current[i] = el;
+          }}
+        />
+      ))}
     </div>
   );
 }

@@ -421,6 +421,113 @@ test("the connection form keeps its place while a test runs", async () => {
   await page.close();
 });
 
+// Each card of a group: its name, whether it is checked, its tab index, and
+// whether it has the focus.
+const cardStates = (page, group) =>
+  page.locator(`${group} [role=radio]`).evaluateAll((cards) =>
+    cards.map((c) => [c.querySelector(".tool-name").innerText, c.getAttribute("aria-checked"), c.tabIndex, c === document.activeElement]),
+  );
+const focusedName = (page) => page.evaluate(() => document.activeElement.querySelector(".tool-name")?.innerText ?? document.activeElement.tagName);
+
+test("the tool cards are one radio group: one tab stop, the arrow keys move the choice", async () => {
+  const { page } = await openPage(browser, { answers: { detect_tools: TOOLS } });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  assert.equal(await page.locator(".tool-grid").getAttribute("role"), "radiogroup");
+  assert.deepEqual(await cardStates(page, ".tool-grid"), [
+    ["Claude Code", "true", 0, false],
+    ["Codex", "false", -1, false],
+    ["OpenCode", "false", -1, false],
+    ["Connect MCP Server", "false", -1, false],
+  ]);
+  // Tab from the page's start, past the stepper's one enabled step, lands on the chosen card.
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.className), "step active");
+  await page.keyboard.press("Tab");
+  assert.equal(await focusedName(page), "Claude Code");
+  for (const [key, name] of [
+    ["ArrowRight", "Codex"],
+    ["ArrowDown", "OpenCode"],
+    ["ArrowDown", "Connect MCP Server"],
+    ["ArrowRight", "Claude Code"], // round the end
+    ["ArrowLeft", "Connect MCP Server"],
+    ["ArrowUp", "OpenCode"],
+  ]) {
+    await page.keyboard.press(key);
+    const states = await cardStates(page, ".tool-grid");
+    const [chosen] = states.filter(([, checked]) => checked === "true");
+    assert.deepEqual(chosen, [name, "true", 0, true], `${key} to ${name}`);
+    assert.equal(states.filter(([, , tab]) => tab === 0).length, 1, "one tab stop");
+  }
+  // The MCP flow follows its card, the tool flow the tool cards.
+  await page.keyboard.press("ArrowDown");
+  await page.locator(".actions .btn-danger").waitFor({ state: "detached" });
+  await page.keyboard.press("ArrowUp");
+  await page.locator(".actions .btn-danger").waitFor();
+  await page.keyboard.press("Tab");
+  assert.notEqual(await page.evaluate(() => document.activeElement.getAttribute("role")), "radio", "Tab leaves the group");
+  await page.close();
+});
+
+test("MCP clients: a disabled card never looks chosen, the arrow keys pass it by", async () => {
+  const appOnly = { id: "codex", installed: true, version: "0.1.0", path: null, cliInstalled: false, appInstalled: true, appPath: "/opt/codex" };
+  const missing = { ...TOOLS[0], installed: false, cliInstalled: false, version: null, path: null };
+  for (const [what, tools, expected] of [
+    ["no CLI for MCP", [missing, appOnly, TOOLS[2]], [["Claude Code", "false", -1, false], ["Codex", "false", -1, false]]],
+    ["only Codex's CLI", [missing, TOOLS[1], TOOLS[2]], [["Claude Code", "false", -1, false], ["Codex", "true", 0, false]]],
+  ]) {
+    const { page } = await openPage(browser, { answers: { detect_tools: tools } });
+    await page.locator(".tool-grid .install-link").first().waitFor();
+    await page.locator(".tool-card", { hasText: "Connect MCP Server" }).click();
+    await page.getByRole("button", { name: "Next →" }).click();
+    await page.locator(".mcp-client-grid").waitFor();
+    assert.deepEqual(await cardStates(page, ".mcp-client-grid"), expected, what);
+    assert.equal(await page.locator(".mcp-client-grid .tool-card.selected").count(), expected.filter(([, c]) => c === "true").length, what);
+    const claude = page.locator(".mcp-client-grid .tool-card", { hasText: "Claude Code" });
+    assert.equal(await claude.getAttribute("aria-disabled"), "true", what);
+    // Drawn as disabled: the subtle background and no ring, not the chosen card's border.
+    const look = await claude.evaluate((c) => {
+      const s = getComputedStyle(c);
+      return { background: s.backgroundColor, shadow: s.boxShadow, border: s.borderTopColor };
+    });
+    assert.deepEqual(look, { background: "rgb(246, 247, 251)", shadow: "none", border: "rgb(228, 231, 236)" }, what);
+    if (expected[1][1] === "true") {
+      await page.locator(".mcp-client-grid .tool-card.selected").focus();
+      for (const key of ["ArrowRight", "ArrowLeft"]) {
+        await page.keyboard.press(key);
+        assert.deepEqual((await cardStates(page, ".mcp-client-grid"))[1], ["Codex", "true", 0, true], `${what}: ${key}`);
+      }
+    } else {
+      await shot(page, "mcp-step1-no-cli");
+    }
+    await page.close();
+  }
+});
+
+test("the model list box looks like the other inputs", async () => {
+  const { page } = await openPage(browser, {
+    answers: { detect_tools: TOOLS, verify_endpoint: { ok: true, status: 200, detail: "Connected", models: ["alpha", "beta"] } },
+  });
+  await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
+  await page.getByRole("button", { name: "Next →" }).click();
+  await page.getByPlaceholder("https://gateway.example.com/v1").fill("https://gw.example.com");
+  await page.locator("#api-key-input").fill("sk-abcdef9876");
+  await page.getByRole("button", { name: "Test connection · Fetch models" }).click();
+  await page.locator("select").waitFor();
+  const look = (selector) =>
+    page.locator(selector).evaluate((el) => {
+      const s = getComputedStyle(el);
+      const keys = ["backgroundColor", "borderTopColor", "borderTopWidth", "borderBottomWidth", "borderTopLeftRadius",
+        "color", "fontSize", "fontFamily", "paddingTop", "paddingLeft"];
+      return { ...Object.fromEntries(keys.map((k) => [k, s[k]])), height: el.getBoundingClientRect().height, appearance: s.appearance };
+    });
+  const endpoint = await look("input[placeholder='https://gateway.example.com/v1']");
+  const models = await look("select");
+  assert.deepEqual(models, { ...endpoint, appearance: "none" });
+  assert.equal(endpoint.backgroundColor, "rgb(255, 255, 255)");
+  await shot(page, "step1-model-list");
+  await page.close();
+});
+
 test("MCP: automatic client, replacement confirmed, the error codes' texts, the result cards", async () => {
   const slow = held();
   const inspect = { installed: true, client: "codex", normalizedUrl: "https://tessary.example.com/mcp", state: "different", existingUrl: "https://old.example.com/mcp" };
