@@ -739,3 +739,26 @@ test("the right-click menu: none on the page, only editing items in a field", as
     await session.end();
   }
 });
+
+test("the model list box in WebKit: drawn as the inputs are, not by the desktop theme", async () => {
+  const session = await startApp();
+  try {
+    await waitFor("detection", () => session.execute("return !document.querySelector('.tool-grid .badge-muted');"));
+    await chooseCard(session, "Claude Code");
+    await act(session, TEXTS.ko.next);
+    await session.type("input[placeholder='https://gateway.example.com/v1']", gateway.url);
+    await session.type("#api-key-input", "sk-e2e-0000-1234");
+    await session.execute("document.querySelector('.verify-row button').click(); return true;");
+    await waitFor("the models", () => session.execute("return !!document.querySelector('select');"));
+    const [window] = await appWindows();
+    const select = await rectOf(session, "select");
+    const input = await rectOf(session, "#api-key-input");
+    assert.equal(select.height, input.height, "as tall as the inputs");
+    await sleep(300);
+    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-model-list.png")]);
+    // The middle of the box, between the model's name and the arrow: the inputs' white.
+    assert.equal(await pixelOf(window.id, select.x + Math.round(select.width * 0.6), select.y + Math.round(select.height / 2)), "255,255,255");
+  } finally {
+    await session.end();
+  }
+});
