@@ -675,9 +675,11 @@ test("a Korean desktop without an input method: typed text is painted, and so is
     const [window] = await appWindows();
     const box = await rectOf(session, field);
     const empty = await darkPixels(window.id, box);
-    await session.type(field, "WWWWWWWWWWWWWWWW 한국어");
-    assert.equal(await session.execute("return document.querySelector(args[0]).value;", field), "WWWWWWWWWWWWWWWW 한국어");
+    // XIM without a server froze the view's painting here, and lost Shift.
+    const typed = "https://Gateway.example.com:4000 한국어";
+    await session.type(field, typed);
     await waitFor("the typed text on screen", async () => (await darkPixels(window.id, box)) > empty + 50);
+    assert.equal(await session.execute("return document.querySelector(args[0]).value;", field), typed);
     await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-korean-typed.png")]);
 
     // With the field still focused, a click on Back shows step 0.
