@@ -187,7 +187,7 @@ export function RadioGroup({ className, label, cards }) {
     if (to < 0) return;
     event.preventDefault();
     elements.current[to].focus();
-    if (to !== from) cards[to].onChoose();
+    if (!options[to].checked) cards[to].onChoose();
   };
   return (
     <div className={className} role="radiogroup" aria-label={label} onKeyDown={onKeyDown}>
