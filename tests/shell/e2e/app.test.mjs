@@ -645,6 +645,13 @@ test("a script dialog is the app's own: the window's title, buttons in the page'
 
 // ---- a desktop window's manners: the input method, the right-click menu ----
 
+// The page in Korean (an earlier test may have left English stored), tools detected.
+async function inKorean(session) {
+  await session.execute("window.__tessaryTest.setPageLocale('ko'); return true;");
+  await waitFor("detection", () => session.execute(
+    "return document.documentElement.lang === 'ko' && !document.querySelector('.tool-grid .badge-muted');"));
+}
+
 // The number of dark pixels (the field's text colour, not its border or
 // placeholder) in a rectangle of the window, as the X server shows it.
 async function darkPixels(windowId, { x, y, width, height }) {
@@ -668,7 +675,7 @@ test("a Korean desktop without an input method: typed text is painted, and so is
   assert.match(locales, /^ko_KR\.utf8$/im, "the ko_KR.UTF-8 locale (scripts/deps/locales.sh makes it)");
   const session = await startApp();
   try {
-    await waitFor("detection", () => session.execute("return !document.querySelector('.tool-grid .badge-muted');"));
+    await inKorean(session);
     await chooseCard(session, "Claude Code");
     await act(session, TEXTS.ko.next);
     const field = "input[placeholder='https://gateway.example.com/v1']";
@@ -709,7 +716,7 @@ async function popupMenus() {
 test("the right-click menu: none on the page, only editing items in a field", async () => {
   const session = await startApp();
   try {
-    await waitFor("detection", () => session.execute("return !document.querySelector('.tool-grid .badge-muted');"));
+    await inKorean(session);
     const [window] = await appWindows();
     const rightClick = async (x, y) => {
       await xdotool("mousemove", "--sync", String(window.x + x), String(window.y + y));
@@ -745,7 +752,7 @@ test("the right-click menu: none on the page, only editing items in a field", as
 test("the model list box in WebKit: drawn as the inputs are, not by the desktop theme", async () => {
   const session = await startApp();
   try {
-    await waitFor("detection", () => session.execute("return !document.querySelector('.tool-grid .badge-muted');"));
+    await inKorean(session);
     await chooseCard(session, "Claude Code");
     await act(session, TEXTS.ko.next);
     await session.type("input[placeholder='https://gateway.example.com/v1']", gateway.url);
