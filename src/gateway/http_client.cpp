@@ -288,7 +288,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
       for (const auto& [name, value] : request.headers)
         if (!headers.add(header_line(name, value))) throw std::bad_alloc();
     Transfer t;
-    t.max_body = limits_.max_body;
+    t.max_body = request.max_body.value_or(limits_.max_body);
     t.sink = &request.body_sink;
     std::string target = url.request_url();
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());

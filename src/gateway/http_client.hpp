@@ -28,6 +28,10 @@ struct HttpLimits {
   std::chrono::milliseconds total_timeout{30'000};
   // A larger answer body counts as unreadable.
   size_t max_body = size_t{32} << 20;
+  // The same for the gateway check's model information, which is read as it
+  // arrives and never held whole: a LiteLLM proxy sends about 2.5 KB per
+  // deployment, so a large gateway's listing is far past max_body.
+  size_t max_model_info_body = size_t{1} << 30;
   size_t max_redirects = 10;
 };
 
@@ -44,6 +48,8 @@ struct HttpGet {
   // When set, a 2xx answer's body goes here as it arrives, part by part,
   // instead of into HttpResponse::body, which is then empty when it all came.
   std::function<void(std::string_view part)> body_sink = {};
+  // In place of the client's max_body, for this request.
+  std::optional<size_t> max_body = {};
 };
 
 struct HttpResponse {

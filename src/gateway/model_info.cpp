@@ -1,6 +1,7 @@
 #include "gateway/model_info.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "formats/json_helpers.hpp"
@@ -12,7 +13,11 @@ namespace {
 
 using nlohmann::json;
 
-// A whole number from 1 up; 128000.0, 1.28e5 and "128000" are not.
+// A whole number from 1 to 2^64-1, also when written with a zero fraction or
+// an exponent: LiteLLM keeps its limits as floats and sends 2000000.0. A
+// fraction (128000.5) and a number in a string ("128000") are not. A float
+// counts by the double it reads as, which for Python's shortest form (what
+// LiteLLM writes) is the value written.
 std::optional<uint64_t> positive_integer(const json* v) {
   if (!v) return std::nullopt;
   if (v->is_number_unsigned()) {
@@ -21,6 +26,10 @@ std::optional<uint64_t> positive_integer(const json* v) {
   } else if (v->is_number_integer()) {
     auto n = v->get<int64_t>();
     if (n > 0) return static_cast<uint64_t>(n);
+  } else if (v->is_number_float()) {
+    constexpr double kPastLargest = 18446744073709551616.0;  // 2^64
+    double d = v->get<double>();
+    if (d >= 1 && d < kPastLargest && std::floor(d) == d) return static_cast<uint64_t>(d);
   }
   return std::nullopt;
 }
@@ -49,10 +58,31 @@ std::optional<std::string> entry_name(const json& entry) {
   return std::string(name);
 }
 
+// "responses": served only through the Responses API (LiteLLM's mode for the
+// *-codex and *-pro models), which Codex speaks and the other tools reach
+// through the gateway like any chat model.
 bool is_chat_entry(const json& entry) {
   const json* mode = model_info_lookup(entry, "mode");
   if (!mode) mode = model_info_lookup(entry, "type");
-  return mode && mode->is_string() && mode->get_ref<const std::string&>() == "chat";
+  if (!mode || !mode->is_string()) return false;
+  const auto& m = mode->get_ref<const std::string&>();
+  return m == "chat" || m == "responses";
+}
+
+// Whether the record says that the model does not reason: supports_reasoning
+// false, or not stated (LiteLLM sends null for most models that do not
+// reason, and reads it as "no") with nothing else that speaks of reasoning:
+// no level list, no level flag that is true, no default level. Sending an
+// effort to such a model fails every request.
+bool reasoning_off(const json& entry, const ModelInfo& info) {
+  if (const json* stated = model_info_lookup(entry, "supports_reasoning"))
+    return stated->is_boolean() && !stated->get<bool>();
+  const json* levels = model_info_lookup(entry, "supported_reasoning_levels");
+  if (!levels) levels = model_info_lookup(entry, "reasoning_effort_levels");
+  if (levels && levels->is_array()) return false;
+  for (const auto& [word, supported] : info.level_flags)
+    if (supported) return false;
+  return !info.fields.contains("default_reasoning_level");
 }
 
 ModelInfo build_record(const json& entry, const std::string& name) {
@@ -113,10 +143,9 @@ ModelInfo build_record(const json& entry, const std::string& name) {
   if (holds_false(fields, "support_verbosity")) fields["default_verbosity"] = nullptr;
 
   info.id = name;
-  const json* reasoning = lookup("supports_reasoning");
-  info.reasoning_off = reasoning && reasoning->is_boolean() && !reasoning->get<bool>();
   for (auto word : kReasoningLevels)
     if (auto flag = level_support_flag(entry, word)) info.level_flags.insert(std::move(*flag));
+  info.reasoning_off = reasoning_off(entry, info);
   info.max_output_tokens = positive_integer(lookup("max_output_tokens"));
   if (!info.max_output_tokens) info.max_output_tokens = positive_integer(lookup("max_tokens"));
   return info;

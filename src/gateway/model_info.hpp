@@ -36,7 +36,9 @@ struct ModelInfo {
   // effort}), default_reasoning_level, default_verbosity (may be null).
   nlohmann::json fields = nlohmann::json::object();
   std::map<std::string, bool> level_flags;  // ReasoningLevel word -> stated support
-  bool reasoning_off = false;               // supports_reasoning stated as false
+  // supports_reasoning stated as false, or not stated and nothing else of
+  // the listing speaks of reasoning
+  bool reasoning_off = false;
   std::optional<uint64_t> max_output_tokens;  // > 0
 };
 

@@ -102,11 +102,12 @@ bool success(uint16_t status) { return status >= 200 && status <= 299; }
 // The request URL, or the failure of building it (classified as any other).
 HttpOutcome send(HttpClient& client, const std::string& address, std::optional<std::string_view> query,
                  std::vector<std::pair<std::string, std::string>> headers, bool follow_cross_origin,
-                 std::function<void(std::string_view)> body_sink) {
+                 std::function<void(std::string_view)> body_sink, std::optional<size_t> max_body = {}) {
   auto url = parse_http_url(address);
   if (!url) return HttpOutcome{std::nullopt, build_failure(url.error())};
   if (query) url->query = url->query && !url->query->empty() ? *url->query + "&" + std::string(*query) : *query;
-  return client.get(HttpGet{std::move(url).value(), std::move(headers), follow_cross_origin, std::move(body_sink)});
+  return client.get(
+      HttpGet{std::move(url).value(), std::move(headers), follow_cross_origin, std::move(body_sink), max_body});
 }
 
 // The model list's ids, read as the answer arrives: trimmed, non-empty,
@@ -217,7 +218,7 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
   ModelInfoReader described(*ids, detail);
   auto info = send(**client, std::string(base) + "/model/info", kInfoQuery,
                    {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false,
-                   [&](std::string_view part) { described.feed(part); });
+                   [&](std::string_view part) { described.feed(part); }, limits.max_model_info_body);
   if (!info.response) return failed(classify_request_error(info.failure, english), std::nullopt);
   uint16_t s2 = info.response->status;
   if (!success(s2)) return failed(std::string(kInfoDenied.pick(english)), s2);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "support/litellm.hpp"
 
 namespace tessary {
 namespace {
@@ -52,6 +55,11 @@ const SelectCase kSelectCases[] = {
     {R"({"model_name":"a","type":"chat"})", {"a"}},
     {R"({"model_name":"a","mode":"completion","type":"chat"})", {}},
     {R"({"model_name":"a","model_info":"chat","mode":"chat"})", {"a"}},
+    // Models served only through the Responses API are chat models too.
+    {R"({"model_name":"a","model_info":{"mode":"responses"}})", {"a"}},
+    {R"({"model_name":"a","type":"responses"})", {"a"}},
+    {R"({"model_name":"a","mode":"Responses"})", {}},
+    {R"({"model_name":"a","mode":"responses"},{"model_name":"a","mode":"embedding"})", {}},
     // A name with any non-chat deployment is left out, whichever comes first.
     {R"({"model_name":"a","mode":"chat"},{"model_name":"a","mode":"embedding"})", {}},
     {R"({"model_name":"a","mode":"embedding"},{"model_name":"a","mode":"chat"})", {}},
@@ -98,8 +106,16 @@ const FieldsCase kFieldsCases[] = {
     {R"("context_window":0,"context_length":128000)", R"({"context_window":128000,"max_context_window":128000})"},
     {R"("context_window":"128000","max_input_tokens":64000)",
      R"({"context_window":64000,"max_context_window":64000})"},
-    {R"("context_window":128000.0)", "{}"},
-    {R"("context_window":1.28e5)", "{}"},
+    // Whole numbers written as floats count (LiteLLM sends 2000000.0), and
+    // are kept as integers; fractions, zero and strings do not.
+    {R"("context_window":128000.0)", R"({"context_window":128000,"max_context_window":128000})"},
+    {R"("context_window":1.28e5)", R"({"context_window":128000,"max_context_window":128000})"},
+    {R"("context_window":128000.5,"max_input_tokens":2e6)",
+     R"({"context_window":2000000,"max_context_window":2000000})"},
+    {R"("context_window":0.0,"context_length":-1.0,"max_input_tokens":0.5)", "{}"},
+    {R"("context_window":1.8446744073709550e19)",
+     R"({"context_window":18446744073709549568,"max_context_window":18446744073709549568})"},
+    {R"("context_window":1.8446744073709552e19)", "{}"},
     {R"("context_window":-1)", "{}"},
     {R"("context_window":18446744073709551615)",
      R"({"context_window":18446744073709551615,"max_context_window":18446744073709551615})"},
@@ -107,7 +123,7 @@ const FieldsCase kFieldsCases[] = {
     {R"("context_window":1000,"max_context_window":500)", R"({"context_window":1000,"max_context_window":1000})"},
     {R"("context_window":1000,"max_context_window":4000)", R"({"context_window":1000,"max_context_window":4000})"},
     {R"("context_window":1000,"max_context_window":4000.0)",
-     R"({"context_window":1000,"max_context_window":1000})"},
+     R"({"context_window":1000,"max_context_window":4000})"},
     {R"("max_context_window":4000)", "{}"},
     {R"("supports_parallel_function_calling":true)", R"({"supports_parallel_tool_calls":true})"},
     {R"("supports_parallel_tool_calls":"yes","supports_parallel_function_calling":false)",
@@ -168,7 +184,39 @@ TEST(ParseModelInfo, RecordFlagsAndOutputLimit) {
   EXPECT_EQ(a.level_flags, (std::map<std::string, bool>{{"high", true}, {"xhigh", false}}));
   EXPECT_FALSE((*r)[1].reasoning_off);
   EXPECT_EQ((*r)[1].max_output_tokens, 8192u);
-  EXPECT_FALSE((*r)[2].max_output_tokens.has_value());
+  // A whole number written as a float is a limit like any other.
+  EXPECT_EQ((*r)[2].max_output_tokens, 4096u);
+}
+
+// supports_reasoning false turns reasoning off; so does saying nothing of it
+// (LiteLLM's null), unless something else of the entry speaks of reasoning.
+TEST(ParseModelInfo, ReasoningOffWhenStatedFalseOrNothingSpeaksOfIt) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},
+      {R"("supports_reasoning":null)", true},
+      {R"("supports_reasoning":false)", true},
+      {R"("supports_reasoning":false,"supported_reasoning_levels":["low"],"default_reasoning_level":"low")", true},
+      {R"("supports_reasoning":true)", false},
+      {R"("supports_reasoning":"false")", false},
+      {R"("model_info":{"supports_reasoning":null},"supports_reasoning":true)", false},
+      {R"("supported_reasoning_levels":["low"])", false},
+      {R"("supported_reasoning_levels":[])", false},
+      {R"("supported_reasoning_levels":["extreme"])", false},
+      {R"("reasoning_effort_levels":["high"])", false},
+      {R"("supported_reasoning_levels":"high")", true},
+      {R"("supports_high_reasoning_effort":true)", false},
+      {R"("supports_none_reasoning_effort":false,"supports_xhigh_reasoning_effort":null)", true},
+      {R"("supports_medium_reasoning_effort":"true")", true},
+      {R"("default_reasoning_effort":"medium")", false},
+      {R"("default_reasoning_level":"")", false},
+      {R"("default_reasoning_level":5)", true},
+  };
+  for (const auto& [source, off] : cases) {
+    std::string entry = R"({"model_name":"a","mode":"chat")" + std::string(*source ? "," : "") + source + "}";
+    auto r = parse_model_info({"a"}, listing(entry));
+    ASSERT_TRUE(r && r->size() == 1) << entry;
+    EXPECT_EQ(r->front().reasoning_off, off) << entry;
+  }
 }
 
 TEST(ReasoningLevelPreset, Table) {
@@ -386,6 +434,9 @@ TEST(ReadModelInfo, TheTextReadsAsItsTree) {
       R"({"model_name":"a","model_info":{"mode":"chat","context_window":5},"model_info":{"mode":"chat"}})",
       R"({"model_name":"a","mode":"chat","model_info":{"context_window":5},"model_info":null})",
       R"({"model_name":"a","mode":"chat","model_info":{"context_window":5,"context_window":null}})",
+      R"({"model_name":"a","mode":"responses","supports_reasoning":null,"default_reasoning_effort":"low"},)"
+      R"({"model_name":"b","mode":"chat","model_info":{"supports_reasoning":null,"max_output_tokens":8192.0}},)"
+      R"({"model_name":"c","type":"responses","supports_low_reasoning_effort":true})",
       // Keys no record reads, whatever they hold.
       R"({"model_name":"a","mode":"chat","litellm_params":{"model":"x","rpm":[1,{"k":[]}]},"model_info":)"
       R"({"id":"u","litellm_provider":"p","model_info":{"mode":"embedding"},"input_cost_per_token":2.5e-06}})",
@@ -419,6 +470,43 @@ TEST(ReadModelInfo, TheTextReadsAsItsTree) {
       EXPECT_EQ(names.error(), kInvalidModelInfo) << listing;
     }
   }
+}
+
+// A real LiteLLM proxy's listing: its Responses-only models are offered, its
+// float limits read, and its models that do not reason (null) are off.
+TEST(ReadModelInfo, ALiteLlmProxysListing) {
+  auto ids = testing::litellm_model_ids();
+  std::sort(ids.begin(), ids.end());
+  auto r = read_model_info(ids, testing::litellm_file("model_info.json"));
+  ASSERT_TRUE(r) << r.error();
+  std::string got;
+  for (const auto& m : *r) {
+    got += m.id + " context=" + m.fields.value("context_window", json("-")).dump() +
+           " out=" + (m.max_output_tokens ? std::to_string(*m.max_output_tokens) : "-") +
+           (m.reasoning_off ? " off" : "");
+    for (const auto& [word, on] : m.level_flags) got += " " + word + "=" + (on ? "1" : "0");
+    got += "\n";
+  }
+  // Not offered: the embedding model, and the Azure deployment LiteLLM
+  // could not map (no mode). gpt-4.1-mini's two deployments are one model.
+  EXPECT_EQ(got,
+            "claude-opus-4-5 context=200000 out=64000\n"
+            "codestral context=32000 out=8191 off\n"
+            "deepseek/deepseek-reasoner context=131072 out=65536\n"
+            "gemini-2.5-flash-lite context=1048576 out=65535\n"
+            "gpt-4.1-mini context=1047576 out=32768 off\n"
+            "gpt-5-codex context=272000 out=128000 minimal=1 none=0 xhigh=0\n"
+            "gpt-5-pro context=400000 out=128000 minimal=1 none=0 xhigh=0\n"
+            "gpt-5.3-codex context=272000 out=128000 minimal=1 none=0 xhigh=0\n"
+            "openrouter/deepseek/deepseek-chat context=65536 out=8192 off\n"
+            "qwen-coder-local context=32768 out=- off\n"
+            "xai/grok-3-mini context=131072 out=131072\n"
+            "xai/grok-4-fast-reasoning context=2000000 out=2000000 off\n");
+  // The tree and the names-only read agree with the text.
+  auto tree = read_json(testing::litellm_file("model_info.json"));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(shown_records(parse_model_info(ids, *tree)), shown_records(r));
+  EXPECT_EQ(read_chat_model_names(ids, testing::litellm_file("model_info.json")).value(), ids_of(*r));
 }
 
 }  // namespace

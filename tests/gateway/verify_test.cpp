@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/litellm.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
 #include "gateway/model_info.hpp"
@@ -27,6 +28,7 @@ HttpLimits quick_limits() {
   l.connect_timeout = std::chrono::milliseconds(1000);
   l.total_timeout = std::chrono::milliseconds(1500);
   l.max_body = 8192;
+  l.max_model_info_body = 16384;
   return l;
 }
 
@@ -79,6 +81,12 @@ std::vector<OutcomeRow> outcome_rows() {
   std::string big = R"({"data":[)";
   while (big.size() < 9000) big += R"({"id":"m"},)";
   big += R"({"id":"m"}]})";
+  // Model information past the list's limit, and past its own.
+  auto info_of = [](size_t size) {
+    std::string info = R"({"data":[{"model_name":"gpt-a","model_info":{"mode":"chat"}})";
+    while (info.size() < size) info += R"(,{"model_name":"other","model_info":{"mode":"chat"}})";
+    return info + "]}";
+  };
   return {
       {"success", kModelsOk, kInfoOk, true, 200, "Connected — loaded 3 available models.",
        "연결 성공 — 사용 가능한 모델 3개를 불러왔습니다.", {"gpt-a", "gpt-b", "gpt-c"}},
@@ -125,6 +133,9 @@ std::vector<OutcomeRow> outcome_rows() {
        kInvalidKo, {}},
       {"info body short", kModelsOk, {200, kOkInfo, {}, Delivery::short_body}, false, -1, kInvalidEn, kInvalidKo,
        {}},
+      {"info body past the list's limit", kModelsOk, {200, info_of(12000)}, true, 200,
+       "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.", {"gpt-a"}},
+      {"info body over its limit", kModelsOk, {200, info_of(17000)}, false, -1, kInvalidEn, kInvalidKo, {}},
       {"info without chat models", kModelsOk, {200, R"({"data":[{"model_name":"gpt-a","mode":"embedding"}]})"},
        false, 200, kNoChatEn, kNoChatKo, {}},
   };
@@ -430,11 +441,27 @@ TEST_F(TlsGatewayTest, HttpsNeverFollowsToHttp) {
   EXPECT_TRUE(plain.requests().empty());
 }
 
+// A real LiteLLM proxy's answers: its chat and Responses models, not its
+// embedding model nor the deployment it could not map.
+TEST_F(GatewayTest, ALiteLlmProxysAnswers) {
+  TestGateway gw;
+  testing::serve_litellm(gw);
+  auto r = verify_gateway(gw.origin() + "/v1", "k", true);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.detail, "Connected — loaded 12 available models.");
+  EXPECT_EQ(r.models, (std::vector<std::string>{"claude-opus-4-5", "codestral", "deepseek/deepseek-reasoner",
+                                                "gemini-2.5-flash-lite", "gpt-4.1-mini", "gpt-5-codex", "gpt-5-pro",
+                                                "gpt-5.3-codex", "openrouter/deepseek/deepseek-chat",
+                                                "qwen-coder-local", "xai/grok-3-mini", "xai/grok-4-fast-reasoning"}));
+  EXPECT_EQ(verify_gateway(gw.origin() + "/v1", "k", true, {}, ModelDetail::names).models, r.models);
+}
+
 TEST_F(GatewayTest, RealTimeOutsAreTheDefaults) {
   HttpLimits defaults;
   EXPECT_EQ(defaults.connect_timeout, std::chrono::seconds(10));
   EXPECT_EQ(defaults.total_timeout, std::chrono::seconds(30));
   EXPECT_EQ(defaults.max_body, size_t{32} << 20);
+  EXPECT_EQ(defaults.max_model_info_body, size_t{1} << 30);
   EXPECT_EQ(defaults.max_redirects, 10u);
   // With the real limits, a quick gateway answers as usual.
   TestGateway gw;
