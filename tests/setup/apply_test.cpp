@@ -13,6 +13,7 @@
 #include "settings/saved_key.hpp"
 #include "support/call.hpp"
 #include "support/keyring.hpp"
+#include "support/litellm.hpp"
 #include "support/memory_credentials.hpp"
 #include "support/memory_environment.hpp"
 #include "support/temp_dir.hpp"
@@ -137,6 +138,21 @@ TEST(ApplySetup, OpenCodeEndToEndWritesTheVerifiedModelAndSavesTheInput) {
       << answer.payload;
   EXPECT_NE(answer.payload.find(R"("backup":")" + file.string() + ".tessary.bak\""), std::string::npos)
       << answer.payload;
+}
+
+// Against a real LiteLLM proxy's answers: a Codex model (LiteLLM's mode
+// "responses") can be chosen, and every model gets its own context size
+// (one is sent as 2000000.0), none the default.
+TEST(ApplySetup, CodexWithALiteLlmProxysModels) {
+  testing::process_keyring();
+  ApplyUser user;
+  TestGateway gw;
+  testing::serve_litellm(gw);
+  auto answer = call_command("apply_setup", apply_args("codex", gw.origin(), "sk-lite", "gpt-5-codex", "en"));
+  ASSERT_TRUE(answer.resolved) << answer.payload;
+  EXPECT_NE(answer.payload.find(R"("modelCount":12,"defaultContextCount":0})"), std::string::npos) << answer.payload;
+  auto config = file_content(user.codex_config()).value_or("");
+  EXPECT_NE(config.find("model = \"gpt-5-codex\""), std::string::npos) << config;
 }
 
 // Linux keeps no user environment store: Claude and Codex report no cleanup

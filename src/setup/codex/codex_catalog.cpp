@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "formats/json_helpers.hpp"
 #include "core/text.hpp"
@@ -60,34 +62,60 @@ bool names_effort(const json& levels, std::string_view word) {
   return false;
 }
 
-std::vector<std::string> catalog_ids(std::string_view model, const std::vector<std::string>& model_ids) {
-  std::vector<std::string> ids;
+// The ids point into `model` and `model_ids`. A gateway may list a hundred
+// thousand models: every lookup here is by hash.
+std::vector<std::string_view> catalog_ids(std::string_view model, const std::vector<std::string>& model_ids) {
+  std::vector<std::string_view> ids;
+  std::unordered_set<std::string_view> taken;
   auto take = [&](std::string_view text) {
-    std::string id(trim_unicode_space(text));
-    if (id.empty() || std::find(ids.begin(), ids.end(), id) != ids.end()) return;
-    ids.push_back(std::move(id));
+    std::string_view id = trim_unicode_space(text);
+    if (!id.empty() && taken.insert(id).second) ids.push_back(id);
   };
   take(model);
   for (const auto& id : model_ids) take(id);
   return ids;
 }
 
-const json* builtin_entry(const std::optional<json>& builtin, const std::string& id) {
-  if (!builtin || !builtin->is_object()) return nullptr;
+// The first of each slug.
+std::unordered_map<std::string_view, const json*> builtin_entries(const std::optional<json>& builtin) {
+  std::unordered_map<std::string_view, const json*> entries;
+  if (!builtin || !builtin->is_object()) return entries;
   auto models = builtin->find("models");
-  if (models == builtin->end() || !models->is_array()) return nullptr;
+  if (models == builtin->end() || !models->is_array()) return entries;
   for (const auto& element : *models) {
     if (!element.is_object()) continue;
     auto slug = element.find("slug");
-    if (slug != element.end() && slug->is_string() && slug->get_ref<const std::string&>() == id) return &element;
+    if (slug != element.end() && slug->is_string()) entries.emplace(slug->get_ref<const std::string&>(), &element);
   }
-  return nullptr;
+  return entries;
 }
 
-const ModelInfo* info_for(const std::vector<ModelInfo>& infos, const std::string& id) {
-  for (const auto& info : infos)
-    if (info.id == id) return &info;
-  return nullptr;
+// The first of each id.
+std::unordered_map<std::string_view, const ModelInfo*> infos_by_id(const std::vector<ModelInfo>& infos) {
+  std::unordered_map<std::string_view, const ModelInfo*> by_id;
+  by_id.reserve(infos.size());
+  for (const auto& info : infos) by_id.emplace(info.id, &info);
+  return by_id;
+}
+
+template <class Map>
+auto find_in(const Map& map, std::string_view id) -> typename Map::mapped_type {
+  auto it = map.find(id);
+  return it == map.end() ? nullptr : it->second;
+}
+
+// One entry's text as an element of the "models" array of the catalog's
+// sorted form: each line indented by two levels. JSON texts hold no raw
+// line break, so the lines are the form's own.
+void append_entry(std::string& out, std::string_view entry_text) {
+  while (!entry_text.empty()) {
+    size_t end = entry_text.find('\n');
+    std::string_view line = entry_text.substr(0, end);
+    out.append("    ").append(line);
+    if (end == std::string_view::npos) break;
+    entry_text.remove_prefix(end + 1);
+    if (!entry_text.empty()) out.push_back('\n');
+  }
 }
 
 void apply_reasoning_levels(json& entry, const ModelInfo& info) {
@@ -180,18 +208,23 @@ size_t effort_rank(const nlohmann::json& level) {
 Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
                                          const std::optional<nlohmann::json>& builtin,
                                          const std::vector<ModelInfo>& infos) {
-  std::vector<std::string> ids = catalog_ids(model, model_ids);
+  std::vector<std::string_view> ids = catalog_ids(model, model_ids);
   if (ids.empty()) return err(std::string(kCatalogRequiresModel));
+  auto builtins = builtin_entries(builtin);
+  auto by_id = infos_by_id(infos);
 
+  // Written entry by entry, as write_json_sorted would write the whole
+  // {"models": [...]}: only one entry is held as JSON at a time.
   CodexCatalog catalog;
-  json entries = json::array();
+  catalog.text = "{\n  \"models\": [\n";
+  const json templ = entry_template();
   for (size_t index = 0; index < ids.size(); ++index) {
-    const std::string& id = ids[index];
-    json entry = entry_template();
-    const json* built_in = builtin_entry(builtin, id);
+    std::string_view id = ids[index];
+    json entry = templ;
+    const json* built_in = find_in(builtins, id);
     if (built_in)
       for (const auto& [key, value] : built_in->items()) entry[key] = value;
-    const ModelInfo* info = info_for(infos, id);
+    const ModelInfo* info = find_in(by_id, id);
     if (info) {
       if (info->fields.is_object())
         for (const auto& [key, value] : info->fields.items()) entry[key] = value;
@@ -215,12 +248,13 @@ Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vect
     entry["priority"] = index;
     entry["availability_nux"] = nullptr;
     entry["upgrade"] = nullptr;
-    entries.push_back(std::move(entry));
-  }
 
-  auto text = write_json_sorted(json{{"models", std::move(entries)}});
-  if (!text) return err(std::string(kCannotSerializeCatalog));
-  catalog.text = std::move(text).value();
+    auto text = write_json_sorted(entry);
+    if (!text) return err(std::string(kCannotSerializeCatalog));
+    if (index > 0) catalog.text.append(",\n");
+    append_entry(catalog.text, *text);
+  }
+  catalog.text.append("\n  ]\n}\n");
   catalog.model_count = ids.size();
   return catalog;
 }

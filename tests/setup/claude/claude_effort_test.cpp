@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "support/litellm.hpp"
+
 namespace tessary {
 namespace {
 
@@ -214,6 +218,29 @@ TEST(ClaudeEffortDefaults, ModelSettingsOfTheWrongShapeAreRefused) {
     ASSERT_FALSE(owned);
     EXPECT_EQ(owned.error(), c.error);
   }
+}
+
+// From a real LiteLLM proxy's listing: an effort default for each model that
+// reasons, none for those whose supports_reasoning is null and that say
+// nothing else of reasoning (gpt-4o, codestral, ...).
+TEST(ClaudeEffortDefaults, FromALiteLlmProxy) {
+  auto listing = testing::litellm_info_with(testing::litellm_gpt4o_and_o3());
+  std::vector<std::string> ids = testing::litellm_model_ids();
+  ids.insert(ids.end(), {"gpt-4o", "o3"});
+  std::sort(ids.begin(), ids.end());
+  auto infos = parse_model_info(ids, listing);
+  ASSERT_TRUE(infos.ok());
+  json doc = json::object();
+  auto owned = apply_claude_effort_defaults(doc, *infos, {});
+  ASSERT_TRUE(owned) << owned.error();
+  std::map<std::string, json> medium;
+  for (const char* id : {"claude-opus-4-5", "deepseek/deepseek-reasoner", "gemini-2.5-flash-lite", "gpt-5-codex",
+                         "gpt-5-pro", "gpt-5.3-codex", "o3", "xai/grok-3-mini"})
+    medium[id] = "medium";
+  EXPECT_EQ(owned->generated, medium);
+  ASSERT_TRUE(doc.contains("modelSettings"));
+  EXPECT_EQ(doc["modelSettings"].size(), medium.size());
+  EXPECT_FALSE(doc["modelSettings"].contains("gpt-4o"));
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 // gateway's model information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "setup/codex/codex_catalog.hpp"
+#include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "support/litellm.hpp"
 
 namespace tessary {
 namespace {
@@ -89,6 +94,15 @@ TEST(CodexCatalog, TextIsSortedTwoSpaceWithOneFinalLineBreak) {
   EXPECT_EQ(t.substr(0, head.size()), head);
   EXPECT_EQ(t.substr(t.size() - 8), "}\n  ]\n}\n");
   EXPECT_LT(t.find("\"limit\": 10000"), t.find("\"mode\": \"tokens\""));
+
+  // Written entry by entry, the text of several is still the whole
+  // catalog's sorted form.
+  json builtin = builtin_list({{{"slug", "b"}, {"upgrade", {{"model", "x"}}}, {"extra", {{"k", json::array()}}}}});
+  auto several = build_codex_catalog("a", {"b", "c"}, builtin, {info("c", {{"display_name", "C\n\"quoted\""}})});
+  ASSERT_TRUE(several.ok());
+  auto tree = read_json(several->text);
+  ASSERT_TRUE(tree.ok()) << tree.error();
+  EXPECT_EQ(several->text, write_json_sorted(*tree).value());
 }
 
 TEST(CodexCatalog, IdsAreTrimmedWithoutBlanksOrRepeats) {
@@ -286,6 +300,54 @@ TEST(CodexCatalog, EffortRank) {
   EXPECT_EQ(effort_rank(level("ultra")), 7u);
   EXPECT_EQ(effort_rank(level("Medium")), effort_rank(json("medium")));
   EXPECT_GT(effort_rank(json{{"effort", 3}}), 7u);
+}
+
+// From a real LiteLLM proxy's listing: its Codex models with their levels,
+// its float limits as context sizes, no levels for the models that do not
+// reason (null there) and the effort levels for those that do.
+TEST(CodexCatalog, FromALiteLlmProxy) {
+  auto listing = testing::litellm_info_with(testing::litellm_gpt4o_and_o3());
+  std::vector<std::string> ids = testing::litellm_model_ids();
+  ids.insert(ids.end(), {"gpt-4o", "o3"});
+  std::sort(ids.begin(), ids.end());
+  auto infos = parse_model_info(ids, listing);
+  ASSERT_TRUE(infos.ok());
+  std::vector<std::string> verified;
+  for (const auto& i : *infos) verified.push_back(i.id);
+  Built b = build("gpt-5-codex", verified, std::nullopt, *infos);
+  EXPECT_EQ(b.count, 14u);
+  EXPECT_EQ(b.defaults, 0u);
+
+  std::map<std::string, json> by_slug;
+  for (const auto& e : b.entries) by_slug[e["slug"].get<std::string>()] = e;
+  const json none = json::array();
+  const struct {
+    const char* slug;
+    json context, levels, default_level;
+    bool summaries_off;  // default_reasoning_summary "none"
+  } cases[] = {
+      {"gpt-5-codex", 272000, levels({"minimal", "low", "medium", "high", "max", "ultra"}), "medium", false},
+      {"o3", 200000, kAllLevels, "medium", false},
+      {"claude-opus-4-5", 200000, kAllLevels, "medium", false},
+      {"gpt-4o", 128000, none, nullptr, true},
+      {"gpt-4.1-mini", 1047576, none, nullptr, true},
+      {"xai/grok-4-fast-reasoning", 2000000, none, nullptr, true},
+      {"qwen-coder-local", 32768, none, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slug);
+    ASSERT_TRUE(by_slug.count(c.slug));
+    const json& e = by_slug[c.slug];
+    EXPECT_EQ(e["context_window"], c.context);
+    EXPECT_EQ(e["max_context_window"], c.context);
+    EXPECT_EQ(e["supported_reasoning_levels"], c.levels);
+    EXPECT_EQ(e["default_reasoning_level"], c.default_level);
+    EXPECT_EQ(e.value("default_reasoning_summary", json()) == "none", c.summaries_off);
+    if (c.summaries_off) {
+      EXPECT_EQ(e["supports_reasoning_summaries"], false);
+    }
+  }
+  EXPECT_EQ(b.entries[0]["slug"], "gpt-5-codex");
 }
 
 }  // namespace
