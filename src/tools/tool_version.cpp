@@ -64,27 +64,33 @@ std::optional<std::string> probe_tool_version(const std::string& path) {
   return first_version_line(run->output);
 }
 
-ClaudeVersionStatus claude_version_status(std::string_view output) {
+std::optional<ClaudeVersion> claude_version_of_text(std::string_view output) {
   std::string text = to_valid_utf8(output);
   std::string_view rest = text;
   while (size_t n = unicode_space_at(rest)) rest.remove_prefix(n);
   size_t end = 0;
   while (end < rest.size() && !unicode_space_at(rest.substr(end))) ++end;
   std::string_view word = rest.substr(0, end);
-  if (word.empty()) return ClaudeVersionStatus::Undetermined;
+  if (word.empty()) return std::nullopt;
   while (!word.empty() && word.front() == 'v') word.remove_prefix(1);
 
   std::vector<uint64_t> parts;
   for (;;) {
     size_t dot = word.find('.');
     auto part = parse_u64(word.substr(0, dot));
-    if (!part) return ClaudeVersionStatus::Undetermined;
+    if (!part) return std::nullopt;
     parts.push_back(*part);
     if (dot == std::string_view::npos) break;
     word.remove_prefix(dot + 1);
   }
-  if (parts.size() != 3) return ClaudeVersionStatus::Undetermined;
-  uint64_t major = parts[0], minor = parts[1], patch = parts[2];
+  if (parts.size() != 3) return std::nullopt;
+  return ClaudeVersion{parts[0], parts[1], parts[2]};
+}
+
+ClaudeVersionStatus claude_version_status(std::string_view output) {
+  auto version = claude_version_of_text(output);
+  if (!version) return ClaudeVersionStatus::Undetermined;
+  auto [major, minor, patch] = *version;
   if (major >= 3) return ClaudeVersionStatus::Ok;
   if (major < 2 || minor == 0) return ClaudeVersionStatus::TooOld;
   if (minor == 1) return patch >= 251 ? ClaudeVersionStatus::Ok : ClaudeVersionStatus::TooOld;

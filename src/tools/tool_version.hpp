@@ -1,6 +1,8 @@
 // Reading the tools' versions from their "--version" output.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,14 @@ std::optional<std::string> first_version_line(std::string_view output);
 std::optional<std::string> probe_tool_version(const std::string& path);
 
 enum class ClaudeVersionStatus { Ok, TooOld, Undetermined };
+
+// A Claude Code version: major, minor, patch.
+using ClaudeVersion = std::array<uint64_t, 3>;
+
+// The first white-space-separated word of the output, less any leading "v",
+// as three decimal numbers (each may carry one leading "+", as an unsigned
+// number's text may); nothing otherwise.
+std::optional<ClaudeVersion> claude_version_of_text(std::string_view output);
 
 // Claude Code 2.1.251 or later is Ok: the first white-space-separated word of
 // the output, less any leading "v", must be three decimal numbers (each may

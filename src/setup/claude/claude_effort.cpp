@@ -17,24 +17,27 @@ const json* level_list(const ModelInfo& model) {
   return &*it;
 }
 
-json picker_option(const std::string& id, const ModelInfo& model) {
+json picker_option(const std::string& id, const ModelInfo& model, bool map_no_reasoning) {
   std::string label = id;
   auto name = model.fields.find("display_name");
   if (name != model.fields.end() && name->is_string()) {
     std::string_view trimmed = trim_unicode_space(name->get_ref<const std::string&>());
     if (!trimmed.empty()) label = std::string(trimmed);
   }
-  return json{{"model", id}, {"label", label}, {"description", "via Tessary"}};
+  json option{{"model", id}, {"label", label}, {"description", "via Tessary"}};
+  if (map_no_reasoning && model.reasoning_off) option["behavesAs"] = kClaudeNoReasoningModel;
+  return option;
 }
 
 }  // namespace
 
-Result<json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models) {
+Result<json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models,
+                                       bool map_no_reasoning) {
   std::map<std::string, json> options;
   for (const auto& info : models) {
     std::string id(trim_unicode_space(info.id));
     if (id.empty() || options.count(id)) continue;
-    options.emplace(id, picker_option(id, info));
+    options.emplace(id, picker_option(id, info, map_no_reasoning));
   }
   auto selected = options.find(std::string(trim_unicode_space(model)));
   if (selected == options.end()) return err(std::string(kClaudeModelNotVerified));

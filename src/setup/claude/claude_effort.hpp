@@ -30,10 +30,18 @@ struct EffortOwnership {
   std::map<std::string, nlohmann::json> generated;
 };
 
+// The model of Claude Code's own catalog that a picker row of a model that
+// does not reason behaves as: Claude Code then sends it neither thinking nor
+// an effort, which it otherwise sends to every model it does not know.
+inline constexpr std::string_view kClaudeNoReasoningModel = "claude-3-5-haiku-20241022";
+
 // {"options":[selected first, the rest by model id], "replaceBuiltInOptions":true};
 // ids and labels trimmed of Unicode white space, the first of equal ids wins.
+// With `map_no_reasoning` (a Claude Code that reads behavesAs), the row of a
+// model with reasoning off behaves as kClaudeNoReasoningModel.
 // Fails with kClaudeModelNotVerified when the trimmed `model` is no option.
-Result<nlohmann::json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models);
+Result<nlohmann::json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models,
+                                                 bool map_no_reasoning = false);
 
 // Takes back the previous defaults still unchanged, then gives every model
 // with effort candidates and no `effortLevel` of its own a default. The

@@ -16,6 +16,10 @@ constexpr BilingualText kEffortNote{
     "Per-model effort defaults are configured. Existing user choices are preserved; use /effort to change them.",
 };
 
+// behavesAs on a picker row is known to work from the Claude Code the tests
+// pin; an older one may refuse a row with a key it does not know.
+constexpr ClaudeVersion kBehavesAsSince{2, 1, 348};
+
 }  // namespace
 
 Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<ModelInfo>& models, bool english,
@@ -24,7 +28,8 @@ Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<M
   if (!version) return std::move(version).take_error();
   if (!*version) notes.emplace_back(kVersionUndetermined.pick(english));
   notes.emplace_back(kEffortNote.pick(english));
-  auto picker = build_claude_model_picker(model, models);
+  auto known = *version ? claude_version_of_text(**version) : std::nullopt;
+  auto picker = build_claude_model_picker(model, models, known && *known >= kBehavesAsSince);
   if (!picker) return std::move(picker).take_error();
   uint64_t count = (*picker)["options"].size();
   return ClaudePlan{std::move(picker).value(), count};

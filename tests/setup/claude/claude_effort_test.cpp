@@ -73,6 +73,19 @@ TEST(ClaudeModelPicker, OptionsSelectedFirstThenByIdTrimmedFirstWins) {
 }
 
 // The effortLevel each model gets in an empty document (absent: no entry).
+// A Claude Code that reads behavesAs gets the rows of the models that do not
+// reason mapped onto a model of its own that takes no thinking and no effort.
+TEST(ClaudeModelPicker, RowsOfModelsThatDoNotReasonBehaveAsOneThatDoesNot) {
+  std::vector<ModelInfo> models = {model("off", json::object(), {}, true), model("on")};
+  for (bool map : {false, true}) {
+    auto picker = build_claude_model_picker("on", models, map);
+    ASSERT_TRUE(picker) << picker.error();
+    json off = option("off", "off");
+    if (map) off["behavesAs"] = "claude-3-5-haiku-20241022";
+    EXPECT_EQ((*picker)["options"], json::array({option("on", "on"), off})) << map;
+  }
+}
+
 TEST(ClaudeEffortDefaults, ChoiceFromCandidatesAndStatedDefault) {
   struct Case {
     const char* name;

@@ -7,7 +7,10 @@
 
 #include "formats/json_reader.hpp"
 #include "setup/claude/claude_settings.hpp"
+#include "support/call.hpp"
 #include "support/invoke.hpp"
+#include "support/keyring.hpp"
+#include "support/litellm.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
@@ -129,6 +132,60 @@ TEST_F(RealClaude, FollowsClaudeConfigDir) {
   EXPECT_EQ((*restored)->path, (config_dir / "settings.json").string());
   claude_p(home, config_dir.string());
   EXPECT_EQ(gateway.requests().size(), before_restore);
+}
+
+// After an apply against a LiteLLM proxy's answers, the models that do not
+// reason (supports_reasoning null: gpt-4o, codestral) have no effortLevel and
+// Claude Code sends them neither an effort nor thinking; a model that
+// reasons keeps its default, and Claude Code sends that.
+TEST_F(RealClaude, ALiteLlmGatewaysModelsWithTheirEffort) {
+  testing::process_keyring();
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
+  TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("PATH", path_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  testing::TestGateway gateway;
+  testing::serve_litellm(gateway, testing::litellm_gpt4o_and_o3());
+  const struct {
+    const char* model;
+    nlohmann::json effort;  // null: none
+  } cases[] = {{"gpt-4o", nullptr}, {"codestral", nullptr}, {"o3", "medium"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    std::string args = R"({"input":{"tool":"claude","endpoint":")" + gateway.origin() +
+                       R"(","apiKey":"sk-lite","model":")" + c.model +
+                       R"(","requiresOpenaiAuth":false},"locale":"en"})";
+    auto applied = testing::call_command("apply_setup", args);
+    ASSERT_TRUE(applied.resolved) << applied.payload;
+    auto settings = read_json(testing::file_content(home / ".claude/settings.json").value_or(""));
+    ASSERT_TRUE(settings.ok());
+    const auto& efforts = settings->value("modelSettings", nlohmann::json::object());
+    for (const char* off : {"gpt-4o", "codestral", "gpt-4.1-mini", "xai/grok-4-fast-reasoning"})
+      EXPECT_FALSE(efforts.contains(off)) << efforts.dump();
+    EXPECT_EQ(efforts.value("o3", nlohmann::json::object()).value("effortLevel", nlohmann::json()), "medium");
+
+    size_t before = gateway.requests().size();
+    std::string err = claude_p(home).err;
+    auto requests = gateway.requests();
+    size_t reached = 0;
+    for (size_t i = before; i < requests.size(); ++i) {
+      const auto& r = requests[i];
+      if (r.method != "POST" || r.path() != "/v1/messages") continue;
+      auto body = read_json(r.body);
+      if (!body || !body->is_object() || body->value("model", "") != c.model) continue;
+      nlohmann::json effort = nullptr;
+      if (auto config = body->find("output_config"); config != body->end() && config->is_object())
+        effort = config->value("effort", nlohmann::json());
+      EXPECT_EQ(effort, c.effort) << r.body.substr(0, 2000);
+      // Thinking goes with the effort: a model that does not reason gets
+      // none (its picker row behaves as a Claude model without it).
+      EXPECT_EQ(body->contains("thinking"), !c.effort.is_null()) << r.body.substr(0, 2000);
+      ++reached;
+    }
+    EXPECT_GT(reached, 0u) << err;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include "setup/codex/codex_config.hpp"
 #include "formats/json_reader.hpp"
+#include "support/call.hpp"
+#include "support/keyring.hpp"
+#include "support/litellm.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
@@ -116,6 +119,62 @@ TEST_F(RealCodex, FollowsCodexHome) {
   size_t before = gateway.requests().size();
   testing::run_cli(project_.path(), "timeout 60 codex exec --skip-git-repo-check hi");
   EXPECT_EQ(gateway.requests().size(), before);
+}
+
+// After an apply against a LiteLLM proxy's answers, `codex exec` asks the
+// gateway's Responses API for the chosen model: a Codex model (LiteLLM's mode
+// "responses"), and with the effort the catalog gives, none for gpt-4o (whose
+// supports_reasoning is null: OpenAI refuses an effort for it).
+TEST_F(RealCodex, ALiteLlmGatewaysModelsWithTheirEffort) {
+  testing::process_keyring();
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
+  setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+  testing::TestGateway gateway;
+  testing::serve_litellm(gateway, testing::litellm_gpt4o_and_o3());
+  // A bad request ends the turn sooner than a refusal, which Codex retries.
+  gateway.handler = [](const testing::RecordedRequest& r) -> std::optional<testing::GatewayReply> {
+    if (r.method != "POST") return std::nullopt;
+    return testing::GatewayReply{400, "{}"};
+  };
+  const struct {
+    const char* model;
+    const char* options;  // of codex exec
+    json effort;          // null: none sent
+  } cases[] = {
+      {"gpt-5-codex", "", "medium"},
+      {"gpt-4o", "", nullptr},
+      {"o3", "", "medium"},
+      {"o3", "-c model_reasoning_effort=high", "high"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.options);
+    std::string args = R"({"input":{"tool":"codex","endpoint":")" + gateway.origin() +
+                       R"(","apiKey":"sk-lite","model":")" + c.model +
+                       R"(","requiresOpenaiAuth":false},"locale":"en"})";
+    auto applied = testing::call_command("apply_setup", args);
+    ASSERT_TRUE(applied.resolved) << applied.payload;
+
+    size_t before = gateway.requests().size();
+    auto run = testing::run_cli(project_.path(),
+                                std::string("timeout 60 codex exec --skip-git-repo-check ") + c.options + " hi");
+    auto requests = gateway.requests();
+    size_t reached = 0;
+    for (size_t i = before; i < requests.size(); ++i) {
+      const auto& r = requests[i];
+      if (r.method != "POST" || r.path() != "/v1/responses" || r.header("authorization") != "Bearer sk-lite")
+        continue;
+      auto body = read_json(r.body);
+      ASSERT_TRUE(body && body->is_object());
+      EXPECT_EQ(body->value("model", ""), c.model);
+      json effort = nullptr;
+      if (auto reasoning = body->find("reasoning"); reasoning != body->end() && reasoning->is_object())
+        effort = reasoning->value("effort", json());
+      EXPECT_EQ(effort, c.effort) << r.body.substr(0, 2000);
+      ++reached;
+    }
+    EXPECT_GT(reached, 0u) << run.err;
+  }
 }
 
 }  // namespace
