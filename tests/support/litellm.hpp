@@ -3,11 +3,13 @@
 // of the same shape for models that listing lacks.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gateway/model_info.hpp"
 #include "support/paths.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
@@ -65,6 +67,15 @@ inline nlohmann::json litellm_info_with(const std::vector<nlohmann::json>& extra
   auto info = litellm_info();
   for (const auto& entry : extra) info["data"].push_back(entry);
   return info;
+}
+
+// The model information of the proxy's models and gpt-4o and o3, as the
+// gateway check reads it: one record per chat model, by id.
+inline std::vector<ModelInfo> litellm_model_infos() {
+  std::vector<std::string> ids = litellm_model_ids();
+  ids.insert(ids.end(), {"gpt-4o", "o3"});
+  std::sort(ids.begin(), ids.end());
+  return parse_model_info(ids, litellm_info_with(litellm_gpt4o_and_o3())).value();
 }
 
 // The gateway answers as the proxy does, with `extra` deployments listed

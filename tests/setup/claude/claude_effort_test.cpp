@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/litellm.hpp"
 
 namespace tessary {
@@ -237,14 +235,8 @@ TEST(ClaudeEffortDefaults, ModelSettingsOfTheWrongShapeAreRefused) {
 // reasons, none for those whose supports_reasoning is null and that say
 // nothing else of reasoning (gpt-4o, codestral, ...).
 TEST(ClaudeEffortDefaults, FromALiteLlmProxy) {
-  auto listing = testing::litellm_info_with(testing::litellm_gpt4o_and_o3());
-  std::vector<std::string> ids = testing::litellm_model_ids();
-  ids.insert(ids.end(), {"gpt-4o", "o3"});
-  std::sort(ids.begin(), ids.end());
-  auto infos = parse_model_info(ids, listing);
-  ASSERT_TRUE(infos.ok());
   json doc = json::object();
-  auto owned = apply_claude_effort_defaults(doc, *infos, {});
+  auto owned = apply_claude_effort_defaults(doc, testing::litellm_model_infos(), {});
   ASSERT_TRUE(owned) << owned.error();
   std::map<std::string, json> medium;
   for (const char* id : {"claude-opus-4-5", "deepseek/deepseek-reasoner", "gemini-2.5-flash-lite", "gpt-5-codex",

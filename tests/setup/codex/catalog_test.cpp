@@ -2,7 +2,6 @@
 // gateway's model information.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 
 #include "setup/codex/codex_catalog.hpp"
@@ -306,15 +305,10 @@ TEST(CodexCatalog, EffortRank) {
 // its float limits as context sizes, no levels for the models that do not
 // reason (null there) and the effort levels for those that do.
 TEST(CodexCatalog, FromALiteLlmProxy) {
-  auto listing = testing::litellm_info_with(testing::litellm_gpt4o_and_o3());
-  std::vector<std::string> ids = testing::litellm_model_ids();
-  ids.insert(ids.end(), {"gpt-4o", "o3"});
-  std::sort(ids.begin(), ids.end());
-  auto infos = parse_model_info(ids, listing);
-  ASSERT_TRUE(infos.ok());
+  auto infos = testing::litellm_model_infos();
   std::vector<std::string> verified;
-  for (const auto& i : *infos) verified.push_back(i.id);
-  Built b = build("gpt-5-codex", verified, std::nullopt, *infos);
+  for (const auto& i : infos) verified.push_back(i.id);
+  Built b = build("gpt-5-codex", verified, std::nullopt, infos);
   EXPECT_EQ(b.count, 14u);
   EXPECT_EQ(b.defaults, 0u);
 
