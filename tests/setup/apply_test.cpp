@@ -366,6 +366,24 @@ TEST(ApplySetupBlocking, ClaudeWritesSettingsThenRemovesOnlyProvenLegacyVariable
   EXPECT_TRUE(b.env.has("ANTHROPIC_API_KEY"));
 }
 
+// Only a Claude Code known to read behavesAs gets it, on the rows of the
+// models that do not reason (an older one may refuse such a row), and
+// undetermined versions do not.
+TEST(ApplySetupBlocking, ClaudeRowsBehaveAsAModelWithoutReasoningFromItsVersion) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false}, {"2.1.347 (Claude Code)", false}, {"2.1.348 (Claude Code)", true}, {"3.0.0 (Claude Code)", true}};
+  for (const auto& [version, mapped] : cases) {
+    SCOPED_TRACE(version);
+    Blocking b;
+    if (*version) b.user.fake_claude(version);
+    b.infos[1].reasoning_off = true;  // beta
+    ASSERT_TRUE(b.run(b.input("claude")));
+    auto s = read_json(*file_content(b.user.claude_settings())).value();
+    EXPECT_EQ(s["modelPicker"], build_claude_model_picker("alpha", b.infos, mapped).value());
+    EXPECT_EQ(s["modelPicker"]["options"][1].contains("behavesAs"), mapped);
+  }
+}
+
 // The user is told that their own key left settings.json and comes back on
 // restore, on every apply while it is kept.
 TEST(ApplySetupBlocking, ClaudeNoteForTheUsersOwnApiKey) {
