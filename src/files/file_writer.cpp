@@ -1,10 +1,16 @@
 #include "files/file_writer.hpp"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "core/text.hpp"
+#include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
 
 namespace tessary {
 namespace fs = std::filesystem;
@@ -21,6 +27,18 @@ constexpr size_t kTempRandomChars = 6;
 constexpr int64_t kStaleTempAgeNs = 10'000'000'000;
 constexpr int kReadAttempts = 4;
 constexpr std::chrono::milliseconds kEmptyReadPause{10};
+
+std::atomic<WriteObserver> g_write_observer{nullptr};
+
+void about_to_change(const fs::path& p) {
+  if (WriteObserver observer = g_write_observer.load()) observer(p);
+}
+
+// A removal the writer makes, shown to the test seam first.
+int remove_file(const fs::path& p, FileSystem& fsys) {
+  about_to_change(p);
+  return fsys.remove(p);
+}
 
 bool own_temp_name(std::string_view name) {
   if (name.size() != kTempPrefix.size() + kTempRandomChars + kTempSuffix.size()) return false;
@@ -108,6 +126,27 @@ std::vector<std::string> identity_keys(const fs::path& p, FileSystem& fsys) {
 }
 
 }  // namespace
+
+std::string content_hash(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 15]);
+  }
+  return out;
+}
+
+void set_write_observer(WriteObserver observer) { g_write_observer = observer; }
+
+fs::path journal_path_for(const fs::path& path) {
+  fs::path out = path;
+  out.replace_filename(path_from_utf8(path_to_utf8(path.filename()) + std::string(kJournalSuffix)));
+  return out;
+}
 
 void write_json(JsonOut& out, const WrittenFile& file) {
   out.begin_object().key("path").string(file.path).key("backup").string_or_null(file.backup).end_object();
@@ -247,7 +286,8 @@ class TargetLock {
 };
 
 Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::string& contents,
-                                            const FileStamp* based_on, FileSystem& fsys) {
+                                            const FileStamp* based_on, FileSystem& fsys,
+                                            const std::vector<std::string>* ours = nullptr) {
   auto resolved = resolve_config_target(path, fsys);
   if (!resolved) return std::move(resolved).take_error();
   const fs::path& target = *resolved;
@@ -272,10 +312,15 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
     if (!old) return std::move(old).take_error();
     if (based_on && *old != based_on->text) return changed_since_read(target);
     if (*old == contents) return written;
-    fs::path backup = backup_path_for(target);
-    auto saved = atomic_write(backup, *old, fsys);
-    if (!saved) return std::move(saved).take_error();
-    written.backup = display_path(backup);
+    // The product's own earlier text would push the user's last own
+    // version out of the backup.
+    bool own_text = ours && std::find(ours->begin(), ours->end(), content_hash(*old)) != ours->end();
+    if (!own_text) {
+      fs::path backup = backup_path_for(target);
+      auto saved = atomic_write(backup, *old, fsys);
+      if (!saved) return std::move(saved).take_error();
+      written.backup = display_path(backup);
+    }
   }
   auto replaced = atomic_write_checked(target, contents, fsys, based_on, based_on && based_on->present);
   if (!replaced) return std::move(replaced).take_error();
@@ -355,7 +400,10 @@ Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes
       else
         unchanged = check_unchanged(*expect, fsys);
     }
-    if (code == 0 && unchanged) code = fsys.rename(temp, path);
+    if (code == 0 && unchanged) {
+      about_to_change(path);
+      code = fsys.rename(temp, path);
+    }
   }
   if (code || !unchanged) fsys.remove(temp);  // a failure here leaves the temporary file for a later sweep
   // Closed after the rename, which the lock must cover; the data was
@@ -386,12 +434,139 @@ Result<FileSnapshot> snapshot_file(const fs::path& path, FileSystem& fsys) {
 
 }  // namespace
 
+namespace {
+
+struct TransactionPair {
+  FileSnapshot target, backup;
+};
+
+// Puts one file back to its snapshot. A file that already holds its old
+// content is left alone: rewriting it could only fail (a read-only folder)
+// and would report a loss where there is none.
+bool put_back(const FileSnapshot& snap, std::vector<std::string>& failures, FileSystem& fsys) {
+  if (!snap.previous) {
+    auto there = config_path_exists(snap.path, fsys);
+    if (there && !*there) return true;
+    int code = remove_file(snap.path, fsys);
+    if (code && !is_not_found(code)) failures.push_back(file_error_text(code));
+    return code == 0 || is_not_found(code);
+  }
+  auto there = config_path_exists(snap.path, fsys);
+  auto now = read_config_text(snap.path, fsys);
+  if (there && *there && now && *now == *snap.previous) return true;
+  auto r = atomic_write(snap.path, *snap.previous, fsys);
+  if (!r) failures.push_back(r.error());
+  return r.ok();
+}
+
+nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+Result<std::string> journal_text(const std::vector<TransactionPair>& pairs,
+                                 const std::vector<TransactionEntry>& entries) {
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    nlohmann::ordered_json file;
+    file["path"] = display_path(pairs[i].target.path);
+    file["before"] = text_or_null(pairs[i].target.previous);
+    file["after"] = content_hash(entries[i].contents);
+    file["backupBefore"] = text_or_null(pairs[i].backup.previous);
+    files.push_back(std::move(file));
+  }
+  nlohmann::ordered_json journal;
+  journal["version"] = 1;
+  journal["files"] = std::move(files);
+  return write_json_declared(journal);
+}
+
+struct JournalFile {
+  std::string path;
+  std::optional<std::string> before, backup_before;
+  std::string after;  // content_hash of the text written
+};
+
+bool read_text_or_null(const nlohmann::json& value, std::optional<std::string>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_string()) return false;
+  out = value.get<std::string>();
+  return true;
+}
+
+std::optional<std::vector<JournalFile>> parse_journal(std::string_view text) {
+  auto value = read_json(text);
+  if (!value || !value->is_object() || value->value("version", nlohmann::json()) != 1) return std::nullopt;
+  auto files = value->find("files");
+  if (files == value->end() || !files->is_array()) return std::nullopt;
+  std::vector<JournalFile> out;
+  for (const auto& f : *files) {
+    if (!f.is_object() || !f.contains("path") || !f["path"].is_string() || !f.contains("after") ||
+        !f["after"].is_string())
+      return std::nullopt;
+    JournalFile file{f["path"].get<std::string>(), std::nullopt, std::nullopt, f["after"].get<std::string>()};
+    if (!read_text_or_null(f.value("before", nlohmann::json()), file.before) ||
+        !read_text_or_null(f.value("backupBefore", nlohmann::json()), file.backup_before))
+      return std::nullopt;
+    out.push_back(std::move(file));
+  }
+  return out;
+}
+
+// What a killed transaction of these files left: when every file holds its
+// old or its new text and some the new one, the old texts (and the backups'
+// old texts) go back. True when something was put back. A journal that is
+// not of these files, or whose files someone changed since, is dropped.
+Result<bool> recover_journal(const fs::path& journal, const std::vector<TransactionPair>& pairs, FileSystem& fsys) {
+  auto exists = config_path_exists(journal, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return false;
+  auto text = read_config_text(journal, fsys);
+  if (!text) return std::move(text).take_error();
+  auto drop = [&]() -> Result<bool> {
+    int code = remove_file(journal, fsys);
+    if (code && !is_not_found(code)) return err(fill("{} 삭제 실패: {}", {display_path(journal), file_error_text(code)}));
+    return false;
+  };
+  auto files = parse_journal(*text);
+  if (!files || files->size() != pairs.size()) return drop();
+  std::vector<bool> written(pairs.size());
+  bool complete = true;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const JournalFile& f = (*files)[i];
+    const FileSnapshot& now = pairs[i].target;
+    if (f.path != display_path(now.path)) return drop();
+    bool is_new = now.previous && content_hash(*now.previous) == f.after;
+    bool is_old = now.previous == f.before;
+    if (!is_new && !is_old) return drop();
+    written[i] = is_new && !is_old;
+    complete = complete && is_new;
+  }
+  if (complete) return drop();
+  std::vector<std::string> failures;
+  bool changed = false;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const JournalFile& f = (*files)[i];
+    if (written[i]) {
+      put_back({pairs[i].target.path, f.before}, failures, fsys);
+      changed = true;
+    }
+    // The writer puts a file's old text into its backup just before the file.
+    if (f.before && pairs[i].backup.previous == f.before && f.backup_before != f.before) {
+      put_back({pairs[i].backup.path, f.backup_before}, failures, fsys);
+      changed = true;
+    }
+  }
+  if (!failures.empty()) return err(failures.front());
+  auto dropped = drop();
+  if (!dropped) return dropped;
+  return changed;
+}
+
+}  // namespace
+
 Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
                                                          FileSystem& fsys) {
-  struct Pair {
-    FileSnapshot target, backup;
-  };
-  std::vector<Pair> pairs;
+  std::vector<TransactionPair> pairs;
   std::set<std::string> seen;
   auto claim = [&](const fs::path& p) {
     bool fresh = true;
@@ -406,56 +581,74 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     bool target_fresh = claim(target->path);
     bool backup_fresh = claim(backup->path);
     if (!target_fresh || !backup_fresh) return err(std::string(kSameFileInTransaction));
-    // A file that changed since its read fails the whole step before any write.
-    if (entry.based_on && (target->path != entry.based_on->target ||
-                           target->previous.has_value() != entry.based_on->present ||
-                           target->previous.value_or("") != entry.based_on->text))
-      return changed_since_read(target->path);
     pairs.push_back({std::move(target).value(), std::move(backup).value()});
+  }
+  if (entries.empty()) return std::vector<WrittenFile>();
+
+  fs::path journal = journal_path_for(entries.back().path);
+  auto recovered = recover_journal(journal, pairs, fsys);
+  if (!recovered) return std::move(recovered).take_error();
+  // The step read files that a killed write left half done: it starts again
+  // from what was there before that write.
+  if (*recovered) return stale_err(fill("{} 중단된 쓰기를 되돌렸습니다", {display_path(pairs.back().target.path)}));
+
+  bool changes = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TransactionEntry& entry = entries[i];
+    const FileSnapshot& target = pairs[i].target;
+    // A file that changed since its read fails the whole step before any write.
+    if (entry.based_on && (target.path != entry.based_on->target ||
+                           target.previous.has_value() != entry.based_on->present ||
+                           target.previous.value_or("") != entry.based_on->text))
+      return changed_since_read(target.path);
+    changes = changes || target.previous != entry.contents;
+  }
+  if (!changes) {
+    std::vector<WrittenFile> unchanged;
+    for (const auto& pair : pairs) unchanged.push_back({display_path(pair.target.path), std::nullopt});
+    return unchanged;
+  }
+  if (entries.size() > 1) {
+    auto text = journal_text(pairs, entries);
+    if (!text) return std::move(text).take_error();
+    if (journal.has_parent_path()) {
+      auto made = create_folders(journal.parent_path(), fsys);
+      if (!made) return err(fill("{} 생성 실패: {}", {display_path(journal.parent_path()), made.error()}));
+    }
+    auto saved = atomic_write(journal, *text, fsys);
+    if (!saved) return std::move(saved).take_error();
   }
 
   std::vector<WrittenFile> written;
   for (size_t j = 0; j < entries.size(); ++j) {
     const FileStamp* based_on = entries[j].based_on ? &*entries[j].based_on : nullptr;
-    auto w = write_with_backup_based(pairs[j].target.path, entries[j].contents, based_on, fsys);
+    auto w = write_with_backup_based(pairs[j].target.path, entries[j].contents, based_on, fsys, &entries[j].ours);
     if (w) {
       written.push_back(std::move(w).value());
       continue;
     }
     std::vector<std::string> failures;
-    auto put_back = [&](const FileSnapshot& snap) {
-      if (!snap.previous) {
-        int code = fsys.remove(snap.path);
-        if (code && !is_not_found(code)) failures.push_back(file_error_text(code));
-        return code == 0 || is_not_found(code);
-      }
-      // A file that already holds its old content is left alone: rewriting
-      // it could only fail (a read-only folder) and would report a loss
-      // where there is none.
-      auto there = config_path_exists(snap.path, fsys);
-      auto now = read_config_text(snap.path, fsys);
-      if (there && *there && now && *now == *snap.previous) return true;
-      auto r = atomic_write(snap.path, *snap.previous, fsys);
-      if (!r) failures.push_back(r.error());
-      return r.ok();
-    };
     // The failed entry's own target was never replaced (a failed write
     // removes its temporary file); what is there now may be another
     // program's save, so only its backup is put back.
-    put_back(pairs[j].backup);
+    put_back(pairs[j].backup, failures, fsys);
     for (size_t i = j; i-- > 0;) {
-      if (put_back(pairs[i].target)) {
-        put_back(pairs[i].backup);
+      if (put_back(pairs[i].target, failures, fsys)) {
+        put_back(pairs[i].backup, failures, fsys);
       } else {
         // The backup may hold the only copy of the old content now.
         failures.push_back(fill("{} was left as it is", {display_path(pairs[i].backup.path)}));
       }
     }
+    // Left behind when the files could not all be put back: the next
+    // transaction tries again.
+    if (failures.empty() && entries.size() > 1) (void)remove_file(journal, fsys);
     if (failures.empty()) return std::move(w).take_error();  // a stale failure stays stale
     std::string joined;
     for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
     return err(fill("{}; rollback incomplete: {}", {w.error(), joined}));
   }
+  if (entries.size() > 1) (void)remove_file(journal, fsys);
   return written;
 }
 

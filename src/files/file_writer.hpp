@@ -16,6 +16,19 @@
 // that takes it while it saves is safe; one that does not cannot be made
 // safe without its cooperation.
 //
+// A transaction first writes a journal beside its last file (that file's
+// name + ".tessary-journal"): each file's old text, its backup's old text
+// and a hash of its new text. It is removed once every file is written. A
+// write that died between two files (killed, power cut) leaves it behind,
+// and the next transaction of the same files puts their old texts back
+// before it runs (it then fails stale, so the step reads the files again):
+// files written together are never left half of one write and half of the
+// other. A journal whose files someone else changed since is dropped.
+//
+// A backup keeps the user's last own version: an entry names the texts this
+// product wrote there (`ours`, as `content_hash`es), and an old text that is
+// one of them does not replace the backup.
+//
 // Temporary files are named ".tessary-XXXXXX.tmp" and locked while they
 // live; a write in a folder first removes those of its own that no live
 // process holds and that are older than a few seconds (a killed write's).
@@ -66,7 +79,18 @@ struct TransactionEntry {
   // The read the contents were made from: the entry is written only while
   // the file still is what that read saw.
   std::optional<FileStamp> based_on = std::nullopt;
+  // `content_hash`es of texts this product wrote at the path: such an old
+  // text is not kept in the backup.
+  std::vector<std::string> ours = {};
 };
+
+// The SHA-256 of a text, in lowercase hexadecimal.
+std::string content_hash(std::string_view text);
+
+// For tests only: called just before each change the writer makes on disk
+// (a rename over a file, a removal), with the path it changes. Null stops it.
+using WriteObserver = void (*)(const std::filesystem::path& changed);
+void set_write_observer(WriteObserver observer);
 
 // How often a step is run when files keep changing under it.
 inline constexpr int kStaleAttempts = 4;
@@ -86,6 +110,7 @@ inline constexpr std::string_view kMissingParentDirectory = "Missing parent dire
 inline constexpr std::string_view kHomeNotFound = "홈 디렉터리를 찾을 수 없습니다";
 inline constexpr std::string_view kSameFileInTransaction =
     "Catalog transaction paths must not refer to the same file";
+inline constexpr std::string_view kJournalSuffix = ".tessary-journal";
 
 // A path's text with anything that is not valid UTF-8 replaced by U+FFFD.
 std::string display_path(const std::filesystem::path& path);
@@ -120,6 +145,9 @@ Result<WrittenFile> write_with_backup(const std::filesystem::path& path, const s
 // Written only while the file is what `based_on` saw; a stale error otherwise.
 Result<WrittenFile> write_with_backup(const std::filesystem::path& path, const std::string& contents,
                                       const FileStamp& based_on, FileSystem& fs = system_file_system());
+
+// The journal of transactions whose last file is `path`.
+std::filesystem::path journal_path_for(const std::filesystem::path& path);
 
 // Replaces one file with `bytes` (no backup). The file ends up owner-only,
 // never with more permissions than it had.

@@ -604,6 +604,13 @@ std::optional<std::string> TomlDocument::string_at(const TomlPath& path) const {
   return node->as_string()->get();
 }
 
+std::optional<int64_t> TomlDocument::integer_at(const TomlPath& path) const {
+  bool inside_inline;
+  const toml::node* node = impl_->find(path, inside_inline);
+  if (!node || !node->is_integer()) return std::nullopt;
+  return node->as_integer()->get();
+}
+
 Result<void> TomlDocument::set_string(const TomlPath& path, std::string_view value) {
   auto literal = toml_string_text(value);
   if (!literal) return std::move(literal).take_error();
@@ -612,6 +619,10 @@ Result<void> TomlDocument::set_string(const TomlPath& path, std::string_view val
 
 Result<void> TomlDocument::set_bool(const TomlPath& path, bool value) {
   return impl_->set_literal(path, value ? "true" : "false", value);
+}
+
+Result<void> TomlDocument::set_integer(const TomlPath& path, int64_t value) {
+  return impl_->set_literal(path, std::to_string(value), value);
 }
 
 Result<void> TomlDocument::remove(const TomlPath& path) { return impl_->remove(path); }

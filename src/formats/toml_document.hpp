@@ -10,6 +10,7 @@
 // read of the document however many edits it makes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ class TomlDocument {
   // A path through a value or an array of tables names nothing (absent).
   TomlKind kind(const TomlPath& path) const;
   std::optional<std::string> string_at(const TomlPath& path) const;
+  std::optional<int64_t> integer_at(const TomlPath& path) const;
 
   // Sets a key. An existing key/value keeps its place, its key text and its
   // trailing comment; an existing table at the path is removed first. A new
@@ -66,6 +68,7 @@ class TomlDocument {
   // an inline table.
   Result<void> set_string(const TomlPath& path, std::string_view value);
   Result<void> set_bool(const TomlPath& path, bool value);
+  Result<void> set_integer(const TomlPath& path, int64_t value);
 
   // Removes the key or the whole table at the path: its header sections,
   // its sub-table sections, dotted keys under it, or its inline table.

@@ -16,10 +16,10 @@ namespace tessary {
 namespace {
 
 constexpr BilingualText kCodexReset{
-    "Codex의 활성 Tessary provider 선택을 초기화했습니다. Tessary provider 정의와 모델 설정은 유지됩니다. "
-    "Codex CLI를 다시 실행하면 공식 OAuth 로그인을 사용합니다.",
-    "Reset the active Tessary provider selection in Codex. The Tessary provider definition and model setting "
-    "were preserved. Restart Codex CLI to use the official OAuth login.",
+    "Codex의 활성 Tessary provider 선택을 초기화하고 이전 모델 설정을 되돌렸습니다. Tessary provider 정의는 "
+    "유지됩니다. Codex CLI를 다시 실행하면 공식 OAuth 로그인을 사용합니다.",
+    "Reset the active Tessary provider selection in Codex and put back the model settings it had before. The "
+    "Tessary provider definition was preserved. Restart Codex CLI to use the official OAuth login.",
 };
 constexpr BilingualText kOpenCodeReset{
     "OpenCode의 모델 선택을 초기화하고 Tessary provider를 제거했습니다. 다른 provider 정의와 plugin 설정은 "

@@ -60,17 +60,27 @@ std::optional<EffortOwnership> read_efforts(const json& v) {
   return owned;
 }
 
-// A text, or null for none.
-bool read_user_key(const json& v, std::optional<std::string>& out) {
-  if (v.is_null()) return true;
-  if (!v.is_string()) return false;
-  out = v.get<std::string>();
+// Any value with the flag; without it (an older record) a text, or null
+// for none.
+bool read_user_key(const json* v, const json* present, std::optional<json>& out) {
+  if (present) {
+    if (!present->is_boolean()) return false;
+    if (present->get<bool>()) {
+      if (!v) return false;
+      out = *v;
+    }
+    return true;
+  }
+  if (!v || v->is_null()) return true;
+  if (!v->is_string()) return false;
+  out = *v;
   return true;
 }
 
 std::optional<ClaudePickerState> read_state(const json& doc) {
   ClaudePickerState state;
-  const json *version = nullptr, *present = nullptr, *efforts = nullptr, *user_key = nullptr;
+  const json *version = nullptr, *present = nullptr, *efforts = nullptr, *user_key = nullptr,
+             *user_key_present = nullptr;
   if (doc.is_object()) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       const std::string& key = it.key();
@@ -80,6 +90,8 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
       else if (key == "generated") state.generated = it.value();
       else if (key == "efforts") efforts = &it.value();
       else if (key == "user_api_key") user_key = &it.value();
+      else if (key == "user_api_key_present") user_key_present = &it.value();
+      else if (key == "written_settings" && it.value().is_string()) state.written_settings = it.value().get<std::string>();
       else return std::nullopt;
     }
   } else if (doc.is_array()) {
@@ -103,7 +115,8 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
     if (!owned) return std::nullopt;
     state.efforts = std::move(*owned);
   }
-  if (user_key && !read_user_key(*user_key, state.user_api_key)) return std::nullopt;
+  if ((user_key || user_key_present) && !read_user_key(user_key, user_key_present, state.user_api_key))
+    return std::nullopt;
   return state;
 }
 
@@ -142,7 +155,11 @@ Result<std::string> write_picker_state(const ClaudePickerState& state) {
   record["previous_present"] = state.previous_present;
   record["generated"] = ordered_json(state.generated);
   record["efforts"] = ordered_json{{"generated", std::move(generated)}};
-  if (state.user_api_key) record["user_api_key"] = *state.user_api_key;
+  if (state.user_api_key) {
+    record["user_api_key"] = ordered_json(*state.user_api_key);
+    record["user_api_key_present"] = true;
+  }
+  if (state.written_settings) record["written_settings"] = *state.written_settings;
   return write_json_declared(record);
 }
 
@@ -162,13 +179,22 @@ bool gateway_env_key(const std::string& key) {
   return k.starts_with("ANTHROPIC_DEFAULT_") && (k.ends_with("_MODEL") || k.ends_with("_MODEL_NAME"));
 }
 
-// The text of an `env` entry; nothing when it is absent or no text.
-std::optional<std::string> env_text(const json& value, const char* key) {
+// An `env` entry; nothing when it is absent.
+std::optional<json> env_value(const json& value, const char* key) {
   auto env = value.find("env");
   if (env == value.end() || !env->is_object()) return std::nullopt;
   auto entry = env->find(key);
-  if (entry == env->end() || !entry->is_string()) return std::nullopt;
-  return entry->get<std::string>();
+  if (entry == env->end()) return std::nullopt;
+  return *entry;
+}
+
+bool is_text(const std::optional<json>& value, std::string_view text) {
+  return value && value->is_string() && value->get<std::string>() == text;
+}
+
+std::vector<std::string> ours_of(const std::optional<ClaudePickerState>& record) {
+  if (!record || !record->written_settings) return {};
+  return {*record->written_settings};
 }
 
 }  // namespace
@@ -209,8 +235,8 @@ Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_pat
   // the record, which keeps it across applies (a backup is replaced by the
   // next change) until the restore puts it back.
   next.user_api_key = *record ? (*record)->user_api_key : std::nullopt;
-  if (auto own = env_text(value, "ANTHROPIC_API_KEY"); own && *own != api_key) next.user_api_key = std::move(own);
-  if (next.user_api_key == api_key) next.user_api_key.reset();
+  if (auto own = env_value(value, "ANTHROPIC_API_KEY"); own && !is_text(own, api_key)) next.user_api_key = std::move(own);
+  if (is_text(next.user_api_key, api_key)) next.user_api_key.reset();
   if (!value.contains("env")) value["env"] = json::object();
   json& env = value["env"];
   env["ANTHROPIC_BASE_URL"] = std::string(endpoint);
@@ -224,13 +250,15 @@ Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_pat
   next.generated = picker;
   next.efforts = std::move(efforts).value();
 
-  auto record_text = write_picker_state(next);
-  if (!record_text) return std::move(record_text).take_error();
   auto settings_text = serialize_claude_settings(value, read->text);
   if (!settings_text) return std::move(settings_text).take_error();
+  next.written_settings = content_hash(*settings_text);
+  auto record_text = write_picker_state(next);
+  if (!record_text) return std::move(record_text).take_error();
 
   auto written = write_files_transaction({{record_path, std::move(record_text).value()},
-                                          {settings_path, std::move(settings_text).value(), std::move(read).value()}},
+                                          {settings_path, std::move(settings_text).value(), std::move(read).value(),
+                                           ours_of(*record)}},
                                          fsys);
   if (!written) return std::move(written).take_error();
   return ClaudeSettingsWritten{written->back(), next.user_api_key.has_value()};
@@ -248,13 +276,18 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
   json& value = *parsed;
-  std::optional<std::string> gateway_token = env_text(value, "ANTHROPIC_AUTH_TOKEN");
+  std::optional<json> gateway_token = env_value(value, "ANTHROPIC_AUTH_TOKEN");
+  // An ANTHROPIC_API_KEY is the user's own unless it is the gateway's key.
+  auto ours = [&](const std::string& key, const json& entry) {
+    if (key != "ANTHROPIC_API_KEY") return gateway_env_key(key);
+    return gateway_token && gateway_token->is_string() && entry == *gateway_token;
+  };
 
   auto env = value.find("env");
   if (env != value.end()) {
     bool removed = false;
     for (auto it = env->begin(); it != env->end();) {
-      if (gateway_env_key(it.key())) {
+      if (ours(it.key(), it.value())) {
         it = env->erase(it);
         removed = true;
       } else {
@@ -275,7 +308,8 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   }
 
   const ClaudePickerState& state = **record;
-  if (state.user_api_key && state.user_api_key != gateway_token) {
+  if (state.user_api_key && !(gateway_token && json_equal(*state.user_api_key, *gateway_token)) &&
+      !env_value(value, "ANTHROPIC_API_KEY")) {
     if (!value.contains("env")) value["env"] = json::object();
     value["env"]["ANTHROPIC_API_KEY"] = *state.user_api_key;
   }
@@ -289,12 +323,15 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
       value.erase(picker);
   }
 
-  auto record_text = write_picker_state(ClaudePickerState{});
-  if (!record_text) return std::move(record_text).take_error();
   auto settings_text = serialize_claude_settings(value, read->text);
   if (!settings_text) return std::move(settings_text).take_error();
+  ClaudePickerState reset;
+  reset.written_settings = content_hash(*settings_text);
+  auto record_text = write_picker_state(reset);
+  if (!record_text) return std::move(record_text).take_error();
   auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
-                                          {settings_path, std::move(settings_text).value(), std::move(read).value()}},
+                                          {settings_path, std::move(settings_text).value(), std::move(read).value(),
+                                           ours_of(*record)}},
                                          fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(written->back());

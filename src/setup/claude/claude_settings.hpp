@@ -51,11 +51,15 @@ struct ClaudePickerState {
   bool previous_present = false;  // whether settings.json had `modelPicker` then
   nlohmann::json generated;       // the picker written last; null after a restore
   EffortOwnership efforts;
-  // The user's own env.ANTHROPIC_API_KEY that an apply took out of
-  // settings.json, for the restore to put back; never the gateway's key.
-  // Written only when there is one ("user_api_key"); a record without it
-  // holds none.
-  std::optional<std::string> user_api_key;
+  // The user's own env.ANTHROPIC_API_KEY (any JSON value) that an apply
+  // took out of settings.json, for the restore to put back; never the
+  // gateway's key. Written only when there is one ("user_api_key", with
+  // "user_api_key_present" true); a record without it holds none, and one
+  // of before the flag holds the text there.
+  std::optional<nlohmann::json> user_api_key;
+  // content_hash of the settings.json written last ("written_settings"):
+  // that text never replaces the user's own in the backup.
+  std::optional<std::string> written_settings;
 };
 
 // Blank text (Unicode white space only) is an empty object.
@@ -89,7 +93,8 @@ Result<ClaudeSettingsWritten> write_claude_settings(const std::filesystem::path&
                                                     FileSystem& fs = system_file_system());
 
 // The Claude restore: the gateway keys out of `env` and the user's own key
-// from the record back in (unless it is the gateway token being removed);
+// from the record back in where `env` has none (unless it is the gateway
+// token being removed; a key the user set since the apply stays);
 // the picker and effort defaults put back while they are still the recorded
 // ones; the record reset. Nothing (and no file touched) when settings.json
 // does not exist.

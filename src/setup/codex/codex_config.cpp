@@ -1,6 +1,7 @@
 #include "setup/codex/codex_config.hpp"
 
 #include <future>
+#include <utility>
 #include <limits>
 
 #include "setup/codex/codex_catalog.hpp"
@@ -73,12 +74,51 @@ Result<void> point_at_gateway(TomlDocument& doc, const std::string& v1_base, con
                  std::move(auth_flag), std::move(auth)});
 }
 
+// The root keys an apply replaces, as the file holds them before it.
+struct ModelSettingsNow {
+  std::optional<json> model, provider, limit;  // a text or an integer; nothing else can be kept
+  bool limit_absent = true;
+};
+
+std::optional<json> keepable(const TomlDocument& doc, const TomlPath& path) {
+  if (auto text = doc.string_at(path)) return json(*text);
+  if (auto n = doc.integer_at(path)) return json(*n);
+  return std::nullopt;
+}
+
+ModelSettingsNow model_settings_now(const TomlDocument& doc) {
+  return {keepable(doc, kModelPath), keepable(doc, kProviderPath), keepable(doc, kCompactLimitPath),
+          doc.kind(kCompactLimitPath) == TomlKind::absent};
+}
+
+// Which of them hold the product's values: the provider ours; the model the
+// record says the apply wrote (any model beside our provider, for a record
+// from before such records were kept); the limit gone, as an apply leaves it.
+std::vector<FoundValue> found_settings(const ModelSettingsNow& now, const std::optional<CatalogOwnership>& record) {
+  bool provider_ours = now.provider == json(std::string(kCodexProviderId));
+  bool model_ours = record && record->user_settings && record->applied_model
+                        ? now.model == json(*record->applied_model)
+                        : provider_ours;
+  return {{"model", now.model, model_ours},
+          {"model_provider", now.provider, provider_ours},
+          {"model_auto_compact_token_limit", now.limit, now.limit_absent}};
+}
+
+// Puts the user's value back at the path, or removes the product's.
+Result<void> put_back_setting(TomlDocument& doc, const TomlPath& path, const std::optional<json>& value) {
+  if (value && value->is_string()) return doc.set_string(path, value->get<std::string>());
+  if (value && value->is_number_integer()) return doc.set_integer(path, value->get<int64_t>());
+  return doc.remove(path);
+}
+
 Result<std::optional<CatalogOwnership>> parse_catalog_ownership(std::string_view text) {
   auto invalid = [] { return err(std::string(kOwnershipInvalid)); };
   auto value = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
   if (!value || !value->is_object()) return invalid();
   for (const auto& [key, field] : value->items())
-    if (key != "version" && key != "managedPath" && key != "previousCatalog") return invalid();
+    if (key != "version" && key != "managedPath" && key != "previousCatalog" && key != "userSettings" &&
+        key != "appliedModel" && key != "writtenConfig")
+      return invalid();
 
   auto version = value->find("version");
   auto managed = value->find("managedPath");
@@ -94,6 +134,14 @@ Result<std::optional<CatalogOwnership>> parse_catalog_ownership(std::string_view
   if (previous != value->end() && !previous->is_null()) {
     if (!previous->is_string()) return invalid();
     record.previous_catalog = previous->get<std::string>();
+  }
+  if (!read_user_values(value->value("userSettings", json()), record.user_settings)) return invalid();
+  for (auto [key, field] : {std::pair{"appliedModel", &record.applied_model},
+                            std::pair{"writtenConfig", &record.written_config}}) {
+    auto it = value->find(key);
+    if (it == value->end() || it->is_null()) continue;
+    if (!it->is_string()) return invalid();
+    *field = it->get<std::string>();
   }
   return std::optional<CatalogOwnership>(std::move(record));
 }
@@ -115,14 +163,18 @@ Result<CatalogPlace> catalog_place(const fs::path& config_path, const TomlDocume
   return CatalogPlace{*paths, std::move(catalog_text), std::move(setting).value()};
 }
 
-// {"version", "managedPath", "previousCatalog"} in that order, two-space
-// indentation, no final line break.
+// {"version", "managedPath", "previousCatalog"} in that order, then the
+// applied state's keys when there is one; two-space indentation, no final
+// line break.
 Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {
   nlohmann::ordered_json value;
   value["version"] = record.version;
   value["managedPath"] = record.managed_path;
   value["previousCatalog"] =
       record.previous_catalog ? nlohmann::ordered_json(*record.previous_catalog) : nlohmann::ordered_json(nullptr);
+  if (record.user_settings) value["userSettings"] = user_values_json(record.user_settings);
+  if (record.applied_model) value["appliedModel"] = *record.applied_model;
+  if (record.written_config) value["writtenConfig"] = *record.written_config;
   auto text = write_json_declared(value);
   if (!text) return err(std::string(kCannotSerializeOwnership));
   return text;
@@ -194,6 +246,7 @@ struct EditedConfig {
   TomlDocument doc;
   CatalogPlace place;
   CatalogOwnership record;
+  std::optional<std::string> written_before;  // the config.toml the last apply or restore wrote
 };
 
 Result<EditedConfig> edit_codex_config(const fs::path& config_path, std::string text, const std::string& v1_base,
@@ -201,6 +254,7 @@ Result<EditedConfig> edit_codex_config(const fs::path& config_path, std::string 
                                        FileSystem& fsys) {
   auto doc = parse_codex_config(text);
   if (!doc) return std::move(doc).take_error();
+  ModelSettingsNow before = model_settings_now(*doc);
   auto edited = point_at_gateway(*doc, v1_base, api_key, model, requires_openai_auth);
   if (!edited) return std::move(edited).take_error();
 
@@ -208,18 +262,35 @@ Result<EditedConfig> edit_codex_config(const fs::path& config_path, std::string 
   if (!place) return std::move(place).take_error();
 
   CatalogOwnership record{1, place->catalog_text, place->setting};
+  std::optional<CatalogOwnership> kept_record;
   if (place->setting == place->catalog_text) {
     auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
     if (!kept) return std::move(kept).take_error();
     if (!*kept) return err(std::string(kOwnershipMissingApply));
-    record = std::move(**kept);
+    record = **kept;
+    kept_record = std::move(*kept);
+  } else if (auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys); kept) {
+    // Not in charge of the catalog setting now, but still the keeper of the
+    // user's values of an earlier apply.
+    kept_record = std::move(kept).value();
   }
+  std::optional<UserValues> recorded = kept_record ? kept_record->user_settings : std::nullopt;
+  record.user_settings = user_values_at_apply(found_settings(before, kept_record), recorded);
+  record.applied_model = model;
+  std::optional<std::string> written_before = kept_record ? kept_record->written_config : std::nullopt;
   auto set = doc->set_string(kCatalogSettingPath, place->catalog_text);
   if (!set) return std::move(set).take_error();
   // The whole edit is read once, as Codex will read it, before anything is written.
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
-  return EditedConfig{std::move(text), std::move(doc).value(), std::move(place).value(), std::move(record)};
+  record.written_config = content_hash(doc->text());
+  return EditedConfig{std::move(text), std::move(doc).value(), std::move(place).value(), std::move(record),
+                      std::move(written_before)};
+}
+
+std::vector<std::string> ours_of(const std::optional<std::string>& written) {
+  if (!written) return {};
+  return {*written};
 }
 
 }  // namespace
@@ -253,10 +324,13 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   // is made again on the text there now.
   // The writer checks again just before its rename, and the step starts
   // over from this read when it saw a change.
+  bool first = true;
   auto written = retry_stale([&]() -> Result<std::vector<WrittenFile>> {
     auto now = read_config_stamp(*config_path, fsys);
     if (!now) return std::move(now).take_error();
-    if (now->text != config->read) {
+    // After a stale failure the records may have changed too (a killed
+    // write put back): the edit is made again from them.
+    if (!std::exchange(first, false) || now->text != config->read) {
       config = edit(now->text);
       if (!config) return std::move(config).take_error();
     }
@@ -265,7 +339,8 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
     const CodexCatalogPaths& paths = config->place.paths;
     return write_files_transaction({{paths.catalog, catalog->text},
                                     {paths.ownership, *record_text},
-                                    {*config_path, config->doc.text(), std::move(now).value()}},
+                                    {*config_path, config->doc.text(), std::move(now).value(),
+                                     ours_of(config->written_before)}},
                                    fsys);
   });
   if (!written) return std::move(written).take_error();
@@ -294,27 +369,55 @@ Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
   auto doc = parse_codex_config(read->text);
   if (!doc) return std::move(doc).take_error();
 
-  if (doc->string_at(kProviderPath) == kCodexProviderId) {
-    auto removed = all_of({doc->remove(kProviderPath), doc->remove(kCompactLimitPath)});
-    if (!removed) return std::move(removed).take_error();
-  }
-
   auto place = catalog_place(*config_path, *doc);
   if (!place) return std::move(place).take_error();
-  if (place->setting == place->catalog_text) {
-    auto record = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
-    if (!record) return std::move(record).take_error();
-    if (!*record) return err(std::string(kOwnershipMissingRestore));
-    auto put_back = (*record)->previous_catalog ? doc->set_string(kCatalogSettingPath, *(*record)->previous_catalog)
-                                                : doc->remove(kCatalogSettingPath);
+  std::optional<CatalogOwnership> record;
+  bool catalog_ours = place->setting == place->catalog_text;
+  if (catalog_ours) {
+    auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
+    if (!kept) return std::move(kept).take_error();
+    if (!*kept) return err(std::string(kOwnershipMissingRestore));
+    record = std::move(*kept);
+  } else if (auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys); kept) {
+    record = std::move(kept).value();
+  }
+
+  // The user's own values go back over the product's; a value the user set
+  // since the apply stays.
+  std::optional<UserValues> recorded = record ? record->user_settings : std::nullopt;
+  const TomlPath* paths[] = {&kModelPath, &kProviderPath, &kCompactLimitPath};
+  auto found = found_settings(model_settings_now(*doc), record);
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!found[i].ours) continue;
+    auto value = user_value(recorded, found[i].key);
+    if (!value && !found[i].value) continue;  // nothing there, nothing to put back
+    auto put = put_back_setting(*doc, *paths[i], value);
+    if (!put) return std::move(put).take_error();
+  }
+  if (catalog_ours) {
+    auto put_back = record->previous_catalog ? doc->set_string(kCatalogSettingPath, *record->previous_catalog)
+                                             : doc->remove(kCatalogSettingPath);
     if (!put_back) return std::move(put_back).take_error();
   }
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
 
-  auto written = write_with_backup(*config_path, doc->text(), *read, fsys);
+  if (!record) {
+    auto written = write_with_backup(*config_path, doc->text(), *read, fsys);
+    if (!written) return std::move(written).take_error();
+    return std::optional<WrittenFile>(std::move(written).value());
+  }
+  std::vector<std::string> ours = ours_of(record->written_config);
+  record->user_settings.reset();
+  record->applied_model.reset();
+  record->written_config = content_hash(doc->text());
+  auto record_text = catalog_ownership_text(*record);
+  if (!record_text) return std::move(record_text).take_error();
+  auto written = write_files_transaction(
+      {{place->paths.ownership, *record_text}, {*config_path, doc->text(), std::move(read).value(), std::move(ours)}},
+      fsys);
   if (!written) return std::move(written).take_error();
-  return std::optional<WrittenFile>(std::move(written).value());
+  return std::optional<WrittenFile>(written->back());
 }
 
 }  // namespace

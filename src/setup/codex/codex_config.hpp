@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/file_writer.hpp"
+#include "files/user_values.hpp"
 #include "setup/codex/catalog_result.hpp"
 #include "formats/toml_document.hpp"
 #include "core/result.hpp"
@@ -48,11 +49,17 @@ inline constexpr uint64_t kCodexListingSeconds = 5;
 inline constexpr size_t kCodexListingMaxBytes = 33554432;
 
 // "tessary-models-state.json": which catalog setting is ours, and what the
-// setting was before we first took it over.
+// setting was before we first took it over; while applied, the user's own
+// `model`, `model_provider` and `model_auto_compact_token_limit` that the
+// apply replaced, and the model it wrote. Records without the newer keys
+// still read.
 struct CatalogOwnership {
   uint32_t version = 1;
   std::string managed_path;
   std::optional<std::string> previous_catalog;
+  std::optional<UserValues> user_settings = std::nullopt;  // "userSettings": nothing when not applied
+  std::optional<std::string> applied_model = std::nullopt;  // "appliedModel"
+  std::optional<std::string> written_config = std::nullopt;  // "writtenConfig": content_hash of the config.toml written last
 };
 
 struct CodexCatalogPaths {
@@ -101,7 +108,8 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
 
 // The Codex branch of restore_setup: nothing when there is no config.toml,
 // else the config.toml written (unchanged text leaves the file and its backup
-// alone). The catalog and its record stay where they are.
+// alone). The user's own model settings go back where the file still holds
+// the product's; the catalog stays, and its record forgets the applied state.
 Result<std::optional<WrittenFile>> remove_codex_config(FileSystem& fs = system_file_system());
 
 }  // namespace tessary

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/user_values.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "core/text.hpp"
@@ -20,6 +21,58 @@ constexpr std::string_view kJsonc = "opencode.jsonc";
 constexpr std::string_view kParseFailed = "OpenCode 설정 파일 파싱 실패";
 constexpr std::string_view kRootNotObject = "opencode.json 최상위가 객체가 아닙니다";
 constexpr std::string_view kProviderNotObject = "provider가 객체가 아닙니다";
+constexpr std::string_view kRecordInvalid = "Tessary OpenCode 상태 파일이 올바르지 않습니다";
+constexpr std::string_view kRecordSuffix = ".tessary-state.json";
+constexpr std::string_view kProviderPrefix = "tessary/";
+// The keys whose user values the record keeps.
+constexpr const char* kModelKeys[] = {"model", "small_model"};
+
+// What the record beside the file holds.
+struct OpenCodeRecord {
+  std::optional<UserValues> user_settings;  // nothing when not applied
+  std::optional<std::string> written;       // content_hash of the file written last
+};
+
+// A model that names our provider: the restore takes it away with the provider.
+bool names_our_provider(const json& value) {
+  return value.is_string() && value.get<std::string>().starts_with(kProviderPrefix);
+}
+
+Result<std::optional<OpenCodeRecord>> read_record(const fs::path& path, FileSystem& fsys) {
+  auto exists = config_path_exists(path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<OpenCodeRecord>();
+  auto text = read_config_text(path, fsys);
+  if (!text) return std::move(text).take_error();
+  auto value = read_json(*text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
+  if (!value || !value->is_object() || value->value("version", json()) != 1) return err(std::string(kRecordInvalid));
+  OpenCodeRecord record;
+  for (auto it = value->begin(); it != value->end(); ++it) {
+    if (it.key() == "version") continue;
+    if (it.key() == "userSettings" && read_user_values(it.value(), record.user_settings)) continue;
+    if (it.key() == "writtenConfig" && it.value().is_string()) {
+      record.written = it.value().get<std::string>();
+      continue;
+    }
+    return err(std::string(kRecordInvalid));
+  }
+  return std::optional<OpenCodeRecord>(std::move(record));
+}
+
+Result<std::string> record_text(const OpenCodeRecord& record) {
+  nlohmann::ordered_json value;
+  value["version"] = 1;
+  value["userSettings"] = user_values_json(record.user_settings);
+  if (record.written) value["writtenConfig"] = *record.written;
+  auto text = write_json_declared(value);
+  if (!text) return err(fill("opencode.json 직렬화 실패: {}", {text.error()}));
+  return text;
+}
+
+std::vector<std::string> ours_of(const std::optional<OpenCodeRecord>& record) {
+  if (!record || !record->written) return {};
+  return {*record->written};
+}
 
 Error conversion_error(const fs::path& path, std::string_view text) {
   return err(fill("{} 변환 실패: {}", {display_path(path), text}));
@@ -49,9 +102,10 @@ json provider_entry(std::string_view v1_base, std::string_view api_key, std::str
               {"options", json{{"apiKey", std::string(api_key)}, {"baseURL", std::string(v1_base)}}}};
 }
 
-// The new text of the applied file, or the error text before wrapping.
+// The new text of the applied file, or the error text before wrapping; the
+// user's values of the model keys go into `found`.
 Result<std::string> applied_text(std::string_view old_text, std::string_view v1_base, std::string_view api_key,
-                                 std::string_view model) {
+                                 std::string_view model, std::vector<FoundValue>& found) {
   json root;
   if (trim_unicode_space(old_text).empty()) {
     root = json{{"$schema", std::string(kOpenCodeSchema)}};
@@ -59,6 +113,11 @@ Result<std::string> applied_text(std::string_view old_text, std::string_view v1_
     auto parsed = parse_root(old_text);
     if (!parsed) return std::move(parsed).take_error();
     root = std::move(parsed).value();
+  }
+  for (const char* key : kModelKeys) {
+    auto it = root.find(key);
+    if (it == root.end()) found.push_back({key, std::nullopt, false});
+    else found.push_back({key, *it, names_our_provider(*it)});
   }
   auto provider = root.find("provider");
   if (provider == root.end()) provider = root.emplace("provider", json::object()).first;
@@ -69,12 +128,20 @@ Result<std::string> applied_text(std::string_view old_text, std::string_view v1_
 }
 
 // The restored text: the old text itself when none of our keys was there.
-Result<std::string> restored_text(const std::string& old_text) {
+Result<std::string> restored_text(const std::string& old_text, const std::optional<UserValues>& recorded) {
   auto parsed = parse_root(old_text);
   if (!parsed) return std::move(parsed).take_error();
   json& root = *parsed;
-  bool removed = root.erase("model") > 0;
-  removed = root.erase("small_model") > 0 || removed;
+  bool removed = false;
+  for (const char* key : kModelKeys) {
+    auto it = root.find(key);
+    if (it == root.end() || !names_our_provider(*it)) continue;
+    if (auto own = user_value(recorded, key))
+      *it = std::move(*own);
+    else
+      root.erase(it);
+    removed = true;
+  }
   if (auto it = root.find("provider"); it != root.end()) {
     if (!it->is_object()) return err(std::string(kProviderNotObject));
     if (it->erase("tessary") > 0) {
@@ -110,6 +177,12 @@ Result<fs::path> opencode_config_path(FileSystem& fsys) {
   return pick_opencode_config_file(user_config_home(*profile) / "opencode", kJsonc, fsys);
 }
 
+fs::path opencode_record_path(const fs::path& config_path) {
+  fs::path out = config_path;
+  out.replace_filename(path_from_utf8(path_to_utf8(config_path.filename()) + std::string(kRecordSuffix)));
+  return out;
+}
+
 Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
                                           std::string_view model, FileSystem& fsys) {
   return retry_stale([&]() -> Result<WrittenFile> {
@@ -117,9 +190,22 @@ Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_
     if (!path) return std::move(path).take_error();
     auto old_text = read_config_stamp(*path, fsys);
     if (!old_text) return std::move(old_text).take_error();
-    auto text = applied_text(old_text->text, v1_base, api_key, model);
+    fs::path record_path = opencode_record_path(*path);
+    auto record = read_record(record_path, fsys);
+    if (!record) return std::move(record).take_error();
+    std::vector<FoundValue> found;
+    auto text = applied_text(old_text->text, v1_base, api_key, model, found);
     if (!text) return conversion_error(*path, text.error());
-    return write_with_backup(*path, keep_byte_order_mark(old_text->text, *text), *old_text, fsys);
+    std::string contents = keep_byte_order_mark(old_text->text, *text);
+    OpenCodeRecord next{user_values_at_apply(found, *record ? (*record)->user_settings : std::nullopt),
+                        content_hash(contents)};
+    auto next_text = record_text(next);
+    if (!next_text) return conversion_error(*path, next_text.error());
+    auto written = write_files_transaction(
+        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text).value(), ours_of(*record)}},
+        fsys);
+    if (!written) return std::move(written).take_error();
+    return written->back();
   });
 }
 
@@ -132,11 +218,24 @@ Result<std::optional<WrittenFile>> remove_opencode_config(FileSystem& fsys) {
     if (!*exists) return std::optional<WrittenFile>();
     auto old_text = read_config_stamp(*path, fsys);
     if (!old_text) return std::move(old_text).take_error();
-    auto text = restored_text(old_text->text);
+    fs::path record_path = opencode_record_path(*path);
+    auto record = read_record(record_path, fsys);
+    if (!record) return std::move(record).take_error();
+    auto text = restored_text(old_text->text, *record ? (*record)->user_settings : std::nullopt);
     if (!text) return conversion_error(*path, text.error());
-    auto written = write_with_backup(*path, keep_byte_order_mark(old_text->text, *text), *old_text, fsys);
+    std::string contents = keep_byte_order_mark(old_text->text, *text);
+    if (!*record) {
+      auto written = write_with_backup(*path, contents, *old_text, fsys);
+      if (!written) return std::move(written).take_error();
+      return std::optional<WrittenFile>(std::move(written).value());
+    }
+    auto next_text = record_text({std::nullopt, content_hash(contents)});
+    if (!next_text) return conversion_error(*path, next_text.error());
+    auto written = write_files_transaction(
+        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text).value(), ours_of(*record)}},
+        fsys);
     if (!written) return std::move(written).take_error();
-    return std::optional<WrittenFile>(std::move(written).value());
+    return std::optional<WrittenFile>(written->back());
   });
 }
 

@@ -24,12 +24,18 @@ inline constexpr std::string_view kOpenCodeSchema = "https://opencode.ai/config.
 // gets "opencode.json".
 Result<std::filesystem::path> opencode_config_path(FileSystem& fs = system_file_system());
 
+// The record beside the file ("opencode.json" -> "opencode.json.tessary-state.json"):
+// the user's own `model` and `small_model` that an apply found, for the
+// restore to put back, and what was written last.
+std::filesystem::path opencode_record_path(const std::filesystem::path& config_path);
+
 // `v1_base` is the gateway base (`GatewayUrls::v1_base`).
 Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
                                           std::string_view model, FileSystem& fs = system_file_system());
 
 // Nothing when the file does not exist; a file without our keys keeps its
-// own text and is not written.
+// own text and is not written. A `model` or `small_model` naming our
+// provider gets the user's own value back (or goes); any other stays.
 Result<std::optional<WrittenFile>> remove_opencode_config(FileSystem& fs = system_file_system());
 
 }  // namespace tessary
