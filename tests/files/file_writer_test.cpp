@@ -330,7 +330,9 @@ TEST(ConfigWriter, TransactionEdgeCases) {
        {{"a/one.json", "N1"}, {"b/two.json", "N2"}, {"c/three.json", "N3"}},
        "error Input/output error (os error 5); rollback incomplete: Input/output error (os error 5); "
        "{d}/a/one.json.tessary.bak was left as it is\n"
-       "a/one.json: \"1\" -> \"N1\"\na/one.json.tessary.bak: (none) -> \"1\"\n",
+       "a/one.json: \"1\" -> \"N1\"\na/one.json.tessary.bak: (none) -> \"1\"\n"
+       // left for the next transaction of these files to finish the rollback
+       "c/three.json.tessary-journal: (none) -> <614 bytes>\n",
        fail_rename({{"c/three.json", 1}, {"a/one.json", 2}})},
       {"the same path twice", Where::Here, [](auto& d) { file(d / "s.json", "1"); },
        {{"s.json", "x"}, {"s.json", "y"}}, dup},

@@ -136,8 +136,8 @@ TEST(ApplySetup, OpenCodeEndToEndWritesTheVerifiedModelAndSavesTheInput) {
   EXPECT_NE(answer.payload.find(R"("notes":["OpenCode를 다시 실행하면 Tessary 모델이 선택됩니다."])"),
             std::string::npos)
       << answer.payload;
-  EXPECT_NE(answer.payload.find(R"("backup":")" + file.string() + ".tessary.bak\""), std::string::npos)
-      << answer.payload;
+  // The file held the product's own text: the backup keeps the user's.
+  EXPECT_NE(answer.payload.find(R"("backup":null)"), std::string::npos) << answer.payload;
 }
 
 // Against a real LiteLLM proxy's answers: a Codex model (LiteLLM's mode

@@ -24,8 +24,8 @@ constexpr const char* kOpenCodeReset =
     "Reset the OpenCode model selection and removed the Tessary provider. Other provider definitions and plugin "
     "settings are unchanged.";
 constexpr const char* kCodexReset =
-    "Reset the active Tessary provider selection in Codex. The Tessary provider definition and model setting were "
-    "preserved. Restart Codex CLI to use the official OAuth login.";
+    "Reset the active Tessary provider selection in Codex and put back the model settings it had before. The "
+    "Tessary provider definition was preserved. Restart Codex CLI to use the official OAuth login.";
 constexpr const char* kClaudeReset =
     "Reset Claude provider, model, and environment-variable overrides. Restart Claude Code to use the official "
     "login and default models.";

@@ -108,7 +108,8 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
       "alpha": "medium",
       "beta": "medium"
     }
-  }
+  },
+  "written_settings": ")" + content_hash(*file_content(p.settings())) + R"("
 })");
 }
 
@@ -126,7 +127,8 @@ TEST(ClaudeSettings, OtherKeysKeptNonAsciiUnescapedUserApiKeyMovedToTheRecord) {
   EXPECT_FALSE(s["env"].contains("ANTHROPIC_API_KEY"));
   EXPECT_TRUE(written->keeps_user_api_key);
   // The last field of the record, which only its owner may read.
-  EXPECT_TRUE(file_content(p.record())->ends_with("\n  },\n  \"user_api_key\": \"sk-user-own\"\n}"));
+  EXPECT_EQ(p.record_json()["user_api_key"], "sk-user-own");
+  EXPECT_EQ(p.record_json()["user_api_key_present"], true);
   EXPECT_EQ(fs::status(p.record()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(file_content(p.settings())->find("\"다크\""), std::string::npos);
 }
@@ -287,7 +289,8 @@ TEST(ClaudeSettings, PreviousPickerLifecycle) {
   "generated": null,
   "efforts": {
     "generated": {}
-  }
+  },
+  "written_settings": ")" + content_hash(*file_content(p.settings())) + R"("
 })");
   }
 }
@@ -315,10 +318,13 @@ TEST(ClaudeSettings, RestoreEnvKeys) {
        {{"ANTHROPIC_DEFAULT_MODEL", "m"}, {"ANTHROPIC_DEFAULT_OPUS_MODEL_NAME", "m"}, {"ANTHROPIC_CUSTOM_HEADERS", "h"},
         {"ANTHROPIC_DEFAULT_X_MODEL_ID", "k"}},
        {{"ANTHROPIC_CUSTOM_HEADERS", "h"}, {"ANTHROPIC_DEFAULT_X_MODEL_ID", "k"}}},
+      // An ANTHROPIC_API_KEY is the user's own unless it is the gateway's token.
       {"the five named keys",
        {{"ANTHROPIC_MODEL", "m"}, {"ANTHROPIC_API_KEY", "k"}, {"ANTHROPIC_BASE_URL", "u"},
         {"ANTHROPIC_AUTH_TOKEN", "t"}, {"ANTHROPIC_SMALL_FAST_MODEL", "s"}, {"OTHER", "1"}},
-       {{"OTHER", "1"}}},
+       {{"ANTHROPIC_API_KEY", "k"}, {"OTHER", "1"}}},
+      {"the gateway's token as ANTHROPIC_API_KEY",
+       {{"ANTHROPIC_API_KEY", "t"}, {"ANTHROPIC_AUTH_TOKEN", "t"}, {"OTHER", "1"}}, {{"OTHER", "1"}}},
       {"only gateway keys: env goes", {{"ANTHROPIC_BASE_URL", "u"}}, nullptr},
       {"an empty env stays", json::object(), json::object()},
   };
@@ -448,7 +454,7 @@ TEST(ClaudeSettings, RecordForms) {
     json previous = nullptr;
     bool previous_present = false;
     std::map<std::string, json> efforts = {};
-    std::optional<std::string> user_api_key = std::nullopt;
+    std::optional<json> user_api_key = std::nullopt;
   } cases[] = {
       {"keys in any order, previous and generated absent", R"({"previous_present":true,"version":1})", true, nullptr,
        true},
@@ -461,7 +467,18 @@ TEST(ClaudeSettings, RecordForms) {
       {"array of six with the user's key", R"([1, null, false, null, {"generated":{}}, "sk-own"])", true, nullptr,
        false, {}, "sk-own"},
       {"user key null", R"({"version":1,"previous_present":false,"user_api_key":null})", true},
-      {"user key not a text", R"({"version":1,"previous_present":false,"user_api_key":1})", false},
+      {"an older record's user key not a text", R"({"version":1,"previous_present":false,"user_api_key":1})",
+       false},
+      {"user key of any type with its flag",
+       R"({"version":1,"previous_present":false,"user_api_key":12345,"user_api_key_present":true})", true, nullptr,
+       false, {}, json(12345)},
+      {"user key null with its flag",
+       R"({"version":1,"previous_present":false,"user_api_key":null,"user_api_key_present":true})", true, nullptr,
+       false, {}, json(nullptr)},
+      {"flag false: no user key", R"({"version":1,"previous_present":false,"user_api_key_present":false})", true},
+      {"flag without the key", R"({"version":1,"previous_present":false,"user_api_key_present":true})", false},
+      {"written hash", R"({"version":1,"previous_present":false,"written_settings":"ab"})", true},
+      {"written hash not a text", R"({"version":1,"previous_present":false,"written_settings":1})", false},
       {"array of three", R"([1, null, false])", false},
       {"array of six", R"([1, null, false, null, {"generated":{}}, 0])", false},
       {"array of seven", R"([1, null, false, null, {"generated":{}}, null, null])", false},

@@ -25,9 +25,15 @@ class CodexConfig : public testing::CodexHome {
                                  std::vector<std::string> ids = {"m1", "m2"}) {
     return write_codex_config(kBase, kKey, model, requires_auth, ids, {});
   }
-  std::string record_text(const std::string& previous) const {
+  // The record's form; while applied, with the user's settings, the model
+  // written and the hash of the config.toml there now.
+  std::string record_text(const std::string& previous, std::optional<std::string> user_settings = std::nullopt,
+                          const std::string& model = "m1") const {
+    std::string applied;
+    if (user_settings)
+      applied = ",\n  \"userSettings\": " + *user_settings + ",\n  \"appliedModel\": \"" + model + "\"";
     return "{\n  \"version\": 1,\n  \"managedPath\": \"" + catalog().string() + "\",\n  \"previousCatalog\": " +
-           previous + "\n}";
+           previous + applied + ",\n  \"writtenConfig\": \"" + content_hash(config_text()) + "\"\n}";
   }
   std::string catalog_line() const { return "model_catalog_json = \"" + catalog().string() + "\"\n"; }
 };
@@ -51,7 +57,7 @@ TEST_F(CodexConfig, FirstApplyWithoutAConfigFile) {
   EXPECT_EQ(r->catalog.backup, std::nullopt);
   EXPECT_EQ(r->catalog.model_count, 2u);
   EXPECT_EQ(r->catalog.default_context_count, 2u);
-  EXPECT_EQ(file_content(record()), record_text("null"));
+  EXPECT_EQ(file_content(record()), record_text("null", "{}"));
   auto models = read_json(file_content(catalog()).value_or(""));
   ASSERT_TRUE(models.ok());
   EXPECT_EQ(models->at("models").size(), 2u);
@@ -278,13 +284,13 @@ TEST_F(CodexConfig, CatalogPaths) {
 TEST_F(CodexConfig, CatalogSettingTakenOverAndPutBack) {
   write_file(config(), "model_catalog_json = \"/mine/models.json\"\n[x]\n");
   ASSERT_TRUE(apply().ok());
-  EXPECT_EQ(file_content(record()), record_text("\"/mine/models.json\""));
+  EXPECT_EQ(file_content(record()), record_text("\"/mine/models.json\"", "{}"));
   EXPECT_EQ(config_text().find(catalog_line()), 0u) << config_text();
 
   // A second apply keeps what the first one remembered.
   auto again = apply(true, "m2", {"m2"});
   ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(file_content(record()), record_text("\"/mine/models.json\""));
+  EXPECT_EQ(file_content(record()), record_text("\"/mine/models.json\"", "{}", "m2"));
   EXPECT_TRUE(again->catalog.backup.has_value());
 
   auto restored = remove_codex_config();
@@ -292,7 +298,6 @@ TEST_F(CodexConfig, CatalogSettingTakenOverAndPutBack) {
   ASSERT_TRUE(restored->has_value());
   EXPECT_EQ(config_text(),
             "model_catalog_json = \"/mine/models.json\"\n"
-            "model = \"m2\"\n"
             "[x]\n"
             "\n"
             "[model_providers.tessary]\n"
@@ -316,8 +321,10 @@ TEST_F(CodexConfig, RestoreRemovesOurProviderOnly) {
     const char* name;
     std::string before, after;
   } cases[] = {
+      // Without a record, the model beside our provider is the gateway's;
+      // a limit there was set since (an apply removes it).
       {"ours", "model = \"m1\"\nmodel_provider = \"tessary\"\nmodel_auto_compact_token_limit = 9\n[model_providers.tessary]\nname = \"Tessary\"\n",
-       "model = \"m1\"\n[model_providers.tessary]\nname = \"Tessary\"\n"},
+       "model_auto_compact_token_limit = 9\n[model_providers.tessary]\nname = \"Tessary\"\n"},
       {"another provider", "model_provider = \"openai\"\nmodel_auto_compact_token_limit = 9\n",
        "model_provider = \"openai\"\nmodel_auto_compact_token_limit = 9\n"},
       {"provider not a string", "model_provider = 1\n", "model_provider = 1\n"},
@@ -349,7 +356,7 @@ TEST_F(CodexConfig, RestoreRemovesACatalogSettingThatHadNoPredecessor) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(config_text().find("model_catalog_json"), std::string::npos) << config_text();
   EXPECT_EQ(config_text().find("model_provider ="), std::string::npos) << config_text();
-  EXPECT_NE(config_text().find("model = \"m1\""), std::string::npos) << config_text();
+  EXPECT_EQ(config_text().find("model ="), std::string::npos) << config_text();  // the user had none
 }
 
 TEST_F(CodexConfig, OwnershipRecordMustProveTheSetting) {
@@ -412,7 +419,7 @@ TEST_F(CodexConfig, ValidRecordWithoutPreviousIsAccepted) {
   EXPECT_EQ((*read)->previous_catalog, std::nullopt);
   auto again = apply();
   ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(file_content(record()), record_text("null"));  // written back in its own form
+  EXPECT_EQ(file_content(record()), record_text("null", "{}"));  // written back in its own form
 }
 
 TEST_F(CodexConfig, AFailedWritePutsEveryFileBack) {

@@ -206,14 +206,15 @@ TEST(OpenCodeConfig, ApplyToTheNamedMissingFileAndAgainLeavesItAlone) {
 TEST(OpenCodeConfig, RestoreTakesOffOnlyTheGatewaySelection) {
   const EditCase cases[] = {
       {"only provider is tessary: model, small_model and provider go",
-       kFreshFile.substr(0, kFreshFile.size() - 2) + ",\n  \"small_model\": \"other/mini\"\n}\n",
+       kFreshFile.substr(0, kFreshFile.size() - 2) + ",\n  \"small_model\": \"tessary/mini\"\n}\n",
        "{\n  \"$schema\": \"https://opencode.ai/config.json\"\n}\n", ""},
-      {"other providers and plugins stay",
-       "{\"plugin\":[\"p\"],\"model\":\"other/m\",\"provider\":{\"other\":{\"name\":\"O\"},\"tessary\":{}}}",
-       "{\n  \"plugin\": [\n    \"p\"\n  ],\n  \"provider\": {\n    \"other\": {\n      \"name\": \"O\"\n    }\n  }\n}\n",
+      // Models of other providers are the user's own (no record: never applied).
+      {"other providers, their models and plugins stay",
+       "{\"plugin\":[\"p\"],\"model\":\"other/m\",\"small_model\":\"other/mini\",\"provider\":{\"other\":{\"name\":\"O\"},\"tessary\":{}}}",
+       "{\n  \"model\": \"other/m\",\n  \"plugin\": [\n    \"p\"\n  ],\n  \"provider\": {\n    \"other\": {\n      \"name\": \"O\"\n    }\n  },\n  \"small_model\": \"other/mini\"\n}\n",
        ""},
       {"an empty provider without tessary stays", "{\"model\":\"a/b\",\"provider\":{}}",
-       "{\n  \"provider\": {}\n}\n", ""},
+       "{\"model\":\"a/b\",\"provider\":{}}", ""},
       {"everything removed", R"({"model":"tessary/x"})", "{}\n", ""},
       {"nothing of ours: the text and its comments are kept",
        "// mine\n{\"theme\": 'dark', \"provider\": {\"other\": {},},}", "// mine\n{\"theme\": 'dark', \"provider\": {\"other\": {},},}",
