@@ -267,6 +267,7 @@ namespace {
 
 Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
                                   const FileStamp* expect, bool target_locked = false);
+Result<void> recover_before_write(const fs::path& path, FileSystem& fsys);
 
 // The lock of the file a read saw, held while the write based on it runs
 // (see the header): a cooperating editor never saves in between.
@@ -330,11 +331,15 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
 }  // namespace
 
 Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, FileSystem& fsys) {
+  auto recovered = recover_before_write(path, fsys);
+  if (!recovered) return std::move(recovered).take_error();
   return write_with_backup_based(path, contents, nullptr, fsys);
 }
 
 Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, const FileStamp& based_on,
                                       FileSystem& fsys) {
+  auto recovered = recover_before_write(path, fsys);
+  if (!recovered) return std::move(recovered).take_error();
   return write_with_backup_based(path, contents, &based_on, fsys);
 }
 
@@ -512,11 +517,11 @@ std::optional<std::vector<JournalFile>> parse_journal(std::string_view text) {
   return out;
 }
 
-// What a killed transaction of these files left: when every file holds its
-// old or its new text and some the new one, the old texts (and the backups'
-// old texts) go back. True when something was put back. A journal that is
-// not of these files, or whose files someone changed since, is dropped.
-Result<bool> recover_journal(const fs::path& journal, const std::vector<TransactionPair>& pairs, FileSystem& fsys) {
+// What a killed transaction left: when every file it wrote holds its old
+// or its new text and some the old one, the old texts (and the backups'
+// old texts) go back. True when something was put back. A journal whose
+// files someone changed since, or that does not read, is dropped.
+Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
   auto exists = config_path_exists(journal, fsys);
   if (!exists) return std::move(exists).take_error();
   if (!*exists) return false;
@@ -528,31 +533,36 @@ Result<bool> recover_journal(const fs::path& journal, const std::vector<Transact
     return false;
   };
   auto files = parse_journal(*text);
-  if (!files || files->size() != pairs.size()) return drop();
-  std::vector<bool> written(pairs.size());
+  if (!files) return drop();
+  struct Now {
+    FileSnapshot target, backup;
+    bool written;
+  };
+  std::vector<Now> now;
   bool complete = true;
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const JournalFile& f = (*files)[i];
-    const FileSnapshot& now = pairs[i].target;
-    if (f.path != display_path(now.path)) return drop();
-    bool is_new = now.previous && content_hash(*now.previous) == f.after;
-    bool is_old = now.previous == f.before;
+  for (const JournalFile& f : *files) {
+    auto target = snapshot_file(path_from_utf8(f.path), fsys);
+    if (!target) return std::move(target).take_error();
+    auto backup = snapshot_file(backup_path_for(target->path), fsys);
+    if (!backup) return std::move(backup).take_error();
+    bool is_new = target->previous && content_hash(*target->previous) == f.after;
+    bool is_old = target->previous == f.before;
     if (!is_new && !is_old) return drop();
-    written[i] = is_new && !is_old;
     complete = complete && is_new;
+    now.push_back({std::move(target).value(), std::move(backup).value(), is_new && !is_old});
   }
   if (complete) return drop();
   std::vector<std::string> failures;
   bool changed = false;
-  for (size_t i = 0; i < pairs.size(); ++i) {
+  for (size_t i = 0; i < now.size(); ++i) {
     const JournalFile& f = (*files)[i];
-    if (written[i]) {
-      put_back({pairs[i].target.path, f.before}, failures, fsys);
+    if (now[i].written) {
+      put_back({now[i].target.path, f.before}, failures, fsys);
       changed = true;
     }
     // The writer puts a file's old text into its backup just before the file.
-    if (f.before && pairs[i].backup.previous == f.before && f.backup_before != f.before) {
-      put_back({pairs[i].backup.path, f.backup_before}, failures, fsys);
+    if (f.before && now[i].backup.previous == f.before && f.backup_before != f.before) {
+      put_back({now[i].backup.path, f.backup_before}, failures, fsys);
       changed = true;
     }
   }
@@ -560,6 +570,16 @@ Result<bool> recover_journal(const fs::path& journal, const std::vector<Transact
   auto dropped = drop();
   if (!dropped) return dropped;
   return changed;
+}
+
+// Before a write of `path`: a killed transaction's journal beside it is
+// dealt with; a stale error when that put files back (the step read them
+// half written).
+Result<void> recover_before_write(const fs::path& path, FileSystem& fsys) {
+  auto recovered = recover_journal(journal_path_for(path), fsys);
+  if (!recovered) return std::move(recovered).take_error();
+  if (*recovered) return stale_err(fill("{} 중단된 쓰기를 되돌렸습니다", {display_path(path)}));
+  return Ok{};
 }
 
 }  // namespace
@@ -586,11 +606,10 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
   if (entries.empty()) return std::vector<WrittenFile>();
 
   fs::path journal = journal_path_for(entries.back().path);
-  auto recovered = recover_journal(journal, pairs, fsys);
+  // The step may have read files that a killed write left half done: it
+  // starts again from what was there before that write.
+  auto recovered = recover_before_write(entries.back().path, fsys);
   if (!recovered) return std::move(recovered).take_error();
-  // The step read files that a killed write left half done: it starts again
-  // from what was there before that write.
-  if (*recovered) return stale_err(fill("{} 중단된 쓰기를 되돌렸습니다", {display_path(pairs.back().target.path)}));
 
   bool changes = false;
   for (size_t i = 0; i < entries.size(); ++i) {

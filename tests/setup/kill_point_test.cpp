@@ -1,0 +1,205 @@
+// A process killed (SIGKILL) just before any one change on disk of an apply
+// or a restore, for each tool: the next restore gives back the user's own
+// settings and leaves nothing of the product selected.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <iostream>
+
+#include "files/file_writer.hpp"
+#include "formats/json_reader.hpp"
+#include "formats/toml_document.hpp"
+#include "gateway/model_info.hpp"
+#include "setup/apply_env.hpp"
+#include "setup/claude/claude_effort.hpp"
+#include "setup/claude/claude_settings.hpp"
+#include "setup/codex/codex_config.hpp"
+#include "setup/opencode/opencode_config.hpp"
+#include "support/child.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tessary {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ApplyUser;
+using testing::file_content;
+using testing::write_file;
+
+// The change the seam kills before (0: none), and the changes seen.
+int g_kill_at = 0;
+int g_changes = 0;
+
+void kill_before_change(const fs::path&) {
+  if (++g_changes == g_kill_at) raise(SIGKILL);
+}
+
+ModelInfo info(const std::string& id) {
+  ModelInfo m;
+  m.id = id;
+  return m;
+}
+
+// One tool: its user's own file, its apply and restore, and what must hold
+// once it is restored ("" when all is well).
+struct ToolCase {
+  const char* name;
+  fs::path (ApplyUser::*file)() const;
+  const char* own;
+  std::function<Result<void>(const std::string& model)> apply;
+  std::function<Result<void>()> restore;
+  std::function<std::string(const std::string& text)> restored_wrong;
+};
+
+template <class T>
+Result<void> done(const Result<T>& r) {
+  if (!r) return err(r.error());
+  return Ok{};
+}
+
+std::optional<json> read_file_json(const std::string& text) {
+  auto v = read_json(text, {.syntax = JsonSyntax::json5, .skip_bom = true});
+  if (!v) return std::nullopt;
+  return std::move(v).value();
+}
+
+const std::vector<ModelInfo> kModels = {info("alpha"), info("beta")};
+
+const char kClaudeOwn[] =
+    R"({"env":{"ANTHROPIC_API_KEY":12345,"FOO":"bar"},"modelPicker":{"mine":true},"theme":"dark"})";
+const char kCodexOwn[] =
+    "# my settings\nmodel = \"o3\"\nmodel_provider = \"openai\"\nmodel_auto_compact_token_limit = 5000\n"
+    "approval_policy = \"never\"\n";
+const char kOpenCodeOwn[] =
+    R"({"model":"anthropic/claude","provider":{"mine":{"name":"Mine"}},"small_model":"anthropic/haiku","theme":"tokyo"})";
+
+std::vector<ToolCase> tool_cases() {
+  return {
+      {"claude", &ApplyUser::claude_settings, kClaudeOwn,
+       [](const std::string& model) {
+         auto picker = build_claude_model_picker(model, kModels);
+         if (!picker) return Result<void>(err(picker.error()));
+         return done(write_claude_config("http://127.0.0.1:9", "sk-gw", model, *picker, kModels));
+       },
+       [] { return done(remove_claude_config()); },
+       [](const std::string& text) -> std::string {
+         auto v = read_file_json(text);
+         if (!v || *v != json::parse(kClaudeOwn)) return "settings.json is not the user's: " + text;
+         return "";
+       }},
+      {"codex", &ApplyUser::codex_config, kCodexOwn,
+       [](const std::string& model) {
+         return done(write_codex_config("http://127.0.0.1:9/v1", "sk-gw", model, false, {"alpha", "beta"}, kModels));
+       },
+       [] { return done(remove_codex_config()); },
+       [](const std::string& text) -> std::string {
+         auto doc = TomlDocument::parse(text);
+         if (!doc) return "config.toml unreadable";
+         if (!text.starts_with("# my settings\n") || doc->string_at({"model"}) != "o3" ||
+             doc->string_at({"model_provider"}) != "openai" ||
+             doc->integer_at({"model_auto_compact_token_limit"}) != 5000 ||
+             doc->string_at({"approval_policy"}) != "never" || doc->kind({"model_catalog_json"}) != TomlKind::absent)
+           return "config.toml is not the user's: " + text;
+         return "";
+       }},
+      {"opencode", &ApplyUser::opencode_file, kOpenCodeOwn,
+       [](const std::string& model) { return done(write_opencode_config("http://127.0.0.1:9/v1", "sk-gw", model)); },
+       [] { return done(remove_opencode_config()); },
+       [](const std::string& text) -> std::string {
+         auto v = read_file_json(text);
+         if (!v || *v != json::parse(kOpenCodeOwn)) return "opencode.json is not the user's: " + text;
+         return "";
+       }},
+  };
+}
+
+// A step run before the one that is killed, or the killed one.
+struct Step {
+  enum Kind { Apply, Restore } kind;
+  const char* model = "";
+};
+
+Result<void> run(const ToolCase& tool, const Step& step) {
+  return step.kind == Step::Apply ? tool.apply(step.model) : tool.restore();
+}
+
+// Runs `step` in a child killed before its change `kill_at` (0: never);
+// answers how many changes it made, or "killed".
+std::string run_killed(const ToolCase& tool, const Step& step, int kill_at) {
+  return testing::run_in_child([] { return true; }, [&] {
+    g_kill_at = kill_at;
+    g_changes = 0;
+    set_write_observer(kill_before_change);
+    auto r = run(tool, step);
+    set_write_observer(nullptr);
+    return r ? std::to_string(g_changes) : "failed: " + r.error();
+  });
+}
+
+// What the user's folder holds of the product beyond its records: journals.
+std::string leftovers(const fs::path& dir) {
+  std::string out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().filename().string().ends_with(kJournalSuffix)) out += e.path().string() + " left; ";
+  return out;
+}
+
+const char* const kToolNames[] = {"claude", "codex", "opencode"};
+
+TEST(KillPoints, EveryChangeOfApplyAndRestoreThenRestoreGivesTheUsersSettingsBack) {
+  struct Scenario {
+    const char* name;
+    std::vector<Step> before;
+    Step killed;
+  } scenarios[] = {
+      {"first apply", {}, {Step::Apply, "alpha"}},
+      {"a second apply with another model", {{Step::Apply, "alpha"}}, {Step::Apply, "beta"}},
+      {"a restore", {{Step::Apply, "alpha"}}, {Step::Restore}},
+      {"a restore after two applies", {{Step::Apply, "alpha"}, {Step::Apply, "beta"}}, {Step::Restore}},
+  };
+  for (int t = 0; t < 3; ++t) {
+    for (const auto& s : scenarios) {
+      int changes = -1, kills = 0;
+      for (int kill_at = 1; (changes < 0 && kill_at < 100) || kill_at <= changes + 1; ++kill_at) {
+        ApplyUser user;
+        auto tools = tool_cases();
+        const ToolCase& tool = tools[t];
+        std::string trace = std::string(tool.name) + ", " + s.name + ", killed before change " +
+                            std::to_string(kill_at);
+        SCOPED_TRACE(trace);
+        fs::path file = (user.*tool.file)();
+        write_file(file, tool.own);
+        for (const auto& step : s.before) ASSERT_TRUE(run(tool, step));
+
+        std::string outcome = run_killed(tool, s.killed, kill_at);
+        if (outcome == "child: crashed") {
+          ++kills;
+        } else {
+          ASSERT_EQ(outcome.find("failed"), std::string::npos) << outcome;
+          changes = std::stoi(outcome);  // it finished: fewer changes than kill_at
+        }
+        auto restored = tool.restore();
+        ASSERT_TRUE(restored) << restored.error();
+        std::string text = file_content(file).value_or("");
+        EXPECT_EQ(tool.restored_wrong(text), "");
+        // The backup, where there is one, keeps the user's own text.
+        if (auto backup = file_content(file.string() + ".tessary.bak")) {
+          EXPECT_EQ(*backup, tool.own);
+        }
+        EXPECT_EQ(leftovers(user.root()), "");
+
+        // The records are sound: another round ends the same way.
+        ASSERT_TRUE(tool.apply("beta"));
+        ASSERT_TRUE(tool.restore());
+        EXPECT_EQ(tool.restored_wrong(file_content(file).value_or("")), "");
+      }
+      std::cerr << kToolNames[t] << ", " << s.name << ": " << changes << " changes, killed at each\n";
+      EXPECT_EQ(kills, changes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessary
