@@ -302,9 +302,18 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   if (!*record) {
     auto settings_text = serialize_claude_settings(value, read->text);
     if (!settings_text) return std::move(settings_text).take_error();
-    auto written = write_with_backup(settings_path, *settings_text, *read, fsys);
+    if (*settings_text == read->text) return std::optional<WrittenFile>(WrittenFile{display_path(read->target), {}});
+    // The text written is ours from now on: a reset record says so, and a
+    // later write keeps the user's text in the backup.
+    ClaudePickerState reset;
+    reset.written_settings = content_hash(*settings_text);
+    auto record_text = write_picker_state(reset);
+    if (!record_text) return std::move(record_text).take_error();
+    auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
+                                            {settings_path, std::move(settings_text).value(), std::move(read).value()}},
+                                           fsys);
     if (!written) return std::move(written).take_error();
-    return std::optional<WrittenFile>(std::move(written).value());
+    return std::optional<WrittenFile>(written->back());
   }
 
   const ClaudePickerState& state = **record;
