@@ -522,9 +522,10 @@ std::optional<std::vector<JournalFile>> parse_journal(std::string_view text) {
 // old texts) go back. True when something was put back. A journal whose
 // files someone changed since, or that does not read, is dropped.
 Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
+  // A folder that cannot be looked into holds none that could be dealt
+  // with: the write there reports its own failure.
   auto exists = config_path_exists(journal, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return false;
+  if (!exists || !*exists) return false;
   auto text = read_config_text(journal, fsys);
   if (!text) return std::move(text).take_error();
   auto drop = [&]() -> Result<bool> {

@@ -374,7 +374,11 @@ TEST(ClaudeSettings, BlankSettingsFile) {
     EXPECT_EQ(file_content(p.settings()), "{}\n");
     EXPECT_EQ((*restored)->backup, display_path(p.backup()));
     EXPECT_EQ(file_content(p.backup()), " \n");
-    EXPECT_FALSE(fs::exists(p.record()));
+    // Reset, knowing the text it wrote: an apply then keeps " \n" in the backup.
+    EXPECT_TRUE(p.record_json()["generated"].is_null());
+    EXPECT_EQ(p.record_json()["written_settings"], content_hash("{}\n"));
+    ASSERT_TRUE(p.apply());
+    EXPECT_EQ(file_content(p.backup()), " \n");
   }
 }
 
