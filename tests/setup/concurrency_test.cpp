@@ -47,9 +47,11 @@ std::optional<json> json_file(const fs::path& p) {
 }
 
 // The user's own files, before the product touches them.
-const char kClaudeOwn[] = R"({"env":{"FOO":"bar"},"modelPicker":{"mine":true},"theme":"dark"})";
-const char kCodexOwn[] = "# my settings\napproval_policy = \"never\"\n\n[profiles.fast]\nmodel = \"o3\"\n";
-const char kOpenCodeOwn[] = R"({"theme":"tokyo","provider":{"mine":{"name":"Mine"}}})";
+const char kClaudeOwn[] =
+    R"({"env":{"ANTHROPIC_API_KEY":"sk-own","FOO":"bar"},"modelPicker":{"mine":true},"theme":"dark"})";
+const char kCodexOwn[] =
+    "# my settings\nmodel = \"gpt-own\"\napproval_policy = \"never\"\n\n[profiles.fast]\nmodel = \"o3\"\n";
+const char kOpenCodeOwn[] = R"({"model":"mine/m","theme":"tokyo","provider":{"mine":{"name":"Mine"}}})";
 
 struct Tool {
   const char* id;
@@ -102,11 +104,12 @@ std::string left_after_restore(const ApplyUser& user) {
   if (settings.value("/env/FOO"_json_pointer, json()) != "bar" || settings.value("theme", json()) != "dark")
     out += "claude: the user's keys lost; ";
   if (settings.value("modelPicker", json()) != json{{"mine", true}}) out += "claude: the user's picker lost; ";
+  if (settings.value("/env/ANTHROPIC_API_KEY"_json_pointer, json()) != "sk-own") out += "claude: the user's key lost; ";
   if (settings.contains("env") && (settings["env"].contains("ANTHROPIC_BASE_URL") ||
                                    settings["env"].contains("ANTHROPIC_AUTH_TOKEN")))
     out += "claude: gateway left; ";
   std::string toml = file_content(user.codex_config()).value_or("");
-  if (toml.find("# my settings\napproval_policy = \"never\"\n") == std::string::npos ||
+  if (toml.find("# my settings\nmodel = \"gpt-own\"\napproval_policy = \"never\"\n") == std::string::npos ||
       toml.find("[profiles.fast]\nmodel = \"o3\"\n") == std::string::npos)
     out += "codex: the user's lines lost; ";
   auto doc = TomlDocument::parse(toml);
@@ -116,6 +119,11 @@ std::string left_after_restore(const ApplyUser& user) {
   if (open.value("theme", json()) != "tokyo" || !open.contains("provider") || !open["provider"].contains("mine"))
     out += "opencode: the user's keys lost; ";
   if (open.contains("provider") && open["provider"].contains("tessary")) out += "opencode: gateway left; ";
+  if (open.value("model", json()) != "mine/m") out += "opencode: the user's model lost; ";
+  // The first apply's backup holds the user's files; no write of ours replaced it.
+  for (const auto& [file, own] : {std::pair{user.claude_settings(), kClaudeOwn}, std::pair{user.codex_config(), kCodexOwn},
+                                  std::pair{user.opencode_file(), kOpenCodeOwn}})
+    if (file_content(file.string() + ".tessary.bak") != own) out += file.filename().string() + ": backup not the user's; ";
   return out;
 }
 

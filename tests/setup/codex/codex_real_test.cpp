@@ -177,5 +177,33 @@ TEST_F(RealCodex, ALiteLlmGatewaysModelsWithTheirEffort) {
   }
 }
 
+// The user's own model and provider are back after apply and restore, and
+// Codex loads that config and asks the user's provider for the user's model.
+TEST_F(RealCodex, RestoreGivesCodexTheUsersModelBack) {
+  testing::TestGateway mine;
+  mine.handler = [](const testing::RecordedRequest&) { return testing::GatewayReply{400, "{}"}; };
+  fs::path config = home_ / ".codex/config.toml";
+  const std::string own = "model = \"o3\"\nmodel_provider = \"mine\"\n\n[model_providers.mine]\nname = \"Mine\"\n"
+                          "base_url = \"" + mine.origin() + "/v1\"\nwire_api = \"responses\"\n"
+                          "experimental_bearer_token = \"sk-mine\"\n";
+  fs::create_directories(config.parent_path());
+  testing::write_file(config, own);
+
+  ASSERT_TRUE(write_codex_config("http://127.0.0.1:9/v1", "sk-gw", "gw-model", false, {"gw-model"}, {}).ok());
+  auto restored = remove_codex_config();
+  ASSERT_TRUE(restored.ok()) << restored.error();
+  auto text = testing::file_content(config).value_or("");
+  EXPECT_TRUE(text.starts_with("model = \"o3\"\nmodel_provider = \"mine\"\n")) << text;
+  listed_slugs();  // Codex loads it
+
+  auto run = testing::run_cli(project_.path(), "timeout 60 codex exec --skip-git-repo-check hi");
+  size_t asked = 0;
+  for (const auto& r : mine.requests()) {
+    auto body = read_json(r.body);
+    if (r.path() == "/v1/responses" && body && body->is_object() && body->value("model", "") == "o3") ++asked;
+  }
+  EXPECT_GT(asked, 0u) << text << run.err << mine.requests().size();
+}
+
 }  // namespace
 }  // namespace tessary
