@@ -519,8 +519,9 @@ std::optional<std::vector<JournalFile>> parse_journal(std::string_view text) {
 
 // What a killed transaction left: when every file it wrote holds its old
 // or its new text and some the old one, the old texts (and the backups'
-// old texts) go back. True when something was put back. A journal whose
-// files someone changed since, or that does not read, is dropped.
+// old texts) go back. True when a file (not only a backup) was put back.
+// A journal whose files someone changed since, or that does not read, is
+// dropped.
 Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
   // A folder that cannot be looked into holds none that could be dealt
   // with: the write there reports its own failure.
@@ -562,10 +563,8 @@ Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
       changed = true;
     }
     // The writer puts a file's old text into its backup just before the file.
-    if (f.before && now[i].backup.previous == f.before && f.backup_before != f.before) {
+    if (f.before && now[i].backup.previous == f.before && f.backup_before != f.before)
       put_back({now[i].backup.path, f.backup_before}, failures, fsys);
-      changed = true;
-    }
   }
   if (!failures.empty()) return err(failures.front());
   auto dropped = drop();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -513,6 +514,106 @@ TEST(ConfigWriter, FoldersAreOwnerOnlyWhateverTheUmask) {
     ::stat((dir / "a/b/s.json").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "umask " << std::oct << mask;
   }
+}
+
+}  // namespace
+}  // namespace tessary
+
+namespace tessary {
+namespace {
+
+int g_kill_before = 0, g_seen = 0;
+void kill_at_change(const fs::path&) {
+  if (++g_seen == g_kill_before) raise(SIGKILL);
+}
+
+// A transaction of two files killed before each of its changes on disk:
+// the next transaction of those files puts back what the killed one left
+// half done (failing stale, so its step reads again), then writes; a file
+// someone changed since leaves everything as it is. The backups keep what
+// they had before the killed write.
+TEST(ConfigWriter, AKilledTransactionIsPutBackByTheNextOne) {
+  enum class Then { write_again, user_edits_second };
+  for (Then then : {Then::write_again, Then::user_edits_second}) {
+    int changes = -1;
+    for (int kill = 1; (changes < 0 && kill < 50) || kill <= changes; ++kill) {
+      SCOPED_TRACE("killed before change " + std::to_string(kill) +
+                   (then == Then::write_again ? "" : ", then the user edits the second file"));
+      TempDir dir;
+      fs::path one = dir / "one.json", two = dir / "sub/two.json";
+      testing::write_file(one, "1");
+      testing::write_file(dir / "one.json.tessary.bak", "older 1");
+      std::string got = testing::run_in_child([] { return true; }, [&] {
+        g_kill_before = kill;
+        g_seen = 0;
+        set_write_observer(kill_at_change);
+        auto r = write_files_transaction({{one, "N1"}, {two, "N2"}});
+        set_write_observer(nullptr);
+        return r ? std::to_string(g_seen) : r.error();
+      });
+      if (got != "child: crashed") {
+        changes = std::stoi(got);  // journal, backup, two files, journal removed
+        EXPECT_EQ(changes, 5);
+        continue;
+      }
+      fs::path journal = dir / "sub/two.json.tessary-journal";
+      bool half = testing::file_content(one) == "N1" && !fs::exists(two);
+      if (then == Then::user_edits_second) {
+        testing::write_file(two, "user's");
+        auto r = write_files_transaction({{one, "M1"}, {two, "M2"}});
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(testing::file_content(two), "M2");
+        EXPECT_FALSE(fs::exists(journal));
+        continue;
+      }
+      auto first = write_files_transaction({{one, "M1"}, {two, "M2"}});
+      if (half) {
+        ASSERT_FALSE(first);
+        EXPECT_TRUE(first.stale()) << first.error();
+        EXPECT_EQ(testing::file_content(one), "1");
+        EXPECT_FALSE(fs::exists(two));
+        EXPECT_EQ(testing::file_content(dir / "one.json.tessary.bak"), "older 1");
+        first = write_files_transaction({{one, "M1"}, {two, "M2"}});
+      }
+      ASSERT_TRUE(first) << first.error();
+      EXPECT_EQ(testing::file_content(one), "M1");
+      EXPECT_EQ(testing::file_content(two), "M2");
+      EXPECT_FALSE(fs::exists(journal));
+    }
+    EXPECT_EQ(changes, 5);
+  }
+}
+
+// A backup keeps the user's last own text: an old text the entry names as
+// the product's own does not replace it.
+TEST(ConfigWriter, TheProductsOwnTextNeverReplacesTheBackup) {
+  TempDir dir;
+  fs::path f = dir / "a.json", bak = dir / "a.json.tessary.bak";
+  testing::write_file(f, "user's");
+  ASSERT_TRUE(write_files_transaction({{f, "ours 1"}}));
+  EXPECT_EQ(testing::file_content(bak), "user's");
+  auto r = write_files_transaction({{f, "ours 2", std::nullopt, {content_hash("ours 1")}}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->front().backup);
+  EXPECT_EQ(testing::file_content(bak), "user's");
+  testing::write_file(f, "user's again");
+  r = write_files_transaction({{f, "ours 3", std::nullopt, {content_hash("ours 2")}}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->front().backup, display_path(bak));
+  EXPECT_EQ(testing::file_content(bak), "user's again");
+  EXPECT_EQ(content_hash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A journal that does not read is dropped; the write goes on.
+TEST(ConfigWriter, AJournalThatDoesNotReadIsDropped) {
+  TempDir dir;
+  fs::path f = dir / "a.json";
+  testing::write_file(f, "1");
+  testing::write_file(dir / "a.json.tessary-journal", "{not json");
+  auto r = write_with_backup(f, "2");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(testing::file_content(f), "2");
+  EXPECT_FALSE(fs::exists(dir / "a.json.tessary-journal"));
 }
 
 }  // namespace
