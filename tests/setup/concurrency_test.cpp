@@ -187,6 +187,37 @@ TEST(ConcurrentSetup, SeparateProcessesNeverLeaveFilesOrRecordsInconsistent) {
   }
 }
 
+// An MCP registration and an apply started at the same moment in separate
+// processes: the app's own settings keep both saves, every round.
+TEST(ConcurrentSetup, AnMcpChoiceSavedDuringAnApplyInAnotherProcessIsKept) {
+  testing::process_keyring();
+  ApplyUser user;
+  user.fake_claude("2.1.300 (Claude Code)");  // also answers `claude mcp add` with success
+  TestGateway gw;
+  gw.models = GatewayReply(200, R"({"data":[{"id":"alpha"}]})");
+  gw.info = GatewayReply(200, R"({"data":[{"model_name":"alpha","model_info":{"mode":"chat"}}]})");
+  std::map<std::string, int> faults;
+  for (int round = 0; round < 12; ++round) {
+    std::string url = "https://mcp" + std::to_string(round) + ".example.com/mcp";
+    auto apply = std::async(std::launch::async, [&] {
+      return testing::run_invoke({"apply_setup", apply_args("opencode", gw.origin(), "alpha")});
+    });
+    auto connect = std::async(std::launch::async, [&] {
+      return testing::run_invoke({"connect_mcp", R"({"input":{"client":"claude","endpoint":")" + url +
+                                                     R"(","replaceExisting":true},"locale":"en"})"});
+    });
+    auto a = apply.get(), c = connect.get();
+    if (a.exit_code != 0) ++faults["apply: " + a.out];
+    if (c.exit_code != 0 || c.out.find("could not be saved") != std::string::npos) ++faults["connect: " + c.out];
+    auto saved = json_file(user.settings_file()).value_or(json());
+    if (saved.value("mcpTool", json()) != "claude" || saved.value("mcpEndpoint", json()) != url)
+      ++faults["the MCP choice lost"];
+    if (saved.value("tool", json()) != "opencode" || saved.value("endpoint", json()) != gw.origin())
+      ++faults["the apply's input lost"];
+  }
+  for (const auto& [what, n] : faults) ADD_FAILURE() << n << " of 12 rounds: " << what;
+}
+
 // An editor saving the file again and again while applies run. A save is
 // lost when an apply's file holds the product's keys on top of an older
 // save than the editor's last one; an apply based on an empty read would
