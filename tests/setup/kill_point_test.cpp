@@ -10,12 +10,8 @@
 #include "files/file_writer.hpp"
 #include "formats/json_reader.hpp"
 #include "formats/toml_document.hpp"
-#include "gateway/model_info.hpp"
 #include "setup/apply_env.hpp"
-#include "setup/claude/claude_effort.hpp"
-#include "setup/claude/claude_settings.hpp"
-#include "setup/codex/codex_config.hpp"
-#include "setup/opencode/opencode_config.hpp"
+#include "setup/tool_steps.hpp"
 #include "support/child.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,36 +32,22 @@ void kill_before_change(const fs::path&) {
   if (++g_changes == g_kill_at) raise(SIGKILL);
 }
 
-ModelInfo info(const std::string& id) {
-  ModelInfo m;
-  m.id = id;
-  return m;
-}
-
-// One tool: its user's own file, its apply and restore, and what must hold
-// once it is restored ("" when all is well).
+// One tool: its user's own file and what must hold once it is restored
+// ("" when all is well).
 struct ToolCase {
   const char* name;
   fs::path (ApplyUser::*file)() const;
   const char* own;
-  std::function<Result<void>(const std::string& model)> apply;
-  std::function<Result<void>()> restore;
   std::function<std::string(const std::string& text)> restored_wrong;
+  Result<void> apply(const std::string& model) const { return testing::apply_tool(name, model); }
+  Result<void> restore() const { return testing::restore_tool(name); }
 };
-
-template <class T>
-Result<void> done(const Result<T>& r) {
-  if (!r) return err(r.error());
-  return Ok{};
-}
 
 std::optional<json> read_file_json(const std::string& text) {
   auto v = read_json(text, {.syntax = JsonSyntax::json5, .skip_bom = true});
   if (!v) return std::nullopt;
   return std::move(v).value();
 }
-
-const std::vector<ModelInfo> kModels = {info("alpha"), info("beta")};
 
 const char kClaudeOwn[] =
     R"({"env":{"ANTHROPIC_API_KEY":12345,"FOO":"bar"},"modelPicker":{"mine":true},"theme":"dark"})";
@@ -78,22 +60,12 @@ const char kOpenCodeOwn[] =
 std::vector<ToolCase> tool_cases() {
   return {
       {"claude", &ApplyUser::claude_settings, kClaudeOwn,
-       [](const std::string& model) {
-         auto picker = build_claude_model_picker(model, kModels);
-         if (!picker) return Result<void>(err(picker.error()));
-         return done(write_claude_config("http://127.0.0.1:9", "sk-gw", model, *picker, kModels));
-       },
-       [] { return done(remove_claude_config()); },
        [](const std::string& text) -> std::string {
          auto v = read_file_json(text);
          if (!v || *v != json::parse(kClaudeOwn)) return "settings.json is not the user's: " + text;
          return "";
        }},
       {"codex", &ApplyUser::codex_config, kCodexOwn,
-       [](const std::string& model) {
-         return done(write_codex_config("http://127.0.0.1:9/v1", "sk-gw", model, false, {"alpha", "beta"}, kModels));
-       },
-       [] { return done(remove_codex_config()); },
        [](const std::string& text) -> std::string {
          auto doc = TomlDocument::parse(text);
          if (!doc) return "config.toml unreadable";
@@ -105,8 +77,6 @@ std::vector<ToolCase> tool_cases() {
          return "";
        }},
       {"opencode", &ApplyUser::opencode_file, kOpenCodeOwn,
-       [](const std::string& model) { return done(write_opencode_config("http://127.0.0.1:9/v1", "sk-gw", model)); },
-       [] { return done(remove_opencode_config()); },
        [](const std::string& text) -> std::string {
          auto v = read_file_json(text);
          if (!v || *v != json::parse(kOpenCodeOwn)) return "opencode.json is not the user's: " + text;

@@ -10,12 +10,8 @@
 
 #include "formats/json_reader.hpp"
 #include "formats/toml_document.hpp"
-#include "gateway/model_info.hpp"
 #include "setup/apply_env.hpp"
-#include "setup/claude/claude_effort.hpp"
-#include "setup/claude/claude_settings.hpp"
-#include "setup/codex/codex_config.hpp"
-#include "setup/opencode/opencode_config.hpp"
+#include "setup/tool_steps.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessary {
@@ -30,19 +26,6 @@ using testing::write_file;
 // The tool's own keys that an apply replaces -> their values; absent: none.
 using Values = std::map<std::string, json>;
 
-ModelInfo info(const std::string& id) {
-  ModelInfo m;
-  m.id = id;
-  return m;
-}
-const std::vector<ModelInfo> kModels = {info("alpha"), info("beta")};
-
-template <class T>
-Result<void> done(const Result<T>& r) {
-  if (!r) return err(r.error());
-  return Ok{};
-}
-
 json json_of(const std::string& text) {
   auto v = read_json(text, {.syntax = JsonSyntax::json5, .skip_bom = true});
   return v ? std::move(v).value() : json();
@@ -55,13 +38,13 @@ struct ToolSeq {
   std::function<Values(const std::string&)> values;
   std::function<std::string(const std::string&, const std::string& key, const json&)> set;
   std::function<std::string(const std::string&)> touch;  // an edit of the user's elsewhere in the file
-  std::function<Result<void>(const std::string& model)> apply;
-  std::function<Result<void>()> restore;
   std::function<void(const ApplyUser&)> older_record;  // the record as an earlier version wrote it
   Values own, non_text;   // the user's values; non-text ones
   std::string later_key;  // a value the user sets after an apply
   json later;
   Values after_older;  // what a restore from the older record gives back
+  Result<void> apply(const std::string& model) const { return testing::apply_tool(name, model); }
+  Result<void> restore() const { return testing::restore_tool(name); }
 };
 
 // JSON tools: the values sit at JSON pointers.
@@ -73,6 +56,13 @@ std::function<Values(const std::string&)> json_values(std::vector<std::pair<std:
       if (doc.contains(json::json_pointer(pointer))) out[key] = doc[json::json_pointer(pointer)];
     return out;
   };
+}
+
+// A JSON file's user edit: a key of their own.
+std::string touch_json(const std::string& text) {
+  json doc = json_of(text);
+  doc["touched"] = doc.value("touched", 0) + 1;
+  return doc.dump(2);
 }
 
 std::vector<ToolSeq> tools() {
@@ -97,17 +87,7 @@ std::vector<ToolSeq> tools() {
          doc["env"]["ANTHROPIC_API_KEY"] = value;
          return doc.dump(2);
        },
-       [](const std::string& text) {
-         json doc = json_of(text);
-         doc["touched"] = doc.value("touched", 0) + 1;
-         return doc.dump(2);
-       },
-       [](const std::string& m) {
-         auto picker = build_claude_model_picker(m, kModels);
-         if (!picker) return Result<void>(err(picker.error()));
-         return done(write_claude_config("http://127.0.0.1:9", "sk-gw", m, *picker, kModels));
-       },
-       [] { return done(remove_claude_config()); },
+       touch_json,
        [](const ApplyUser& user) {
          fs::path record = user.claude_settings().parent_path() / "tessary-model-picker-state.json";
          json r = json_of(file_content(record).value());
@@ -134,10 +114,6 @@ std::vector<ToolSeq> tools() {
          return out;
        },
        toml_set, [](const std::string& text) { return text + "# edited\n"; },
-       [](const std::string& m) {
-         return done(write_codex_config("http://127.0.0.1:9/v1", "sk-gw", m, false, {"alpha", "beta"}, kModels));
-       },
-       [] { return done(remove_codex_config()); },
        [](const ApplyUser& user) {
          fs::path record = user.codex_config().parent_path() / "model-catalogs/tessary-models-state.json";
          json r = json_of(file_content(record).value());
@@ -161,13 +137,7 @@ std::vector<ToolSeq> tools() {
          doc[key] = value;
          return doc.dump(2);
        },
-       [](const std::string& text) {
-         json doc = json_of(text);
-         doc["touched"] = doc.value("touched", 0) + 1;
-         return doc.dump(2);
-       },
-       [](const std::string& m) { return done(write_opencode_config("http://127.0.0.1:9/v1", "sk-gw", m)); },
-       [] { return done(remove_opencode_config()); },
+       touch_json,
        [](const ApplyUser& user) {
          fs::remove(user.opencode_file().string() + ".tessary-state.json");  // no record before
        },
