@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/json_reader.hpp"
 #include "support/fault_fs.hpp"
 #include "support/temp_dir.hpp"
 
@@ -264,6 +265,41 @@ TEST(OpenCodeConfig, AppliedFileRestoresToTheUsersKeys) {
   ASSERT_TRUE(write_opencode_config(kBase, kKey, "gpt-x"));
   ASSERT_TRUE(remove_opencode_config());
   EXPECT_EQ(file_content(file), "{\n  \"theme\": \"dark\"\n}\n");
+}
+
+}  // namespace
+}  // namespace tessary
+
+namespace tessary {
+namespace {
+
+using nlohmann::json;
+
+// The record beside the file: the user's model and small model that the
+// apply found, and the hash of what it wrote; one that does not read stops
+// apply and restore before anything is written.
+TEST(OpenCodeConfig, TheRecordBesideTheFile) {
+  OpenCodeEnv env({std::nullopt, std::nullopt, std::nullopt});
+  fs::path file = env.global() / "opencode.json";
+  fs::path record = file.string() + ".tessary-state.json";
+  EXPECT_EQ(opencode_record_path(file), record);
+  write_file(file, R"({"model":"mine/big","small_model":"mine/small"})");
+  ASSERT_TRUE(write_opencode_config(kBase, kKey, "gpt-x"));
+  auto kept = read_json(file_content(record).value_or(""));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["userSettings"], (json{{"model", "mine/big"}, {"small_model", "mine/small"}}));
+  EXPECT_EQ((*kept)["writtenConfig"], content_hash(file_content(file).value()));
+
+  for (const char* bad : {"", "[]", R"({"version":2})", R"({"version":1,"userSettings":1})",
+                          R"({"version":1,"other":1})"}) {
+    write_file(record, bad);
+    std::string before = file_content(file).value();
+    auto applied = write_opencode_config(kBase, kKey, "gpt-y");
+    ASSERT_FALSE(applied) << bad;
+    EXPECT_EQ(applied.error(), "Tessary OpenCode 상태 파일이 올바르지 않습니다");
+    EXPECT_FALSE(remove_opencode_config()) << bad;
+    EXPECT_EQ(file_content(file), before) << bad;
+  }
 }
 
 }  // namespace
