@@ -123,9 +123,11 @@ TEST(KillPoints, EveryChangeOfApplyAndRestoreThenRestoreGivesTheUsersSettingsBac
     const char* name;
     std::vector<Step> before;
     Step killed;
+    bool kill_restore_too = false;
   } scenarios[] = {
       {"first apply", {}, {Step::Apply, "alpha"}},
       {"a second apply with another model", {{Step::Apply, "alpha"}}, {Step::Apply, "beta"}},
+      {"a second apply with another model, then its restore", {{Step::Apply, "alpha"}}, {Step::Apply, "beta"}, true},
       {"a restore", {{Step::Apply, "alpha"}}, {Step::Restore}},
       {"a restore after two applies", {{Step::Apply, "alpha"}, {Step::Apply, "beta"}}, {Step::Restore}},
   };
@@ -150,6 +152,9 @@ TEST(KillPoints, EveryChangeOfApplyAndRestoreThenRestoreGivesTheUsersSettingsBac
           ASSERT_EQ(outcome.find("failed"), std::string::npos) << outcome;
           changes = std::stoi(outcome);  // it finished: fewer changes than kill_at
         }
+        // The restore after a kill is killed too, at one change further on
+        // each time (it puts back the killed write first).
+        if (s.kill_restore_too && kill_at > 1) (void)run_killed(tool, {Step::Restore}, kill_at - 1);
         auto restored = tool.restore();
         ASSERT_TRUE(restored) << restored.error();
         std::string text = file_content(file).value_or("");
