@@ -261,6 +261,17 @@ TEST(TomlEditor, EditTable) {
   }
 }
 
+// An integer put back keeps the key's place and its comment.
+TEST(TomlEditor, SetsIntegers) {
+  auto doc = TomlDocument::parse("limit = \"x\" # mine\n[t]\n");
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  ASSERT_TRUE(doc->set_integer({"limit"}, -9223372036854775807 - 1).ok());
+  ASSERT_TRUE(doc->set_integer({"t", "n"}, 5000).ok());
+  ASSERT_TRUE(doc->validate().ok());
+  EXPECT_EQ(doc->text(), "limit = -9223372036854775808 # mine\n[t]\nn = 5000\n");
+  EXPECT_EQ(doc->integer_at({"t", "n"}), 5000);
+}
+
 TEST(TomlEditor, TellsTableKindsApart) {
   auto doc = TomlDocument::parse(
       "s = \"text\"\nn = 1\narr = [1]\nd.e.f = 1\ninl = { x = { y = 1 }, z = \"q\" }\n"
@@ -293,6 +304,9 @@ TEST(TomlEditor, TellsTableKindsApart) {
   EXPECT_EQ(doc->string_at({"s"}), "text");
   EXPECT_EQ(doc->string_at({"inl", "z"}), "q");
   EXPECT_EQ(doc->string_at({"n"}), std::nullopt);
+  EXPECT_EQ(doc->integer_at({"n"}), 1);
+  EXPECT_EQ(doc->integer_at({"s"}), std::nullopt);
+  EXPECT_EQ(doc->integer_at({"arr"}), std::nullopt);
 
   ASSERT_TRUE(doc->add_table({"p"}, TomlTableStyle::implicit).ok());
   EXPECT_EQ(doc->kind({"p"}), TomlKind::implicit_table);
