@@ -527,13 +527,14 @@ Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
   // with: the write there reports its own failure.
   auto exists = config_path_exists(journal, fsys);
   if (!exists || !*exists) return false;
-  auto text = read_config_text(journal, fsys);
-  if (!text) return std::move(text).take_error();
   auto drop = [&]() -> Result<bool> {
     int code = remove_file(journal, fsys);
     if (code && !is_not_found(code)) return err(fill("{} 삭제 실패: {}", {display_path(journal), file_error_text(code)}));
     return false;
   };
+  // One that cannot be used is no reason to refuse every later write.
+  auto text = read_config_text(journal, fsys);
+  if (!text) return drop();
   auto files = parse_journal(*text);
   if (!files) return drop();
   struct Now {
@@ -544,9 +545,9 @@ Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
   bool complete = true;
   for (const JournalFile& f : *files) {
     auto target = snapshot_file(path_from_utf8(f.path), fsys);
-    if (!target) return std::move(target).take_error();
+    if (!target) return drop();
     auto backup = snapshot_file(backup_path_for(target->path), fsys);
-    if (!backup) return std::move(backup).take_error();
+    if (!backup) return drop();
     bool is_new = target->previous && content_hash(*target->previous) == f.after;
     bool is_old = target->previous == f.before;
     if (!is_new && !is_old) return drop();

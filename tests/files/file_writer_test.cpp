@@ -609,11 +609,18 @@ TEST(ConfigWriter, AJournalThatDoesNotReadIsDropped) {
   TempDir dir;
   fs::path f = dir / "a.json";
   testing::write_file(f, "1");
-  testing::write_file(dir / "a.json.tessary-journal", "{not json");
-  auto r = write_with_backup(f, "2");
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(testing::file_content(f), "2");
-  EXPECT_FALSE(fs::exists(dir / "a.json.tessary-journal"));
+  int n = 0;
+  // The last names a file that cannot be read: a folder.
+  for (const std::string& journal : {std::string("{not json"), std::string("\xff"),
+                                     R"({"version":1,"files":[{"path":")" + dir.path().string() + R"(","after":""}]})"}) {
+    SCOPED_TRACE(journal);
+    testing::write_file(dir / "a.json.tessary-journal", journal);
+    std::string text = std::to_string(++n);
+    auto r = write_with_backup(f, text);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(testing::file_content(f), text);
+    EXPECT_FALSE(fs::exists(dir / "a.json.tessary-journal"));
+  }
 }
 
 }  // namespace
