@@ -19,6 +19,7 @@
 #include "shell/page_assets.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/script_dialog.hpp"
+#include "shell/window_icon.hpp"
 
 namespace tessary {
 namespace {
@@ -234,7 +235,7 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, kProductName);
-  webkit_application_info_set_version(info, 0, 4, 10);
+  webkit_application_info_set_version(info, kVersionParts[0], kVersionParts[1], kVersionParts[2]);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -280,18 +281,27 @@ void paint_window_background(GtkWidget* window) {
 }
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: tessary-tool [--automation]\n");
+  std::fprintf(stderr, "usage: tessary-tool [--automation | --version]\n");
   end_process(2);
 }
 
 }  // namespace
 
 void run_app(int argc, char** argv) {
+  // The version record, also where there is no display.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s %s\n", kProductName, kVersion);
+    end_process(0);
+  }
   // The program name decides where WebKit keeps the page's local storage.
   g_set_prgname(kAppId);
   g_set_application_name(kProductName);
   if (!gtk_init_check(&argc, &argv)) fail_start("no display could be opened (is DISPLAY set?)");
   choose_input_method();
+  // The window's class is the app id as well (GTK's default capitalises it):
+  // desktops match the window to the desktop entry of that name.
+  gdk_set_program_class(kAppId);
+  set_default_window_icon();
 
   // Only a test run lets WebDriver drive the page.
   bool automation = false;
