@@ -1,6 +1,7 @@
 # `make package`: a Debian package of what `make install` installs (the two
 # programs, the desktop entry, the metainfo and the icons). Its dependencies
-# are the libraries the programs link, found by dpkg-shlibdeps.
+# are the libraries the programs link, found by dpkg-shlibdeps, and a font
+# with Hangul: the page is Korean first, and its web font needs the network.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessary-tool)
 set(CPACK_PACKAGE_VENDOR ${TESSARY_VENDOR})
@@ -13,4 +14,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum | fonts-noto-cjk")
 include(CPack)
