@@ -203,6 +203,15 @@ Result<std::string> read_config_text(const fs::path& path, FileSystem& fsys) {
   return read_utf8(*target, fsys);
 }
 
+Result<std::optional<std::string>> read_existing_config_text(const fs::path& path, FileSystem& fsys) {
+  auto exists = config_path_exists(path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<std::string>();
+  auto text = read_config_text(path, fsys);
+  if (!text) return std::move(text).take_error();
+  return std::optional<std::string>(std::move(text).value());
+}
+
 Result<FileStamp> read_config_stamp(const fs::path& path, FileSystem& fsys) {
   auto target = resolve_config_target(path, fsys);
   if (!target) return std::move(target).take_error();

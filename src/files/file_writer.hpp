@@ -133,6 +133,11 @@ Result<bool> config_path_exists(const std::filesystem::path& path,
 Result<std::string> read_config_text(const std::filesystem::path& path,
                                      FileSystem& fs = system_file_system());
 
+// The file's UTF-8 text, or nothing when the path does not exist (a record
+// that was never written, as against one that is empty).
+Result<std::optional<std::string>> read_existing_config_text(const std::filesystem::path& path,
+                                                             FileSystem& fs = system_file_system());
+
 // Like read_config_text, with what the read saw. A text whose length is not
 // the size the file had (a save in progress) is read again.
 Result<FileStamp> read_config_stamp(const std::filesystem::path& path, FileSystem& fs = system_file_system());

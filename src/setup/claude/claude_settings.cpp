@@ -134,12 +134,11 @@ namespace {
 
 // Nothing when the file does not exist.
 Result<std::optional<ClaudePickerState>> read_picker_state(const fs::path& path, FileSystem& fsys) {
-  auto exists = config_path_exists(path, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return std::optional<ClaudePickerState>();
-  auto text = read_config_text(path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto state = parse_picker_state(*text);
+  auto read = read_existing_config_text(path, fsys);
+  if (!read) return std::move(read).take_error();
+  if (!*read) return std::optional<ClaudePickerState>();
+  const std::string& text = **read;
+  auto state = parse_picker_state(text);
   if (!state) return std::move(state).take_error();
   if (state->version != 1) return err(std::string(kPickerStateUnsupportedVersion));
   return std::optional<ClaudePickerState>(std::move(state).value());

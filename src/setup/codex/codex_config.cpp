@@ -204,12 +204,11 @@ Result<std::optional<std::string>> read_model_catalog_json(const TomlDocument& d
 Result<std::optional<CatalogOwnership>> read_catalog_ownership(const fs::path& record_path,
                                                                const std::string& expected_catalog,
                                                                FileSystem& fsys) {
-  auto exists = config_path_exists(record_path, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return std::optional<CatalogOwnership>();
-  auto text = read_config_text(record_path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto record = parse_catalog_ownership(*text);
+  auto read = read_existing_config_text(record_path, fsys);
+  if (!read) return std::move(read).take_error();
+  if (!*read) return std::optional<CatalogOwnership>();
+  const std::string& text = **read;
+  auto record = parse_catalog_ownership(text);
   if (!record) return record;
   const CatalogOwnership& r = **record;
   if (r.version != 1 || r.managed_path != expected_catalog || r.previous_catalog == expected_catalog)

@@ -39,12 +39,11 @@ bool names_our_provider(const json& value) {
 }
 
 Result<std::optional<OpenCodeRecord>> read_record(const fs::path& path, FileSystem& fsys) {
-  auto exists = config_path_exists(path, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return std::optional<OpenCodeRecord>();
-  auto text = read_config_text(path, fsys);
-  if (!text) return std::move(text).take_error();
-  auto value = read_json(*text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
+  auto read = read_existing_config_text(path, fsys);
+  if (!read) return std::move(read).take_error();
+  if (!*read) return std::optional<OpenCodeRecord>();
+  const std::string& text = **read;
+  auto value = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
   if (!value || !value->is_object() || value->value("version", json()) != 1) return err(std::string(kRecordInvalid));
   OpenCodeRecord record;
   for (auto it = value->begin(); it != value->end(); ++it) {
