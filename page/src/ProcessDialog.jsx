@@ -1,11 +1,12 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
-import { inspectRunningProcesses, stopRunningProcesses } from "./commands.js";
 import { processMessages } from "./i18n.js";
 import { Spinner, useModalDialog } from "./parts.jsx";
-import { ProcessGuard, approvedRecords, processCounts } from "./processGuard.js";
+import { processCounts } from "./processGuard.js";
 
-function ProcessDialog({ dialog, locale, onChoice }) {
+// The guard's dialog: busy while programs are listed or stopped, then the
+// question; dialog and onChoice come from useProcessGuard.
+export default function ProcessDialog({ dialog, locale, onChoice }) {
   const t = processMessages[locale];
   const ref = useRef(null);
   const heading = useRef(null);
@@ -115,81 +116,4 @@ function ProcessDialog({ dialog, locale, onChoice }) {
       </div>
     </dialog>
   );
-}
-
-// The guard as the page uses it: run(tool, action, work) settles when the
-// guard is done and rejects with the work's own failure.
-export function useProcessGuard(locale) {
-  const guard = useRef(null);
-  if (guard.current === null) guard.current = new ProcessGuard();
-  const active = useRef(false);
-  const pending = useRef(null);
-  const mounted = useRef(false);
-  const [dialog, setDialog] = useState(null);
-  const [noticeOn, setNoticeOn] = useState(false);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      const answer = pending.current;
-      pending.current = null;
-      if (answer) answer("cancel");
-    };
-  }, []);
-
-  // showsBusy: the caller's own dialog shows that the action runs, so the
-  // guard's dialog opens only to ask (not over it, only to say it is busy).
-  const run = useCallback(async (tool, action, work, { showsBusy = false } = {}) => {
-    if (active.current) return;
-    active.current = true;
-    let failure = null;
-    try {
-      await guard.current.run(
-        tool,
-        {
-          inspect: (id) => inspectRunningProcesses(id),
-          stop: (id, processes, force) => stopRunningProcesses(id, approvedRecords(processes), force),
-          busy: () => {
-            if (mounted.current) setDialog(showsBusy ? null : { action });
-          },
-          ask: (state) => {
-            if (!mounted.current) return Promise.resolve("cancel");
-            return new Promise((resolve) => {
-              pending.current = resolve;
-              setDialog({ action, prompt: state });
-            });
-          },
-        },
-        async (proceeded) => {
-          if (!mounted.current) return;
-          setNoticeOn(false);
-          try {
-            await work();
-          } catch (error) {
-            failure = { error };
-            return;
-          }
-          setNoticeOn(proceeded);
-        },
-      );
-    } finally {
-      active.current = false;
-      pending.current = null;
-      if (mounted.current) setDialog(null);
-    }
-    if (failure) throw failure.error;
-  }, []);
-
-  const onChoice = useCallback((choice) => {
-    const answer = pending.current;
-    pending.current = null;
-    if (answer) answer(choice);
-  }, []);
-
-  const element = useMemo(
-    () => <ProcessDialog dialog={dialog} locale={locale} onChoice={onChoice} />,
-    [dialog, locale, onChoice],
-  );
-  return { run, notice: noticeOn ? processMessages[locale].restart : null, dialog: element };
 }

@@ -34,10 +34,131 @@ function EyeOffIcon() {
   );
 }
 
-function ConnectionStep({ flow, t, navigation }) {
-  const { state } = flow;
+function EndpointField({ state, flow, t }) {
+  return (
+    <label className="field">
+      <span className="field-label">{t.endpointLabel}</span>
+      <input
+        type="text"
+        spellCheck={false}
+        placeholder="https://gateway.example.com/v1"
+        value={state.endpoint}
+        onChange={(e) => flow.setEndpoint(e.target.value)}
+      />
+      <span className="field-help">{t.endpointHelp}</span>
+    </label>
+  );
+}
+
+function ApiKeyField({ state, flow, t }) {
+  return (
+    <div className="field">
+      <label className="field-label" htmlFor="api-key-input">
+        {t.apiKeyLabel}
+      </label>
+      <div className="input-with-icon">
+        <input
+          id="api-key-input"
+          type={state.showApiKey ? "text" : "password"}
+          spellCheck={false}
+          autoComplete="off"
+          placeholder="sk-..."
+          value={state.apiKey}
+          onChange={(e) => flow.setApiKey(e.target.value)}
+        />
+        <button
+          type="button"
+          className="input-icon-btn"
+          aria-pressed={state.showApiKey}
+          aria-label={t.apiKeyToggle(state.showApiKey)}
+          title={t.apiKeyToggle(state.showApiKey)}
+          onClick={flow.toggleApiKey}
+        >
+          {state.showApiKey ? <EyeOffIcon /> : <EyeIcon />}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+function VerifyRow({ state, flow, t }) {
   const canTest = !state.verifying && state.endpoint.trim() !== "" && state.apiKey.trim() !== "";
   const result = state.verifyResult;
+  return (
+    <>
+      <div className="verify-row">
+        <button type="button" className="btn" disabled={!canTest} onClick={flow.runVerify}>
+          <BusyLabel busy={state.verifying} busyText={t.verifying} text={t.verifyButton} />
+        </button>
+        {result ? (
+          <span className={result.ok ? "verify-ok" : "verify-fail"}>
+            {result.ok ? `✓ ${result.detail}` : result.detail}
+          </span>
+        ) : null}
+      </div>
+      {/* Stays while a test runs, so the form below does not move. */}
+      {!result ? <p className="field-help">{t.verifyHint}</p> : null}
+    </>
+  );
+}
+
+// A list to choose from once a test found models, else a text field.
+function ModelField({ state, flow, t }) {
+  return (
+    <label className="field">
+      <span className="field-label">{t.modelLabel}</span>
+      {state.modelList.length > 0 ? (
+        <>
+          <select value={state.model} onChange={(e) => flow.setModel(e.target.value)}>
+            {state.modelList.map((id) => (
+              <option key={id} value={id}>
+                {id}
+              </option>
+            ))}
+          </select>
+          <span className="field-help">{t.modelsFound(state.modelList.length)}</span>
+        </>
+      ) : (
+        <input
+          type="text"
+          spellCheck={false}
+          placeholder={t.modelPlaceholder}
+          value={state.model}
+          onChange={(e) => flow.setModel(e.target.value)}
+        />
+      )}
+    </label>
+  );
+}
+
+function CodexAuthOption({ state, flow, t }) {
+  return (
+    <label className="codex-auth-option">
+      <input
+        type="checkbox"
+        checked={state.requiresOpenaiAuth}
+        onChange={(e) => flow.setRequiresOpenaiAuth(e.target.checked)}
+      />
+      <span className="codex-auth-copy">
+        <span className="codex-auth-label">{t.codexAuthLabel}</span>
+        <span className="field-help">{t.codexAuthHelp}</span>
+      </span>
+    </label>
+  );
+}
+
+// What a tool adds to the form and to the summary, for the tools that add
+// anything: Field renders below the model, summary(state, t) is a row.
+const toolOptions = {
+  codex: {
+    Field: CodexAuthOption,
+    summary: (state, t) => [t.summaryCodexAuth, state.requiresOpenaiAuth ? t.codexAuthEnabled : t.codexAuthDisabled],
+  },
+};
+
+function ConnectionStep({ flow, t, navigation }) {
+  const { state } = flow;
+  const ToolField = toolOptions[state.tool]?.Field;
   return (
     <StepFrame
       actions={
@@ -57,91 +178,11 @@ function ConnectionStep({ flow, t, navigation }) {
       }
     >
       <div className="form">
-        <label className="field">
-          <span className="field-label">{t.endpointLabel}</span>
-          <input
-            type="text"
-            spellCheck={false}
-            placeholder="https://gateway.example.com/v1"
-            value={state.endpoint}
-            onChange={(e) => flow.setEndpoint(e.target.value)}
-          />
-          <span className="field-help">{t.endpointHelp}</span>
-        </label>
-        <div className="field">
-          <label className="field-label" htmlFor="api-key-input">
-            {t.apiKeyLabel}
-          </label>
-          <div className="input-with-icon">
-            <input
-              id="api-key-input"
-              type={state.showApiKey ? "text" : "password"}
-              spellCheck={false}
-              autoComplete="off"
-              placeholder="sk-..."
-              value={state.apiKey}
-              onChange={(e) => flow.setApiKey(e.target.value)}
-            />
-            <button
-              type="button"
-              className="input-icon-btn"
-              aria-pressed={state.showApiKey}
-              aria-label={t.apiKeyToggle(state.showApiKey)}
-              title={t.apiKeyToggle(state.showApiKey)}
-              onClick={flow.toggleApiKey}
-            >
-              {state.showApiKey ? <EyeOffIcon /> : <EyeIcon />}
-            </button>
-          </div>
-        </div>
-        <div className="verify-row">
-          <button type="button" className="btn" disabled={!canTest} onClick={flow.runVerify}>
-            <BusyLabel busy={state.verifying} busyText={t.verifying} text={t.verifyButton} />
-          </button>
-          {result ? (
-            <span className={result.ok ? "verify-ok" : "verify-fail"}>
-              {result.ok ? `✓ ${result.detail}` : result.detail}
-            </span>
-          ) : null}
-        </div>
-        {/* Stays while a test runs, so the form below does not move. */}
-        {!result ? <p className="field-help">{t.verifyHint}</p> : null}
-        <label className="field">
-          <span className="field-label">{t.modelLabel}</span>
-          {state.modelList.length > 0 ? (
-            <>
-              <select value={state.model} onChange={(e) => flow.setModel(e.target.value)}>
-                {state.modelList.map((id) => (
-                  <option key={id} value={id}>
-                    {id}
-                  </option>
-                ))}
-              </select>
-              <span className="field-help">{t.modelsFound(state.modelList.length)}</span>
-            </>
-          ) : (
-            <input
-              type="text"
-              spellCheck={false}
-              placeholder={t.modelPlaceholder}
-              value={state.model}
-              onChange={(e) => flow.setModel(e.target.value)}
-            />
-          )}
-        </label>
-        {state.tool === "codex" ? (
-          <label className="codex-auth-option">
-            <input
-              type="checkbox"
-              checked={state.requiresOpenaiAuth}
-              onChange={(e) => flow.setRequiresOpenaiAuth(e.target.checked)}
-            />
-            <span className="codex-auth-copy">
-              <span className="codex-auth-label">{t.codexAuthLabel}</span>
-              <span className="field-help">{t.codexAuthHelp}</span>
-            </span>
-          </label>
-        ) : null}
+        <EndpointField state={state} flow={flow} t={t} />
+        <ApiKeyField state={state} flow={flow} t={t} />
+        <VerifyRow state={state} flow={flow} t={t} />
+        <ModelField state={state} flow={flow} t={t} />
+        {ToolField ? <ToolField state={state} flow={flow} t={t} /> : null}
       </div>
     </StepFrame>
   );
@@ -155,9 +196,8 @@ function SummaryStep({ flow, t, navigation }) {
     [t.summaryModel, state.model.trim()],
     [t.summaryApiKey, maskedKey(state.apiKey)],
   ];
-  if (state.tool === "codex") {
-    rows.push([t.summaryCodexAuth, state.requiresOpenaiAuth ? t.codexAuthEnabled : t.codexAuthDisabled]);
-  }
+  const toolRow = toolOptions[state.tool]?.summary;
+  if (toolRow) rows.push(toolRow(state, t));
   return (
     <StepFrame
       actions={

@@ -1,131 +1,61 @@
-import { useEffect, useState } from "react";
-
 import AppFooter from "./AppFooter.jsx";
-import { messages } from "./i18n.js";
-import { applyPageLocale, pageStorage, readStoredLocale, resolveInitialLocale } from "./locale.js";
+import { messages, processMessages } from "./i18n.js";
 import { useLatest } from "./patchState.js";
-import { useProcessGuard } from "./ProcessDialog.jsx";
+import ProcessDialog from "./ProcessDialog.jsx";
 import RestoreDialog from "./RestoreDialog.jsx";
 import SetupWizard from "./SetupWizard.jsx";
-import { invoke, openUrl } from "./shell.js";
-import { APP_VERSION, checkForUpdate } from "./update.js";
+import { useDetectedTools, usePageLocale, useStartFill, useTestHandle, useUpdateNotice } from "./usePage.js";
 import { useMcpFlow } from "./useMcpFlow.js";
+import { useProcessGuard } from "./useProcessGuard.js";
 import { useProviderFlow } from "./useProviderFlow.js";
 import { useRestore } from "./useRestore.js";
+import { useWizard, wizardNavigation } from "./useWizard.js";
+import { showsRestartNotice } from "./wizardRules.js";
 
-// Gives end-to-end tests a handle on the page, only while WebDriver controls
-// it (the app allows that only when started in its test mode).
-function exposeTestHandle(setPageLocale) {
-  Object.defineProperty(window, "__tessaryTest", {
-    configurable: true,
-    get: () => (navigator.webdriver ? { setPageLocale, invoke, openUrl } : undefined),
-  });
-}
-
-// The page's root: the language, the detected tools, where the wizard stands,
-// and one state per flow and dialog. startup: the promises of the three start
-// calls (startCalls), sent before the first render.
+// The page's root: puts the page's state, the wizard and one state per flow
+// and dialog together and renders them. startup: the promises of the three
+// start calls (startCalls), sent before the first render.
 export default function SetupApp({ startup }) {
-  const [pageLocale, setPageLocale] = useState(() =>
-    resolveInitialLocale(readStoredLocale(pageStorage()), navigator.languages, navigator.language),
-  );
-  const [tools, setTools] = useState(null);
-  const [wizard, setWizard] = useState({ flow: "provider", step: 0 });
-  const [updateNotice, setUpdateNotice] = useState(null);
+  const guard = useProcessGuard();
+  const [pageLocale, setPageLocale] = usePageLocale();
   const locale = useLatest(pageLocale);
-  const where = useLatest(wizard);
-
-  const t = messages[pageLocale];
-  const guard = useProcessGuard(pageLocale);
-  const goTo = (step) => setWizard((prev) => ({ ...prev, step }));
-  const provider = useProviderFlow({ locale, guard, onApplied: () => goTo(3) });
+  const wizard = useWizard();
+  const provider = useProviderFlow({ locale, guard, onApplied: () => wizard.goTo(3) });
+  const tools = useDetectedTools(startup);
   const mcp = useMcpFlow({
     tools,
     locale,
-    wizard: where,
+    wizard: wizard.latest,
     guard,
-    onInspected: () => goTo(2),
-    onConnected: () => goTo(3),
+    onInspected: () => wizard.goTo(2),
+    onConnected: () => wizard.goTo(3),
   });
   const restore = useRestore({ locale, guard });
-  // While a flow's command runs, its back buttons are disabled, and so is the
-  // stepper: nothing leaves the step until the command has answered.
-  const busy =
-    wizard.flow === "mcp" ? mcp.state.mcpChecking || mcp.state.mcpConnecting : provider.state.applying;
-
-  useEffect(() => {
-    applyPageLocale(pageLocale, { storage: pageStorage() });
-  }, [pageLocale]);
-
-  useEffect(() => exposeTestHandle(setPageLocale), []);
-
-  const { fillSavedKey, fillSettings: fillProvider } = provider;
-  const { fillSettings: fillMcp } = mcp;
-  useEffect(() => {
-    // Only the effect still in place applies the answers (a development
-    // build runs it twice); the fill functions only merge patches.
-    let live = true;
-    const when = (apply) => (value) => {
-      if (live) apply(value);
-    };
-    startup.tools.then(
-      when((list) => setTools(Array.isArray(list) ? list : [])),
-      when(() => setTools([])),
-    );
-    startup.savedKey.then(when(fillSavedKey), () => {});
-    startup.settings.then(
-      when((answer) => {
-        fillProvider(answer);
-        fillMcp(answer);
-      }),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [startup]);
-
-  useEffect(() => {
-    let mounted = true;
-    checkForUpdate(APP_VERSION).then((notice) => {
-      if (mounted && notice) setUpdateNotice(notice);
-    });
-    return () => {
-      mounted = false;
-    };
-  }, []);
-
-  const navigation = {
-    goToStep: (i) => {
-      if (!busy) setWizard((prev) => (i <= prev.step ? { ...prev, step: i } : prev));
+  useStartFill(startup, {
+    fillSavedKey: provider.fillSavedKey,
+    fillSettings: (answer) => {
+      provider.fillSettings(answer);
+      mcp.fillSettings(answer);
     },
-    goTo,
-    chooseTool: (id) => {
-      setWizard((prev) => ({ ...prev, flow: "provider" }));
-      provider.chooseTool(id);
-    },
-    chooseMcp: () => setWizard((prev) => ({ ...prev, flow: "mcp" })),
-    configureAnother: () => {
-      if (wizard.flow === "mcp") mcp.clearResults();
-      else provider.clearResults();
-      goTo(0);
-    },
-  };
+  });
+  const updateNotice = useUpdateNotice();
+  useTestHandle(setPageLocale);
 
-  const showNotice =
-    guard.notice && (wizard.step === 3 || (wizard.flow === "provider" && restore.state.restoreNotice));
+  const t = messages[pageLocale];
+  const navigation = wizardNavigation(wizard, provider, mcp);
+  const showNotice = guard.restartNotice && showsRestartNotice(wizard.state, restore.state.restoreNotice);
 
   return (
     <div className="app">
-      {guard.dialog}
+      <ProcessDialog dialog={guard.dialog} locale={pageLocale} onChoice={guard.onChoice} />
       {showNotice ? (
         <p className="process-restart-notice" role="status">
-          {guard.notice}
+          {processMessages[pageLocale].restart}
         </p>
       ) : null}
       <SetupWizard
-        wizard={wizard}
-        busy={busy}
+        wizard={wizard.state}
+        busy={navigation.busy}
         tools={tools}
         t={t}
         navigation={navigation}

@@ -1,9 +1,41 @@
-// The wizard's rules, apart from its components: the start fill, step
-// checks, model choice, the model-list guard, and the texts built from answers.
+// The wizard's rules, apart from its components: where the wizard stands and
+// how it moves, the start fill, step checks, model choice, the model-list
+// guard, and the texts built from answers.
 import { MCP_CLIENT_ORDER, hasCli, isToolId } from "./tools.js";
 
 const trimmed = (text) => (typeof text === "string" ? text.trim() : "");
 const nonEmpty = (text) => typeof text === "string" && text !== "";
+
+// Where the wizard stands: the flow (provider or mcp) and its step (0 to 3).
+export const wizardStart = { flow: "provider", step: 0 };
+
+// The wizard's moves. goTo: a flow moves on or back; back: the stepper, only
+// to a step already reached and never while a command runs (busy); choose: a
+// card on step 0 picks the flow.
+export function wizardReducer(state, action) {
+  switch (action.type) {
+    case "goTo":
+      return { ...state, step: action.step };
+    case "back":
+      return !action.busy && action.step <= state.step ? { ...state, step: action.step } : state;
+    case "choose":
+      return { ...state, flow: action.flow };
+    default:
+      return state;
+  }
+}
+
+// While a flow's command runs, its back buttons are disabled, and so is the
+// stepper: nothing leaves the step until the command has answered.
+export function wizardBusy({ flow }, providerState, mcpState) {
+  return flow === "mcp" ? mcpState.mcpChecking || mcpState.mcpConnecting : providerState.applying;
+}
+
+// Whether the line about programs left running shows: on a result step, or
+// beside a restore's success line on the gateway flow's step 0.
+export function showsRestartNotice({ flow, step }, restoreNotice) {
+  return step === 3 || (flow === "provider" && Boolean(restoreNotice));
+}
 
 // What an AppSettings answer changes in the gateway form, in the order it is
 // applied. Returns a function of the flow's state giving its new state. The

@@ -16,10 +16,63 @@ import {
   mcpSettingsFill,
   providerSettingsFill,
   setupInput,
+  showsRestartNotice,
+  wizardBusy,
+  wizardReducer,
+  wizardStart,
 } from "../src/wizardRules.js";
 
 const en = messages.en;
 const START = { tool: "claude", model: "", savedModels: {}, endpoint: "", requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" };
+
+test("wizardReducer: the moves of the wizard", () => {
+  const at = (flow, step) => ({ flow, step });
+  const cases = [
+    // [state, action, expected]
+    [wizardStart, { type: "goTo", step: 1 }, at("provider", 1)],
+    [at("mcp", 2), { type: "goTo", step: 3 }, at("mcp", 3)],
+    [at("mcp", 3), { type: "goTo", step: 0 }, at("mcp", 0)],
+    // The stepper goes back to a step reached, never on, never while busy.
+    [at("provider", 2), { type: "back", step: 1, busy: false }, at("provider", 1)],
+    [at("provider", 2), { type: "back", step: 2, busy: false }, at("provider", 2)],
+    [at("provider", 1), { type: "back", step: 2, busy: false }, at("provider", 1)],
+    [at("mcp", 2), { type: "back", step: 0, busy: true }, at("mcp", 2)],
+    // A card picks the flow and keeps the step.
+    [wizardStart, { type: "choose", flow: "mcp" }, at("mcp", 0)],
+    [at("mcp", 0), { type: "choose", flow: "provider" }, at("provider", 0)],
+    [at("mcp", 1), { type: "unknown" }, at("mcp", 1)],
+  ];
+  for (const [state, action, expected] of cases) {
+    assert.deepEqual(wizardReducer(state, action), expected, JSON.stringify([state, action]));
+  }
+  assert.deepEqual(wizardStart, at("provider", 0));
+  // A move that changes nothing keeps the state, so React renders nothing.
+  const held = at("provider", 1);
+  assert.equal(wizardReducer(held, { type: "back", step: 3, busy: false }), held);
+});
+
+test("wizardBusy and showsRestartNotice: the flow on screen decides", () => {
+  const idle = { applying: false };
+  const mcpIdle = { mcpChecking: false, mcpConnecting: false };
+  assert.equal(wizardBusy({ flow: "provider" }, { applying: true }, mcpIdle), true);
+  assert.equal(wizardBusy({ flow: "mcp" }, { applying: true }, mcpIdle), false);
+  assert.equal(wizardBusy({ flow: "mcp" }, idle, { ...mcpIdle, mcpChecking: true }), true);
+  assert.equal(wizardBusy({ flow: "mcp" }, idle, { ...mcpIdle, mcpConnecting: true }), true);
+  assert.equal(wizardBusy({ flow: "provider" }, idle, { mcpChecking: true, mcpConnecting: true }), false);
+
+  const cases = [
+    // [flow, step, restore line, shows]
+    ["provider", 3, null, true],
+    ["mcp", 3, null, true],
+    ["provider", 0, "Restored.", true],
+    ["mcp", 0, "Restored.", false],
+    ["provider", 0, null, false],
+    ["provider", 2, null, false],
+  ];
+  for (const [flow, step, notice, shows] of cases) {
+    assert.equal(showsRestartNotice({ flow, step }, notice), shows, JSON.stringify([flow, step, notice]));
+  }
+});
 
 test("providerSettingsFill and mcpSettingsFill: the saved values in the form", () => {
   const cases = [
