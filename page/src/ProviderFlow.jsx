@@ -196,8 +196,8 @@ function SummaryStep({ flow, t, navigation }) {
     [t.summaryModel, state.model.trim()],
     [t.summaryApiKey, maskedKey(state.apiKey)],
   ];
-  const toolRow = toolOptions[state.tool]?.summary;
-  if (toolRow) rows.push(toolRow(state, t));
+  const toolSummary = toolOptions[state.tool]?.summary;
+  if (toolSummary) rows.push(toolSummary(state, t));
   return (
     <StepFrame
       actions={

@@ -43,11 +43,11 @@ export default function SetupApp({ startup }) {
 
   const t = messages[pageLocale];
   const navigation = wizardNavigation(wizard, provider, mcp);
-  const showNotice = guard.restartNotice && showsRestartNotice(wizard.state, restore.state.restoreNotice);
+  const showNotice = guard.state.restartNotice && showsRestartNotice(wizard.state, restore.state.restoreNotice);
 
   return (
     <div className="app">
-      <ProcessDialog dialog={guard.dialog} locale={pageLocale} onChoice={guard.onChoice} />
+      <ProcessDialog dialog={guard.state.dialog} locale={pageLocale} onChoice={guard.onChoice} />
       {showNotice ? (
         <p className="process-restart-notice" role="status">
           {processMessages[pageLocale].restart}

@@ -4,9 +4,9 @@ import { inspectRunningProcesses, stopRunningProcesses } from "./commands.js";
 import { ProcessGuard, approvedRecords } from "./processGuard.js";
 
 // The guard as the page uses it: run(tool, action, work) settles when the
-// guard is done and rejects with the work's own failure. dialog (null while
-// closed) and onChoice are for ProcessDialog; restartNotice: the last work ran
-// while programs were left running.
+// guard is done and rejects with the work's own failure. state.dialog (null
+// while closed) and onChoice are for ProcessDialog; state.restartNotice: the
+// last work ran while programs were left running.
 export function useProcessGuard() {
   const guard = useRef(null);
   if (guard.current === null) guard.current = new ProcessGuard();
@@ -75,5 +75,5 @@ export function useProcessGuard() {
     if (answer) answer(choice);
   }, []);
 
-  return { run, dialog, onChoice, restartNotice: noticeOn };
+  return { state: { dialog, restartNotice: noticeOn }, run, onChoice };
 }
