@@ -1,7 +1,6 @@
 #include "mcp/connect.hpp"
 
 #include "core/json_out.hpp"
-#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "mcp/inspection.hpp"
 #include "mcp/mcp_url.hpp"
@@ -78,7 +77,7 @@ Result<void> run_mcp_command(const std::string& program, const std::vector<std::
   return err(fill(kMcpCommandWaitFailed, {outcome.error}));
 }
 
-Result<McpConnectResult> connect_mcp_blocking(const McpConnectInput& input, bool english, uint64_t timeout_seconds) {
+Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english, uint64_t timeout_seconds) {
   auto tool = mcp_client(input.client);
   if (!tool) return err(std::string(kMcpUnsupportedClient));
   bool codex = tool == ToolId::Codex;
@@ -146,13 +145,6 @@ std::string serialize_mcp_connect_result(const McpConnectResult& result) {
   out.key("notes").strings(result.notes);
   out.end_object();
   return out.take();
-}
-
-Result<McpConnectResult> connect_mcp(McpConnectInput input, bool english) {
-  auto outcome = run_blocking<McpConnectResult>(
-      [input = std::move(input), english] { return connect_mcp_blocking(input, english); });
-  if (outcome.failed()) return err(std::string(kMcpTaskFailed.pick(english)));
-  return std::move(outcome).flatten();
 }
 
 }  // namespace tessary

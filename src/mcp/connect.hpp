@@ -65,12 +65,10 @@ struct McpConnectResult {
 };
 
 // Fails with an MCP error code of the inspection or one of the texts above.
-Result<McpConnectResult> connect_mcp_blocking(const McpConnectInput& input, bool english,
-                                              uint64_t timeout_seconds = kMcpCommandTimeoutSeconds);
-
-// connect_mcp_blocking on a blocking thread; a job that fails there gives
+// A fault that escapes it is the caller's to answer: the command gives
 // kMcpTaskFailed, not the runtime's description.
-Result<McpConnectResult> connect_mcp(McpConnectInput input, bool english);
+Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english,
+                                     uint64_t timeout_seconds = kMcpCommandTimeoutSeconds);
 
 // Compact JSON, keys client, url, scope, status, notes.
 std::string serialize_mcp_connect_result(const McpConnectResult& result);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "processes/classify.hpp"
 
@@ -37,11 +36,6 @@ Result<std::vector<RunningProcess>> select_tool_processes(std::string_view tool,
 Result<std::vector<RunningProcess>> inspect_tool_processes(std::string_view tool) {
   if (!is_known_tool(tool)) return err("Unknown tool");
   return select_tool_processes(tool, snapshot_processes(), current_process_id());
-}
-
-Result<std::vector<RunningProcess>> inspect_running_processes(std::string tool) {
-  return run_blocking<std::vector<RunningProcess>>([tool = std::move(tool)] { return inspect_tool_processes(tool); })
-      .flatten();
 }
 
 }  // namespace tessary

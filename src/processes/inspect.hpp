@@ -21,7 +21,4 @@ Result<std::vector<RunningProcess>> select_tool_processes(std::string_view tool,
 // The same from a fresh snapshot of the system.
 Result<std::vector<RunningProcess>> inspect_tool_processes(std::string_view tool);
 
-// The same on a blocking thread.
-Result<std::vector<RunningProcess>> inspect_running_processes(std::string tool);
-
 }  // namespace tessary

@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "core/json_out.hpp"
-#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "platform/process_stop.hpp"
 #include "processes/inspect.hpp"
@@ -77,16 +76,9 @@ Result<StopResult> stop_processes(std::string_view tool, const std::vector<Runni
   }
 }
 
-Result<StopResult> stop_running_processes_blocking(std::string_view tool,
-                                                   const std::vector<RunningProcess>& approved, bool force) {
+Result<StopResult> stop_running_processes(std::string_view tool, const std::vector<RunningProcess>& approved,
+                                          bool force) {
   return stop_processes(tool, approved, force, system_stop_effects());
-}
-
-Result<StopResult> stop_running_processes(std::string tool, std::vector<RunningProcess> approved, bool force) {
-  return run_blocking<StopResult>([tool = std::move(tool), approved = std::move(approved), force] {
-           return stop_running_processes_blocking(tool, approved, force);
-         })
-      .flatten();
 }
 
 }  // namespace tessary

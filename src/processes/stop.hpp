@@ -46,10 +46,8 @@ class StopEffects {
 Result<StopResult> stop_processes(std::string_view tool, const std::vector<RunningProcess>& approved, bool force,
                                   StopEffects& effects);
 
-Result<StopResult> stop_running_processes_blocking(std::string_view tool,
-                                                   const std::vector<RunningProcess>& approved, bool force);
-
-// The same on a blocking thread.
-Result<StopResult> stop_running_processes(std::string tool, std::vector<RunningProcess> approved, bool force);
+// The same with the system's processes, clock and sleep.
+Result<StopResult> stop_running_processes(std::string_view tool, const std::vector<RunningProcess>& approved,
+                                          bool force);
 
 }  // namespace tessary

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "core/locale.hpp"
-#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "core/tool_id.hpp"
 #include "gateway/model_info.hpp"
@@ -233,9 +232,9 @@ AcceptedValues merge_expected_values(const ExpectedValues& previous, const Expec
 
 namespace {
 
-Result<ApplyResult> apply_blocking(const SetupInput& input, const GatewayUrls& urls, std::string_view locale,
-                                   const std::vector<ModelInfo>& infos, UserEnvironment& env, CredentialStore& store,
-                                   FileSystem& fs) {
+Result<ApplyResult> apply_under_lock(const SetupInput& input, const GatewayUrls& urls, std::string_view locale,
+                                     const std::vector<ModelInfo>& infos, UserEnvironment& env, CredentialStore& store,
+                                     FileSystem& fs) {
   auto guard = lock_settings();
   if (!guard) return std::move(guard).take_error();
   bool english = locale_is_english(locale);
@@ -256,18 +255,14 @@ Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   if (!verified.ok) return err(std::move(verified.detail));
   if (!find_verified_model(input.model, verified.models)) return err(model_not_available_text(english));
   input.modelIds = verified.models;
-  auto outcome = run_blocking<ApplyResult>([input = std::move(input), urls = std::move(urls),
-                                            locale = std::string(locale), infos = std::move(verified.model_infos)] {
-    return apply_blocking(input, urls, locale, infos, system_user_environment(), system_credential_store(),
-                          system_file_system());
-  });
-  return std::move(outcome).flatten();
+  return apply_under_lock(input, urls, locale, verified.model_infos, system_user_environment(),
+                          system_credential_store(), system_file_system());
 }
 
-Result<ApplyResult> apply_setup_blocking(const SetupInput& input, std::string_view locale,
+Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_view locale,
                                          const std::vector<ModelInfo>& infos, UserEnvironment& env,
                                          CredentialStore& store, FileSystem& fs) {
-  return apply_blocking(input, gateway_urls(input.endpoint), locale, infos, env, store, fs);
+  return apply_under_lock(input, gateway_urls(input.endpoint), locale, infos, env, store, fs);
 }
 
 }  // namespace tessary

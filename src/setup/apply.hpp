@@ -32,15 +32,15 @@ ExpectedValues expected_legacy_values(std::string_view tool, std::string_view en
 // Previous values first, then current ones, each name's list without repeats.
 AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current);
 
-// The whole apply: the checks and the gateway check on the calling thread,
-// without the settings lock, then apply_setup_blocking on a blocking thread.
-// `input.modelIds` is replaced by the models of this check.
+// The whole apply: the checks and the gateway check without the settings
+// lock, then apply_verified_setup. `input.modelIds` is replaced by the models
+// of this check.
 Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale);
 
 // Under the settings lock: the tool's writer, the legacy cleanup, the save
 // and the notes. `input.modelIds` holds the verified ids and `infos` their
 // model information.
-Result<ApplyResult> apply_setup_blocking(const SetupInput& input, std::string_view locale,
+Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_view locale,
                                          const std::vector<ModelInfo>& infos,
                                          UserEnvironment& env = system_user_environment(),
                                          CredentialStore& store = system_credential_store(),

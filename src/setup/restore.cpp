@@ -1,7 +1,6 @@
 #include "setup/restore.hpp"
 
 #include "core/locale.hpp"
-#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "core/tool_id.hpp"
 #include "settings/settings_lock.hpp"
@@ -66,12 +65,9 @@ Result<ApplyResult> restore_tool_setup(std::string_view tool, bool english, User
 }
 
 Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale) {
-  auto outcome = run_blocking<ApplyResult>([tool = std::string(tool), english = locale_is_english(locale)] {
-    auto guard = lock_settings();
-    if (!guard) return Result<ApplyResult>(std::move(guard).take_error());
-    return restore_tool_setup(tool, english);
-  });
-  return std::move(outcome).flatten();
+  auto guard = lock_settings();
+  if (!guard) return std::move(guard).take_error();
+  return restore_tool_setup(tool, locale_is_english(locale));
 }
 
 }  // namespace tessary

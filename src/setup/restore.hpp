@@ -10,8 +10,7 @@
 
 namespace tessary {
 
-// The whole restore: restore_tool_setup under the settings lock, on a
-// blocking thread.
+// The whole restore: restore_tool_setup under the settings lock.
 Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale);
 
 // The restore of `tool` ("codex", "opencode" or "claude", exactly); the

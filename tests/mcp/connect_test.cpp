@@ -30,7 +30,7 @@ class McpConnect : public testing::McpUser {
  protected:
   Result<McpConnectResult> connect(const std::string& client, const std::string& endpoint, bool replace,
                                    bool english = true, uint64_t timeout = 30) {
-    return connect_mcp_blocking({client, endpoint, replace}, english, timeout);
+    return connect_mcp({client, endpoint, replace}, english, timeout);
   }
   void claude_entry(const std::string& url) {
     write_file(claude_json(), R"({"mcpServers":{"tessary":{"type":"http","url":")" + url + R"("}}})");

@@ -229,7 +229,7 @@ TEST_F(McpInspect, UnknownProfileAndPermissions) {
   auto no_home = [this] {
     ::unsetenv("HOME");
     std::string out = inspect("claude", "mcp.example.com").payload + " ";
-    return out + connect_mcp_blocking({"claude", "mcp.example.com", false}, true).error();
+    return out + connect_mcp({"claude", "mcp.example.com", false}, true).error();
   };
   EXPECT_EQ(as_user(kNoAccount, no_home), "MCP_HOME_NOT_FOUND MCP_HOME_NOT_FOUND");
 

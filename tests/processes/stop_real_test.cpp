@@ -47,7 +47,7 @@ TEST(RealStop, ForceEndsASleepingCopy) {
   auto approved = listing_of_only("claude", {fake.pid()});
   ASSERT_TRUE(approved);
   auto start = Clock::now();
-  auto r = stop_running_processes_blocking("claude", *approved, true);
+  auto r = stop_running_processes("claude", *approved, true);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, (StopResult{{}, {}, false}));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
@@ -113,7 +113,7 @@ void polite_close_ends_the_client(bool with_manager) {
   ASSERT_TRUE(client.process.child);
   auto approved = listing_of_only("claude", {client.process.pid()});
   ASSERT_TRUE(approved);
-  auto r = stop_running_processes_blocking("claude", *approved, false);
+  auto r = stop_running_processes("claude", *approved, false);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, (StopResult{{}, {}, false}));
   auto outcome = client.process.child->wait_for(std::chrono::seconds(1));
@@ -153,7 +153,7 @@ TEST(RealStop, WindowlessProcessEndsOnThePoliteStop) {
   auto approved = listing_of_only("claude", {fake.pid()});
   ASSERT_TRUE(approved);
   auto start = Clock::now();
-  auto r = stop_running_processes_blocking("claude", *approved, false);
+  auto r = stop_running_processes("claude", *approved, false);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, (StopResult{{}, {}, false}));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
@@ -169,7 +169,7 @@ TEST(RealStop, WindowlessProcessThatIgnoresTheRequestStaysListed) {
   auto approved = listing_of_only("claude", {fake.pid()});
   ASSERT_TRUE(approved);
   auto start = Clock::now();
-  auto r = stop_running_processes_blocking("claude", *approved, false);
+  auto r = stop_running_processes("claude", *approved, false);
   auto took = Clock::now() - start;
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, (StopResult{*approved, {}, false}));

@@ -21,7 +21,7 @@ bool poisoned_apply_refused() {
     throw std::runtime_error("half-written");
   });
   SetupInput input{"opencode", "http://127.0.0.1:9", "sk", "alpha", false, {"alpha"}};
-  auto result = apply_setup_blocking(input, "ko", {}, env, store);
+  auto result = apply_verified_setup(input, "ko", {}, env, store);
   bool ok = fault.failed() && !result && result.error() == "Settings lock unavailable" &&
             !std::filesystem::exists(user.opencode_file()) && store.entries.empty() && env.opens == 0 &&
             !settings_lock_held();

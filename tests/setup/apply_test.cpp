@@ -200,7 +200,7 @@ struct Blocking {
     ASSERT_TRUE(api_key_entry(store)->save(key));
   }
   Result<ApplyResult> run(const SetupInput& in, const std::string& locale = "en") {
-    return apply_setup_blocking(in, locale, infos, env, store);
+    return apply_verified_setup(in, locale, infos, env, store);
   }
   std::optional<std::string> saved_key() { return api_key_entry(store)->load().value(); }
 };

@@ -32,7 +32,7 @@ struct Applier {
     ModelInfo alpha;
     alpha.id = "alpha";
     SetupInput input{tool, "http://127.0.0.1:9", "sk-gw", "alpha", false, {"alpha"}};
-    return apply_setup_blocking(input, "en", {alpha}, env, store);
+    return apply_verified_setup(input, "en", {alpha}, env, store);
   }
   Result<ApplyResult> restore(const std::string& tool) { return restore_tool_setup(tool, true, env); }
 };

@@ -11,7 +11,7 @@ void run_stop_running_processes(PageCall& call) {
   if (!approved) return call.responder->reject(approved.error());
   auto force = args.get("force", decode_bool);
   if (!force) return call.responder->reject(force.error());
-  auto result = stop_running_processes(std::move(tool).value(), std::move(approved).value(), *force);
+  auto result = stop_running_processes(*tool, *approved, *force);
   if (!result) return call.responder->reject(std::move(result).error());
   call.responder->resolve(serialize_stop_result(*result));
 }
