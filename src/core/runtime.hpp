@@ -1,16 +1,14 @@
-// The task runtime: worker threads for task commands and a pool of blocking
-// threads for their file, process and registry work. Faults inside a job are
-// caught and turned into the runtime's description of the failed job.
+// The task runtime: the task threads every page command runs on (the one
+// place that decides a thread is the bridge's dispatcher), and a pool for the
+// jobs a task runs side by side and then collects. The runtime's
+// descriptions of a failed job are made here.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
-#include <optional>
 #include <string>
-
-#include "core/result.hpp"
 
 namespace tessary {
 
@@ -39,21 +37,6 @@ uint64_t next_job_id();
 std::string panic_text(uint64_t job, const std::exception_ptr& fault);
 std::string cancelled_text(uint64_t job);
 
-// What a blocking job ended with: its own result, or the description of the
-// fault that ended it.
-template <class T>
-struct BlockingOutcome {
-  std::optional<Result<T>> result;
-  std::string fault;
-
-  bool failed() const { return !result.has_value(); }
-  // The job's result, with a fault as its error text.
-  Result<T> flatten() && {
-    if (result) return std::move(*result);
-    return err(std::move(fault));
-  }
-};
-
 // Starts `job` on the blocking pool without waiting: the future gives its
 // value or rethrows its fault. With no thread to be had, the caller runs it.
 template <class T>
@@ -62,29 +45,6 @@ std::future<T> start_blocking(std::function<T()> job) {
   auto future = task->get_future();
   if (!blocking_pool().spawn([task] { (*task)(); })) (*task)();
   return future;
-}
-
-// Runs `job` on the blocking pool and waits for it on the calling thread.
-template <class T>
-BlockingOutcome<T> run_blocking(std::function<Result<T>()> job) {
-  uint64_t id = next_job_id();
-  auto done = std::make_shared<std::promise<BlockingOutcome<T>>>();
-  auto future = done->get_future();
-  bool started = blocking_pool().spawn([id, done, job = std::move(job)]() mutable {
-    BlockingOutcome<T> outcome;
-    try {
-      outcome.result.emplace(job());
-    } catch (...) {
-      outcome.fault = panic_text(id, std::current_exception());
-    }
-    done->set_value(std::move(outcome));
-  });
-  if (!started) {
-    BlockingOutcome<T> outcome;
-    outcome.fault = cancelled_text(id);
-    return outcome;
-  }
-  return future.get();
 }
 
 }  // namespace tessary

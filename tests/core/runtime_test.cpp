@@ -29,25 +29,15 @@ TEST(Runtime, StartedJobsRunSideBySideAndGiveTheirValueOrFault) {
   EXPECT_THROW(failed.get(), std::runtime_error);
 }
 
-TEST(Runtime, BlockingJobGivesItsResultOrError) {
-  auto ok = run_blocking<int>([]() -> Result<int> { return 7; });
-  ASSERT_FALSE(ok.failed());
-  EXPECT_EQ(ok.result->value(), 7);
-  auto failed = run_blocking<int>([]() -> Result<int> { return err("no"); });
-  ASSERT_FALSE(failed.failed());
-  EXPECT_EQ(failed.result->error(), "no");
-}
-
-TEST(Runtime, ThrowingJobIsDescribedWithItsNumber) {
-  auto a = run_blocking<int>([]() -> Result<int> { throw std::runtime_error("boom \"x\"\n"); });
-  auto b = run_blocking<int>([]() -> Result<int> { throw 42; });
-  ASSERT_TRUE(a.failed());
-  ASSERT_TRUE(b.failed());
+TEST(Runtime, AFaultIsDescribedWithItsJobNumber) {
+  auto describe = [](auto fault) { return panic_text(next_job_id(), std::make_exception_ptr(fault)); };
+  std::string a = describe(std::runtime_error("boom \"x\"\n"));
+  std::string b = describe(42);
   unsigned long na = 0, nb = 0;
-  ASSERT_EQ(std::sscanf(a.fault.c_str(), "task %lu panicked with message ", &na), 1) << a.fault;
-  ASSERT_EQ(std::sscanf(b.fault.c_str(), "task %lu panicked", &nb), 1) << b.fault;
-  EXPECT_EQ(a.fault, "task " + std::to_string(na) + " panicked with message \"boom \\\"x\\\"\\n\"");
-  EXPECT_EQ(b.fault, "task " + std::to_string(nb) + " panicked");
+  ASSERT_EQ(std::sscanf(a.c_str(), "task %lu panicked with message ", &na), 1) << a;
+  ASSERT_EQ(std::sscanf(b.c_str(), "task %lu panicked", &nb), 1) << b;
+  EXPECT_EQ(a, "task " + std::to_string(na) + " panicked with message \"boom \\\"x\\\"\\n\"");
+  EXPECT_EQ(b, "task " + std::to_string(nb) + " panicked");
   EXPECT_GT(nb, na);  // one counter for the whole process
 }
 
@@ -60,13 +50,13 @@ TEST(Runtime, ManyWaitingJobsDoNotBlockEachOther) {
   std::atomic<int> done{0};
   for (int i = 0; i < kJobs; ++i)
     waiters.emplace_back([&] {
-      auto r = run_blocking<int>([&]() -> Result<int> {
+      auto r = start_blocking<int>([&] {
         ++started;
         for (int k = 0; k < 5000 && started < kJobs; ++k)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return started.load();
       });
-      if (!r.failed() && r.result->value() == kJobs) ++done;
+      if (r.get() == kJobs) ++done;
     });
   for (auto& t : waiters) t.join();
   EXPECT_EQ(done, kJobs);

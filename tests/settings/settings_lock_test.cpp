@@ -22,25 +22,35 @@ namespace {
 
 using testing::SettingsFile;
 
+// The message of the fault that ended a job on another thread.
+std::string fault_message(std::future<std::string>& job) {
+  try {
+    return "no fault: " + job.get();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 // Poisoning lasts for the life of the process, so each scenario runs in a
 // child process of its own.
 TEST(SettingsLockDeathTest, FaultWhileHeldPoisonsForEveryLaterCaller) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto job = run_blocking<int>([]() -> Result<int> {
+        auto job = start_blocking<std::string>([] {
           auto guard = lock_settings();
-          if (!guard) return err("not taken");
+          if (!guard) return std::string("not taken");
           throw std::runtime_error("disk on fire");
         });
-        bool ok = job.failed() && job.fault.find("panicked with message \"disk on fire\"") != std::string::npos;
+        bool ok = fault_message(job) == "disk on fire";
         auto later = lock_settings();
         ok = ok && !later.ok() && later.error() == "Settings lock unavailable";
-        auto again = run_blocking<int>([]() -> Result<int> {
+        auto again = start_blocking<Result<int>>([] {
           auto g = lock_settings();
           return g ? Result<int>(1) : Result<int>(err(g.error()));
         });
-        ok = ok && !again.failed() && again.result->error() == "Settings lock unavailable";
+        auto again_result = again.get();
+        ok = ok && !again_result.ok() && again_result.error() == "Settings lock unavailable";
         auto restore = testing::call_command("restore_setup", R"({"tool":"codex","locale":"ko"})");
         ok = ok && restore.settles == 1 && restore.payload == "Settings lock unavailable";
         ok = ok && !settings_lock_held();
@@ -51,13 +61,13 @@ TEST(SettingsLockDeathTest, FaultWhileHeldPoisonsForEveryLaterCaller) {
 
 TEST(SettingsLock, OrdinaryErrorsLeaveItUsable) {
   for (int i = 0; i < 3; ++i) {
-    auto job = run_blocking<int>([]() -> Result<int> {
+    auto job = start_blocking<Result<int>>([]() -> Result<int> {
       auto guard = lock_settings();
       if (!guard) return err(guard.error());
       return err("step failed");
-    });
-    ASSERT_FALSE(job.failed());
-    EXPECT_EQ(job.result->error(), "step failed");
+    }).get();
+    ASSERT_FALSE(job.ok());
+    EXPECT_EQ(job.error(), "step failed");
   }
   auto guard = lock_settings();
   EXPECT_TRUE(guard.ok());

@@ -16,13 +16,19 @@ bool poisoned_apply_refused() {
   testing::ApplyUser user;
   testing::MemoryEnvironment env;
   testing::MemoryCredentials store;
-  auto fault = run_blocking<int>([]() -> Result<int> {
+  auto fault = start_blocking<int>([]() -> int {
     auto guard = lock_settings();
     throw std::runtime_error("half-written");
   });
+  bool faulted = false;
+  try {
+    fault.get();
+  } catch (const std::runtime_error&) {
+    faulted = true;
+  }
   SetupInput input{"opencode", "http://127.0.0.1:9", "sk", "alpha", false, {"alpha"}};
   auto result = apply_verified_setup(input, "ko", {}, env, store);
-  bool ok = fault.failed() && !result && result.error() == "Settings lock unavailable" &&
+  bool ok = faulted && !result && result.error() == "Settings lock unavailable" &&
             !std::filesystem::exists(user.opencode_file()) && store.entries.empty() && env.opens == 0 &&
             !settings_lock_held();
   return ok;
