@@ -96,24 +96,26 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   });
 }
 
-RequestFailure failure(std::initializer_list<const char*> causes, bool timed_out = false) {
+RequestFailure failure(RequestErrorKind kind, std::initializer_list<const char*> causes) {
   RequestFailure f;
-  f.timed_out = timed_out;
+  f.kind = kind;
   for (const char* c : causes) f.causes.emplace_back(c);
   return f;
 }
 
-// Fixed cause texts chosen by libcurl's code and the system error: libcurl's
-// own error text names hosts (and strerror follows the process locale).
+// The kind and fixed cause texts chosen by libcurl's code and the system
+// error: libcurl's own error text names hosts (and strerror follows the
+// process locale).
 RequestFailure failure_of(CURL* curl, CURLcode rc) {
+  using enum RequestErrorKind;
   long os_errno = 0;
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
   if (rc == CURLE_OPERATION_TIMEDOUT || os_errno == ETIMEDOUT)
-    return failure({"error sending request", "operation timed out"}, true);
+    return failure(timeout, {"error sending request", "operation timed out"});
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return failure({"error sending request", "dns error", "failed to lookup address information"});
+      return failure(dns, {"error sending request", "dns error", "failed to lookup address information"});
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -129,21 +131,21 @@ RequestFailure failure_of(CURL* curl, CURLcode rc) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
-      return failure({"error sending request", "tls handshake or certificate verification failed"});
+      return failure(tls, {"error sending request", "tls handshake or certificate verification failed"});
     case CURLE_PROXY: {
       long proxy = 0;
       curl_easy_getinfo(curl, CURLINFO_PROXY_ERROR, &proxy);
       if (proxy == CURLPX_RESOLVE_HOST)
-        return failure({"error sending request", "proxy dns error", "failed to lookup address information"});
+        return failure(dns, {"error sending request", "proxy dns error", "failed to lookup address information"});
       if (proxy == CURLPX_REPLY_CONNECTION_REFUSED)
-        return failure({"error sending request", "proxy connection refused"});
-      return failure({"error sending request", "proxy handshake failed"});
+        return failure(refused, {"error sending request", "proxy connection refused"});
+      return failure(network, {"error sending request", "proxy handshake failed"});
     }
     default:
       break;
   }
-  if (os_errno == ECONNREFUSED) return failure({"error trying to connect", "connection refused"});
-  return failure({"error sending request", "connection failed"});
+  if (os_errno == ECONNREFUSED) return failure(refused, {"error trying to connect", "connection refused"});
+  return failure(network, {"error sending request", "connection failed"});
 }
 
 bool header_value_ok(std::string_view value) {
@@ -224,6 +226,7 @@ struct HttpClient::Handle {
 
 RequestFailure build_failure(std::string reason) {
   RequestFailure f;
+  f.kind = RequestErrorKind::network;
   f.causes = {"builder error", std::move(reason)};
   return f;
 }
@@ -280,7 +283,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
   for (size_t redirects = 0;; ++redirects) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      outcome.failure = failure({"error sending request", "operation timed out"}, true);
+      outcome.failure = failure(RequestErrorKind::timeout, {"error sending request", "operation timed out"});
       return outcome;
     }
     HeaderList headers;
@@ -317,11 +320,12 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
     }
     auto next = parse_http_url(*location);
     if (!next) {
-      outcome.failure = failure({"error following redirect", "redirect target is not an http or https URL"});
+      outcome.failure = failure(RequestErrorKind::network,
+                                {"error following redirect", "redirect target is not an http or https URL"});
       return outcome;
     }
     if (redirects == limits_.max_redirects) {
-      outcome.failure = failure({"error following redirect", "too many redirects"});
+      outcome.failure = failure(RequestErrorKind::network, {"error following redirect", "too many redirects"});
       return outcome;
     }
     bool downgrade = url.scheme == "https" && next->scheme == "http";

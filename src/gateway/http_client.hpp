@@ -85,7 +85,7 @@ class HttpClient {
 };
 
 // A failure before anything was sent (a URL that does not parse, a header
-// value that cannot travel): classified like any other, as `network`.
+// value that cannot travel): a `network` failure.
 RequestFailure build_failure(std::string reason);
 
 }  // namespace tessary

@@ -1,12 +1,9 @@
 #include "gateway/request_error.hpp"
 
 #include "core/locale.hpp"
-#include "core/text.hpp"
 
 namespace tessary {
 namespace {
-
-enum class RequestErrorKind { timeout, tls, dns, refused, network };
 
 BilingualText message(RequestErrorKind kind) {
   switch (kind) {
@@ -35,22 +32,10 @@ BilingualText message(RequestErrorKind kind) {
           "Tessary Tool, then try again."};
 }
 
-RequestErrorKind request_error_kind(const RequestFailure& failure) {
-  if (failure.timed_out) return RequestErrorKind::timeout;
-  // Our cause texts are ASCII, so ASCII folding is the full lower-casing.
-  std::string text;
-  for (const auto& cause : failure.causes) text += ascii_lower(cause) + " ";
-  auto has = [&text](const char* word) { return text.find(word) != std::string::npos; };
-  if (has("certificate") || has("cert") || has("tls")) return RequestErrorKind::tls;
-  if (has("dns") || has("resolve") || has("lookup")) return RequestErrorKind::dns;
-  if (has("refused")) return RequestErrorKind::refused;
-  return RequestErrorKind::network;
-}
-
 }  // namespace
 
-std::string classify_request_error(const RequestFailure& failure, bool english) {
-  return std::string(message(request_error_kind(failure)).pick(english));
+std::string request_error_text(const RequestFailure& failure, bool english) {
+  return std::string(message(failure.kind).pick(english));
 }
 
 }  // namespace tessary

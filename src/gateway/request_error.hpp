@@ -8,20 +8,19 @@
 
 namespace tessary {
 
+// What a request that got no HTTP answer ran into, as the transport's own
+// error codes tell it.
+enum class RequestErrorKind { timeout, tls, dns, refused, network };
+
 // A request that got no HTTP answer, as the transport reports it.
 struct RequestFailure {
-  // The connect or whole-request time-out elapsed, or the connection layer
-  // reported a time-out.
-  bool timed_out = false;
-  // The messages of the failure's causes, outermost first (the top-level
-  // error's own message is not among them). Fixed texts, never a host name.
+  RequestErrorKind kind = RequestErrorKind::network;
+  // What happened, outermost first, for a developer: fixed texts, never a
+  // host name. The kind alone decides the user's message.
   std::vector<std::string> causes;
 };
 
-// The user's message for the failure, English or Korean: time-out first;
-// then the lower-cased cause messages, each followed by a space, are searched
-// for "certificate"/"cert"/"tls", then "dns"/"resolve"/"lookup", then
-// "refused"; anything else is a network failure.
-std::string classify_request_error(const RequestFailure& failure, bool english);
+// The user's message for the failure, English or Korean.
+std::string request_error_text(const RequestFailure& failure, bool english);
 
 }  // namespace tessary

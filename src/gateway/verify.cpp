@@ -206,7 +206,7 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
   ModelIds listed;
   auto list = send(**client, std::string(base) + "/models", std::nullopt, {{"Authorization", "Bearer " + key}},
                    true, [&](std::string_view part) { listed.feed(part); });
-  if (!list.response) return failed(classify_request_error(list.failure, english), std::nullopt);
+  if (!list.response) return failed(request_error_text(list.failure, english), std::nullopt);
   uint16_t s1 = list.response->status;
   if (s1 == 401 || s1 == 403) return failed(std::string(kAuthFailed.pick(english)), s1);
   if (!success(s1)) return failed(fill(kEndpointReturned.pick(english), {status_with_reason(s1)}), s1);
@@ -219,7 +219,7 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
   auto info = send(**client, std::string(base) + "/model/info", kInfoQuery,
                    {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false,
                    [&](std::string_view part) { described.feed(part); }, limits.max_model_info_body);
-  if (!info.response) return failed(classify_request_error(info.failure, english), std::nullopt);
+  if (!info.response) return failed(request_error_text(info.failure, english), std::nullopt);
   uint16_t s2 = info.response->status;
   if (!success(s2)) return failed(std::string(kInfoDenied.pick(english)), s2);
   if (!info.response->body) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);

@@ -8,38 +8,35 @@
 namespace tessary {
 namespace {
 
-struct ClassifyCase {
+struct KindCase {
   RequestFailure failure;
   const char* en;
   const char* ko;
 };
 
-// Time-out first, then certificate/TLS words, then name lookup, then refusal.
-const ClassifyCase kClassifyCases[] = {
-    {{true, {"invalid peer certificate"}}, kTimeoutEn, kTimeoutKo},
-    {{true, {}}, kTimeoutEn, kTimeoutKo},
-    {{false, {"error trying to connect", "invalid peer certificate: UnknownIssuer"}}, kTlsEn, kTlsKo},
-    {{false, {"received fatal alert from the TLS layer"}}, kTlsEn, kTlsKo},
-    {{false, {"bad CERT chain", "dns error"}}, kTlsEn, kTlsKo},
-    {{false, {"DNS error: failed"}}, kDnsEn, kDnsKo},
-    {{false, {"could not Resolve host"}}, kDnsEn, kDnsKo},
-    {{false, {"failed to lookup address"}}, kDnsEn, kDnsKo},
-    {{false, {"connection refused", "dns step"}}, kDnsEn, kDnsKo},
-    {{false, {"Connection Refused (os error 111)"}}, kRefusedEn, kRefusedKo},
-    {{false, {"os error 111"}}, kNetworkEn, kNetworkKo},
-    {{false, {}}, kNetworkEn, kNetworkKo},
+// The kind alone picks the message: the cause texts, however worded, do not.
+const KindCase kKindCases[] = {
+    {{RequestErrorKind::timeout, {"invalid peer certificate"}}, kTimeoutEn, kTimeoutKo},
+    {{RequestErrorKind::timeout, {}}, kTimeoutEn, kTimeoutKo},
+    {{RequestErrorKind::tls, {"error trying to connect", "invalid peer certificate: UnknownIssuer"}}, kTlsEn, kTlsKo},
+    {{RequestErrorKind::tls, {"dns error"}}, kTlsEn, kTlsKo},
+    {{RequestErrorKind::dns, {"DNS error: failed"}}, kDnsEn, kDnsKo},
+    {{RequestErrorKind::dns, {"connection refused"}}, kDnsEn, kDnsKo},
+    {{RequestErrorKind::refused, {"Connection Refused (os error 111)"}}, kRefusedEn, kRefusedKo},
+    {{RequestErrorKind::network, {"os error 111"}}, kNetworkEn, kNetworkKo},
+    {{RequestErrorKind::network, {"bad CERT chain", "could not Resolve host", "connection refused"}}, kNetworkEn,
+     kNetworkKo},
+    {{}, kNetworkEn, kNetworkKo},
     {build_failure("invalid URL"), kNetworkEn, kNetworkKo},
     {build_failure("invalid header value"), kNetworkEn, kNetworkKo},
-    // The texts are joined with a space after each, never glued together.
-    {{false, {"ce", "rt"}}, kNetworkEn, kNetworkKo},
 };
 
-TEST(ClassifyRequestError, KindsInOrderInBothLanguages) {
-  for (const auto& c : kClassifyCases) {
+TEST(RequestErrorText, EachKindInBothLanguages) {
+  for (const auto& c : kKindCases) {
     std::string causes;
     for (const auto& m : c.failure.causes) causes += "[" + m + "]";
-    EXPECT_EQ(classify_request_error(c.failure, true), c.en) << causes;
-    EXPECT_EQ(classify_request_error(c.failure, false), c.ko) << causes;
+    EXPECT_EQ(request_error_text(c.failure, true), c.en) << causes;
+    EXPECT_EQ(request_error_text(c.failure, false), c.ko) << causes;
   }
 }
 
