@@ -19,6 +19,7 @@ void url_round_trip(std::string_view text) {
   auto url = parse_http_url(text);
   if (!url) {
     FUZZ_CHECK(url.error() == kUrlInvalid || url.error() == kUrlNotHttp);
+    FUZZ_CHECK(url.kind<UrlFailure>() == (url.error() == kUrlNotHttp ? UrlFailure::not_http : UrlFailure::invalid));
     return;
   }
   FUZZ_CHECK(!url->host.empty() && (url->scheme == "http" || url->scheme == "https"));

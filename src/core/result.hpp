@@ -1,21 +1,44 @@
 // A value or an error text: the one way operations report failure.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace tessary {
+
+namespace detail {
+// One address per enum type: tells which enum an error's kind is a value of.
+template <class E>
+inline constexpr char kind_tag = 0;
+}  // namespace detail
 
 struct Error {
   std::string text;
   // The work was based on something that changed under it (a file another
   // program saved meanwhile): doing it again from the start may succeed.
   bool stale = false;
+  // What went wrong, for a caller that decides by it rather than by the
+  // text: a value of the failing function's own enum (see kind_err).
+  int kind = 0;
+  const void* kind_type = nullptr;
+
+  template <class E>
+  std::optional<E> kind_of() const {
+    if (kind_type != &detail::kind_tag<E>) return std::nullopt;
+    return static_cast<E>(kind);
+  }
 };
 
 inline Error err(std::string text) { return Error{std::move(text)}; }
 inline Error stale_err(std::string text) { return Error{std::move(text), true}; }
+template <class E>
+  requires std::is_enum_v<E>
+Error kind_err(E kind, std::string text) {
+  return Error{std::move(text), false, static_cast<int>(kind), &detail::kind_tag<E>};
+}
 
 template <class T>
 class [[nodiscard]] Result {
@@ -25,6 +48,11 @@ class [[nodiscard]] Result {
 
   bool ok() const { return v_.index() == 0; }
   bool stale() const { return !ok() && std::get<1>(v_).stale; }
+  // The error's kind, when it is a failure with a kind of type E.
+  template <class E>
+  std::optional<E> kind() const {
+    return ok() ? std::nullopt : std::get<1>(v_).template kind_of<E>();
+  }
   explicit operator bool() const { return ok(); }
 
   T& value() & { return std::get<0>(v_); }
@@ -56,6 +84,10 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return !failed_; }
   bool stale() const { return failed_ && error_.stale; }
+  template <class E>
+  std::optional<E> kind() const {
+    return failed_ ? error_.kind_of<E>() : std::nullopt;
+  }
   explicit operator bool() const { return ok(); }
   const std::string& error() const& { return error_.text; }
   std::string&& error() && { return std::move(error_.text); }

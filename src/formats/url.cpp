@@ -13,6 +13,11 @@ namespace {
 
 constexpr int kEof = -1;
 
+// Every failure of the parser is made here, its text with its kind.
+Error url_err(UrlFailure failure) {
+  return kind_err(failure, std::string(failure == UrlFailure::not_http ? kUrlNotHttp : kUrlInvalid));
+}
+
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -144,17 +149,17 @@ bool ends_in_number(std::string_view host) {
 Result<std::string> parse_ipv4(std::string_view host) {
   auto parts = split_dots(host);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return err(std::string(kUrlInvalid));
+  if (parts.size() > 4) return url_err(UrlFailure::invalid);
   std::vector<uint64_t> numbers;
   for (auto part : parts) {
     auto n = ipv4_number(part);
-    if (!n) return err(std::string(kUrlInvalid));
+    if (!n) return url_err(UrlFailure::invalid);
     numbers.push_back(*n);
   }
   for (size_t i = 0; i + 1 < numbers.size(); ++i)
-    if (numbers[i] > 255) return err(std::string(kUrlInvalid));
+    if (numbers[i] > 255) return url_err(UrlFailure::invalid);
   uint64_t limit = uint64_t{1} << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return err(std::string(kUrlInvalid));
+  if (numbers.back() >= limit) return url_err(UrlFailure::invalid);
   uint64_t address = numbers.back();
   for (size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
   std::string out;
@@ -171,7 +176,7 @@ Result<std::string> parse_ipv6(std::string_view in) {
   int compress = -1;
   size_t p = 0;
   auto at = [&](size_t i) -> int { return i < in.size() ? static_cast<unsigned char>(in[i]) : kEof; };
-  auto fail = [] { return Result<std::string>(err(std::string(kUrlInvalid))); };
+  auto fail = [] { return Result<std::string>(url_err(UrlFailure::invalid)); };
   if (at(p) == ':') {
     if (at(p + 1) != ':') return fail();
     p += 2;
@@ -304,7 +309,7 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
                                     UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
                                 &status);
-  if (U_FAILURE(status)) return err(std::string(kUrlInvalid));
+  if (U_FAILURE(status)) return url_err(UrlFailure::invalid);
   std::string out(domain.size() * 4 + 64, '\0');
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
@@ -317,13 +322,13 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
                                     static_cast<int32_t>(out.size()), &info, &status);
   }
   uidna_close(idna);
-  if (U_FAILURE(status)) return err(std::string(kUrlInvalid));
+  if (U_FAILURE(status)) return url_err(UrlFailure::invalid);
   constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                 UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                 UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-  if ((info.errors & ~kIgnored) != 0) return err(std::string(kUrlInvalid));
+  if ((info.errors & ~kIgnored) != 0) return url_err(UrlFailure::invalid);
   out.resize(static_cast<size_t>(length));
-  if (out.empty()) return err(std::string(kUrlInvalid));
+  if (out.empty()) return url_err(UrlFailure::invalid);
   return out;
 }
 
@@ -331,19 +336,19 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
 // needs to be valid).
 Result<std::string> parse_host(std::string_view input, bool special) {
   if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']') return err(std::string(kUrlInvalid));
+    if (input.back() != ']') return url_err(UrlFailure::invalid);
     return parse_ipv6(input.substr(1, input.size() - 2));
   }
   if (!special) {
     for (unsigned char c : input)
-      if (forbidden_host_byte(c)) return err(std::string(kUrlInvalid));
+      if (forbidden_host_byte(c)) return url_err(UrlFailure::invalid);
     return encode(input, EncodeSet::C0);
   }
   std::string domain = to_valid_utf8(percent_decode(input));
   auto ascii = domain_to_ascii(domain);
   if (!ascii) return ascii;
   for (unsigned char c : *ascii)
-    if (forbidden_domain_byte(c)) return err(std::string(kUrlInvalid));
+    if (forbidden_domain_byte(c)) return url_err(UrlFailure::invalid);
   if (ends_in_number(*ascii)) return parse_ipv4(*ascii);
   return ascii;
 }
@@ -368,9 +373,9 @@ Result<Url> file_url_failure(std::string_view rest) {
   if (slash(0) && slash(1)) {
     std::string_view host = rest.substr(2, rest.find_first_of("/\\?#", 2) - 2);
     bool drive_letter = host.size() == 2 && is_alpha(host[0]) && (host[1] == ':' || host[1] == '|');
-    if (!host.empty() && !drive_letter && !parse_host(host, true)) return err(std::string(kUrlInvalid));
+    if (!host.empty() && !drive_letter && !parse_host(host, true)) return url_err(UrlFailure::invalid);
   }
-  return err(std::string(kUrlNotHttp));
+  return url_err(UrlFailure::not_http);
 }
 
 enum class State {
@@ -397,7 +402,7 @@ Result<Url> parse_absolute(const std::string& input) {
   State state = State::SchemeStart;
   std::string buffer;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
-  auto fail = [] { return Result<Url>(err(std::string(kUrlInvalid))); };
+  auto fail = [] { return Result<Url>(url_err(UrlFailure::invalid)); };
   auto at = [&](size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : kEof; };
   // "?" starts the query and "#" the fragment, each present from then on.
   auto open_tail = [&](int c) {
@@ -571,8 +576,8 @@ Result<Url> parse_absolute(const std::string& input) {
     }
     if (c == kEof && p == before) break;  // a state that steps back sees the end again
   }
-  if (!special) return err(std::string(kUrlNotHttp));
-  if (url.scheme != "http" && url.scheme != "https") return err(std::string(kUrlNotHttp));
+  if (!special) return url_err(UrlFailure::not_http);
+  if (url.scheme != "http" && url.scheme != "https") return url_err(UrlFailure::not_http);
   return url;
 }
 

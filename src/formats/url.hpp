@@ -15,7 +15,8 @@
 
 namespace tessary {
 
-// The two ways a parse fails, as error texts of parse_http_url.
+// The two ways a parse fails: the kind of parse_http_url's error, and its text.
+enum class UrlFailure { invalid, not_http };
 inline constexpr std::string_view kUrlInvalid = "invalid URL";
 inline constexpr std::string_view kUrlNotHttp = "URL scheme is not http or https";
 
@@ -40,8 +41,9 @@ struct Url {
 };
 
 // Parses `input` (leading and trailing C0 controls and spaces ignored, tabs and
-// line breaks anywhere removed). A text that is no absolute URL fails with
-// kUrlInvalid; an absolute URL of another scheme with kUrlNotHttp.
+// line breaks anywhere removed). A text that is no absolute URL fails as
+// UrlFailure::invalid (kUrlInvalid); an absolute URL of another scheme as
+// UrlFailure::not_http (kUrlNotHttp).
 Result<Url> parse_http_url(std::string_view input);
 
 }  // namespace tessary

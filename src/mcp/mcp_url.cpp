@@ -13,7 +13,7 @@ Result<std::string> normalize_mcp_url(std::string_view endpoint) {
 
   auto parsed = parse_http_url(full);
   if (!parsed) {
-    if (parsed.error() == kUrlNotHttp) return err(std::string(kMcpInvalidScheme));
+    if (parsed.kind<UrlFailure>() == UrlFailure::not_http) return err(std::string(kMcpInvalidScheme));
     return err(std::string(kMcpInvalidUrl));
   }
   Url url = std::move(parsed).value();

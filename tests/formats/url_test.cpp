@@ -135,6 +135,7 @@ TEST(Url, WebPlatformFileUrlsFailOnlyWhereTheyDoNotParse) {
     auto url = parse_http_url(input);
     ASSERT_FALSE(url) << input;
     EXPECT_EQ(url.error(), failure ? kUrlInvalid : kUrlNotHttp) << input;
+    EXPECT_EQ(url.kind<UrlFailure>(), failure ? UrlFailure::invalid : UrlFailure::not_http) << input;
   }
   EXPECT_GT(ran, 20);
   EXPECT_GT(failures, 3);
@@ -230,6 +231,8 @@ TEST(Url, EndpointShapesAndSchemes) {
     } else {
       ASSERT_FALSE(url) << c.input << " gave " << url->href();
       EXPECT_EQ(url.error(), c.error) << c.input;
+      EXPECT_EQ(url.kind<UrlFailure>(), c.error == kUrlNotHttp ? UrlFailure::not_http : UrlFailure::invalid)
+          << c.input;
     }
   }
 }
