@@ -59,22 +59,22 @@ Result<void> run_mcp_command(const std::string& program, const std::vector<std::
   command.out = StdioTarget::null();
   command.err = StdioTarget::null();
   auto child = start_process(command);
-  if (!child) return err(fill(kMcpCommandStartFailed, {child.error()}));
+  if (!child) return kind_err(McpCommandFailure::start_failed, fill(kMcpCommandStartFailed, {child.error()}));
   WaitOutcome outcome = wait_with_timeout(*child, timeout_seconds);
   switch (outcome.kind) {
     case WaitOutcome::Kind::Finished:
       if (outcome.exit_code == 0) return {};
-      return err(std::string(kMcpCommandFailed));
+      return kind_err(McpCommandFailure::failed, std::string(kMcpCommandFailed));
     case WaitOutcome::Kind::Running:
       // The whole group: npm's launcher runs the real CLI as a grandchild,
       // which would otherwise go on and could still change its file.
       child->kill_and_reap();
-      return err(std::string(kMcpCommandTimeout));
+      return kind_err(McpCommandFailure::timeout, std::string(kMcpCommandTimeout));
     case WaitOutcome::Kind::Failed:
       break;
   }
   child->kill_and_reap();
-  return err(fill(kMcpCommandWaitFailed, {outcome.error}));
+  return kind_err(McpCommandFailure::wait_failed, fill(kMcpCommandWaitFailed, {outcome.error}));
 }
 
 Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english, uint64_t timeout_seconds) {
@@ -127,7 +127,8 @@ Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english,
                         run_mcp_command(*program, mcp_add_args(false, *previous), timeout_seconds).ok();
         return text_error(restored ? kMcpPreviousRestored : kMcpBothFailed, english);
       }
-      return text_error(added.error() == kMcpCommandTimeout ? kMcpTimedOut : kMcpRegistrationFailed, english);
+      bool timed_out = added.kind<McpCommandFailure>() == McpCommandFailure::timeout;
+      return text_error(timed_out ? kMcpTimedOut : kMcpRegistrationFailed, english);
     }
   }
 

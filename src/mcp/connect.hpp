@@ -13,7 +13,9 @@
 
 namespace tessary {
 
-// The codes of one run; they stay inside registration.
+// How one run failed, and the code its error text carries; they stay inside
+// registration.
+enum class McpCommandFailure { failed, timeout, start_failed, wait_failed };
 inline constexpr std::string_view kMcpCommandFailed = "MCP_COMMAND_FAILED";
 inline constexpr std::string_view kMcpCommandTimeout = "MCP_COMMAND_TIMEOUT";
 inline constexpr std::string_view kMcpCommandStartFailed = "MCP_COMMAND_START_FAILED:{}";
@@ -52,7 +54,7 @@ inline constexpr BilingualText kMcpTaskFailed = {"MCP 연결 작업을 완료하
 
 // Runs the program with all three streams on the null device and waits at
 // most `timeout_seconds`; a run still going then is ended with its whole
-// process group. Fails with one of the codes above.
+// process group. Fails with one of the kinds above, its code as the text.
 Result<void> run_mcp_command(const std::string& program, const std::vector<std::string>& args,
                              uint64_t timeout_seconds = kMcpCommandTimeoutSeconds);
 

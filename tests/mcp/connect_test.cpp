@@ -234,11 +234,16 @@ TEST_F(McpConnect, RunCodes) {
   testing::write_script(bin() / "slow", "sleep 60");
   testing::write_script(bin() / "noisy", "cat; echo out; echo err >&2");
   EXPECT_TRUE(run_mcp_command((bin() / "noisy").string(), {}, 30).ok());
-  EXPECT_EQ(run_mcp_command((bin() / "exit7").string(), {}, 30).error(), "MCP_COMMAND_FAILED");
-  EXPECT_EQ(run_mcp_command((bin() / "slow").string(), {}, 1).error(), "MCP_COMMAND_TIMEOUT");
+  auto exit7 = run_mcp_command((bin() / "exit7").string(), {}, 30);
+  EXPECT_EQ(exit7.error(), "MCP_COMMAND_FAILED");
+  EXPECT_EQ(exit7.kind<McpCommandFailure>(), McpCommandFailure::failed);
+  auto slow = run_mcp_command((bin() / "slow").string(), {}, 1);
+  EXPECT_EQ(slow.error(), "MCP_COMMAND_TIMEOUT");
+  EXPECT_EQ(slow.kind<McpCommandFailure>(), McpCommandFailure::timeout);
   auto missing = run_mcp_command((bin() / "missing").string(), {}, 30);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().rfind("MCP_COMMAND_START_FAILED:", 0), 0u) << missing.error();
+  EXPECT_EQ(missing.kind<McpCommandFailure>(), McpCommandFailure::start_failed);
 }
 
 TEST_F(McpConnect, UnsavedValuesAreANoteOnly) {
