@@ -206,10 +206,10 @@ export function buildResultRows(result, t) {
   return rows;
 }
 
+// The native side rejects with a bare code, or with a text already worded for the user.
 export function mcpErrorMessage(error, t) {
   const text = error == null ? "" : String(error);
-  const code = Object.keys(t.mcp.errors).find((key) => text.includes(key));
-  if (code) return t.mcp.errors[code];
+  if (Object.hasOwn(t.mcp.errors, text)) return t.mcp.errors[text];
   return text || t.mcp.genericError;
 }
 

@@ -212,7 +212,10 @@ test("buildResultRows: the environment row only when the answer has an environme
 
 test("mcpErrorMessage and the restore line", () => {
   assert.equal(mcpErrorMessage("MCP_URL_PATH_NOT_ALLOWED", en), "Enter the root domain or the /mcp URL.");
-  assert.equal(mcpErrorMessage("failed: MCP_INVALID_URL (x)", en), "Enter a valid Tessary domain or URL.");
+  assert.equal(mcpErrorMessage("MCP_INVALID_URL", messages.ko), messages.ko.mcp.errors.MCP_INVALID_URL);
+  // Only a whole code is one: a text that holds one, or a name every object has, is shown as it is.
+  assert.equal(mcpErrorMessage("failed: MCP_INVALID_URL (x)", en), "failed: MCP_INVALID_URL (x)");
+  assert.equal(mcpErrorMessage("constructor", en), "constructor");
   assert.equal(mcpErrorMessage("Codex CLI is not installed", en), "Codex CLI is not installed");
   assert.equal(mcpErrorMessage("", en), en.mcp.genericError);
   assert.equal(mcpErrorMessage(undefined, messages.ko), messages.ko.mcp.genericError);
