@@ -35,8 +35,8 @@ struct Error {
 inline Error err(std::string text) { return Error{std::move(text)}; }
 inline Error stale_err(std::string text) { return Error{std::move(text), true}; }
 template <class E>
-  requires std::is_enum_v<E>
 Error kind_err(E kind, std::string text) {
+  static_assert(std::is_enum_v<E>, "a kind is a value of an enum");
   return Error{std::move(text), false, static_cast<int>(kind), &detail::kind_tag<E>};
 }
 

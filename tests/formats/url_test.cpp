@@ -231,8 +231,7 @@ TEST(Url, EndpointShapesAndSchemes) {
     } else {
       ASSERT_FALSE(url) << c.input << " gave " << url->href();
       EXPECT_EQ(url.error(), c.error) << c.input;
-      EXPECT_EQ(url.kind<UrlFailure>(), c.error == kUrlNotHttp ? UrlFailure::not_http : UrlFailure::invalid)
-          << c.input;
+      EXPECT_EQ(url.kind<UrlFailure>(), c.error == kUrlNotHttp ? UrlFailure::not_http : UrlFailure::invalid) << c.input;
     }
   }
 }
