@@ -203,6 +203,15 @@ Result<std::string> read_config_text(const fs::path& path, FileSystem& fsys) {
   return read_utf8(*target, fsys);
 }
 
+Result<std::optional<FileStamp>> read_existing_config_stamp(const fs::path& path, FileSystem& fsys) {
+  auto exists = config_path_exists(path, fsys);
+  if (!exists) return std::move(exists).take_error();
+  if (!*exists) return std::optional<FileStamp>();
+  auto stamp = read_config_stamp(path, fsys);
+  if (!stamp) return std::move(stamp).take_error();
+  return std::optional<FileStamp>(std::move(stamp).value());
+}
+
 Result<std::optional<std::string>> read_existing_config_text(const fs::path& path, FileSystem& fsys) {
   auto exists = config_path_exists(path, fsys);
   if (!exists) return std::move(exists).take_error();

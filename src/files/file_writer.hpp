@@ -142,6 +142,10 @@ Result<std::optional<std::string>> read_existing_config_text(const std::filesyst
 // the size the file had (a save in progress) is read again.
 Result<FileStamp> read_config_stamp(const std::filesystem::path& path, FileSystem& fs = system_file_system());
 
+// Like read_config_stamp, or nothing when the path does not exist.
+Result<std::optional<FileStamp>> read_existing_config_stamp(const std::filesystem::path& path,
+                                                            FileSystem& fs = system_file_system());
+
 // Whether the file still is what the read saw; a stale error when not.
 Result<void> check_unchanged(const FileStamp& stamp, FileSystem& fs = system_file_system());
 

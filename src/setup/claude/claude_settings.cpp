@@ -264,13 +264,11 @@ Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_pat
 }
 
 Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settings_path, FileSystem& fsys) {
-  auto exists = config_path_exists(settings_path, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return std::optional<WrittenFile>();
-
-  auto read = read_config_stamp(settings_path, fsys);
-  if (!read) return std::move(read).take_error();
-  auto parsed = parse_claude_settings(read->text);
+  auto existing = read_existing_config_stamp(settings_path, fsys);
+  if (!existing) return std::move(existing).take_error();
+  if (!*existing) return std::optional<WrittenFile>();
+  FileStamp read = std::move(**existing);
+  auto parsed = parse_claude_settings(read.text);
   if (!parsed) return std::move(parsed).take_error();
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
@@ -299,9 +297,9 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   auto record = read_picker_state(picker_state_path(settings_path), fsys);
   if (!record) return std::move(record).take_error();
   if (!*record) {
-    auto settings_text = serialize_claude_settings(value, read->text);
+    auto settings_text = serialize_claude_settings(value, read.text);
     if (!settings_text) return std::move(settings_text).take_error();
-    if (*settings_text == read->text) return std::optional<WrittenFile>(WrittenFile{display_path(read->target), {}});
+    if (*settings_text == read.text) return std::optional<WrittenFile>(WrittenFile{display_path(read.target), {}});
     // The text written is ours from now on: a reset record says so, and a
     // later write keeps the user's text in the backup.
     ClaudePickerState reset;
@@ -309,7 +307,7 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
     auto record_text = write_picker_state(reset);
     if (!record_text) return std::move(record_text).take_error();
     auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
-                                            {settings_path, std::move(settings_text).value(), std::move(read).value()}},
+                                            {settings_path, std::move(settings_text).value(), std::move(read)}},
                                            fsys);
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(written->back());
@@ -331,14 +329,14 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
       value.erase(picker);
   }
 
-  auto settings_text = serialize_claude_settings(value, read->text);
+  auto settings_text = serialize_claude_settings(value, read.text);
   if (!settings_text) return std::move(settings_text).take_error();
   ClaudePickerState reset;
   reset.written_settings = content_hash(*settings_text);
   auto record_text = write_picker_state(reset);
   if (!record_text) return std::move(record_text).take_error();
   auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
-                                          {settings_path, std::move(settings_text).value(), std::move(read).value(),
+                                          {settings_path, std::move(settings_text).value(), std::move(read),
                                            ours_of(*record)}},
                                          fsys);
   if (!written) return std::move(written).take_error();

@@ -359,13 +359,11 @@ namespace {
 Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
   auto config_path = codex_config_path();
   if (!config_path) return std::move(config_path).take_error();
-  auto exists = config_path_exists(*config_path, fsys);
-  if (!exists) return std::move(exists).take_error();
-  if (!*exists) return std::optional<WrittenFile>();
-
-  auto read = read_config_stamp(*config_path, fsys);
-  if (!read) return std::move(read).take_error();
-  auto doc = parse_codex_config(read->text);
+  auto existing = read_existing_config_stamp(*config_path, fsys);
+  if (!existing) return std::move(existing).take_error();
+  if (!*existing) return std::optional<WrittenFile>();
+  FileStamp read = std::move(**existing);
+  auto doc = parse_codex_config(read.text);
   if (!doc) return std::move(doc).take_error();
 
   auto place = catalog_place(*config_path, *doc);
@@ -402,7 +400,7 @@ Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
   if (!valid) return std::move(valid).take_error();
 
   if (!record) {
-    auto written = write_with_backup(*config_path, doc->text(), *read, fsys);
+    auto written = write_with_backup(*config_path, doc->text(), read, fsys);
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(std::move(written).value());
   }
@@ -413,7 +411,7 @@ Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
   auto record_text = catalog_ownership_text(*record);
   if (!record_text) return std::move(record_text).take_error();
   auto written = write_files_transaction(
-      {{place->paths.ownership, *record_text}, {*config_path, doc->text(), std::move(read).value(), std::move(ours)}},
+      {{place->paths.ownership, *record_text}, {*config_path, doc->text(), std::move(read), std::move(ours)}},
       fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(written->back());

@@ -212,26 +212,25 @@ Result<std::optional<WrittenFile>> remove_opencode_config(FileSystem& fsys) {
   return retry_stale([&]() -> Result<std::optional<WrittenFile>> {
     auto path = opencode_config_path(fsys);
     if (!path) return std::move(path).take_error();
-    auto exists = config_path_exists(*path, fsys);
-    if (!exists) return std::move(exists).take_error();
-    if (!*exists) return std::optional<WrittenFile>();
-    auto old_text = read_config_stamp(*path, fsys);
-    if (!old_text) return std::move(old_text).take_error();
+    auto existing = read_existing_config_stamp(*path, fsys);
+    if (!existing) return std::move(existing).take_error();
+    if (!*existing) return std::optional<WrittenFile>();
+    FileStamp old_text = std::move(**existing);
     fs::path record_path = opencode_record_path(*path);
     auto record = read_record(record_path, fsys);
     if (!record) return std::move(record).take_error();
-    auto text = restored_text(old_text->text, *record ? (*record)->user_settings : std::nullopt);
+    auto text = restored_text(old_text.text, *record ? (*record)->user_settings : std::nullopt);
     if (!text) return conversion_error(*path, text.error());
-    std::string contents = keep_byte_order_mark(old_text->text, *text);
+    std::string contents = keep_byte_order_mark(old_text.text, *text);
     if (!*record) {
-      auto written = write_with_backup(*path, contents, *old_text, fsys);
+      auto written = write_with_backup(*path, contents, old_text, fsys);
       if (!written) return std::move(written).take_error();
       return std::optional<WrittenFile>(std::move(written).value());
     }
     auto next_text = record_text({std::nullopt, content_hash(contents)});
     if (!next_text) return conversion_error(*path, next_text.error());
     auto written = write_files_transaction(
-        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text).value(), ours_of(*record)}},
+        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text), ours_of(*record)}},
         fsys);
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(written->back());
