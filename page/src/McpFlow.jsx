@@ -1,6 +1,6 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
 import { BusyLabel, InstallLink, RadioGroup, ResultStep, StepFrame, Summary } from "./parts.jsx";
-import { mcpCanContinue, mcpScopeText, mcpStatusText } from "./wizardRules.js";
+import { mcpCanContinue, mcpInfoText, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
 function ClientBadge({ tools, id, t }) {
   if (tools === null) return <span className="badge badge-muted">{t.checking}</span>;
@@ -101,7 +101,7 @@ function ApplyStep({ flow, t, navigation }) {
       }
     >
       <Summary rows={rows} />
-      <p className="info-box">{state.mcpTool === "codex" ? t.mcp.oauthInfo : t.mcp.claudeInfo}</p>
+      <p className="info-box">{mcpInfoText(state.mcpTool, t)}</p>
       {inspection.state === "different" && inspection.existingUrl ? (
         <p className="mcp-warning" role="status">
           <strong>{t.mcp.existingConnection}</strong> {inspection.existingUrl}

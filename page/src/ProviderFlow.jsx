@@ -1,6 +1,6 @@
 import { ToolInfo } from "./tools.js";
 import { BusyLabel, ResultStep, StepFrame, Summary } from "./parts.jsx";
-import { buildResultRows, maskedKey, providerCanContinue } from "./wizardRules.js";
+import { buildResultRows, providerCanContinue, providerSummaryRows } from "./wizardRules.js";
 
 const iconProps = {
   width: 16,
@@ -131,34 +131,22 @@ function ModelField({ state, flow, t }) {
   );
 }
 
-function CodexAuthOption({ state, flow, t }) {
+// A tool's option (tools.js): a checkbox with its label and help.
+function ToolOption({ option, state, flow, t }) {
+  const { key, className, label, help } = option;
   return (
-    <label className="codex-auth-option">
-      <input
-        type="checkbox"
-        checked={state.requiresOpenaiAuth}
-        onChange={(e) => flow.setRequiresOpenaiAuth(e.target.checked)}
-      />
-      <span className="codex-auth-copy">
-        <span className="codex-auth-label">{t.codexAuthLabel}</span>
-        <span className="field-help">{t.codexAuthHelp}</span>
+    <label className={`${className}-option`}>
+      <input type="checkbox" checked={state[key]} onChange={(e) => flow.setOption(key, e.target.checked)} />
+      <span className={`${className}-copy`}>
+        <span className={`${className}-label`}>{t[label]}</span>
+        <span className="field-help">{t[help]}</span>
       </span>
     </label>
   );
 }
 
-// What a tool adds to the form and to the summary, for the tools that add
-// anything: Field renders below the model, summary(state, t) is a row.
-const toolOptions = {
-  codex: {
-    Field: CodexAuthOption,
-    summary: (state, t) => [t.summaryCodexAuth, state.requiresOpenaiAuth ? t.codexAuthEnabled : t.codexAuthDisabled],
-  },
-};
-
 function ConnectionStep({ flow, t, navigation }) {
   const { state } = flow;
-  const ToolField = toolOptions[state.tool]?.Field;
   return (
     <StepFrame
       actions={
@@ -182,7 +170,9 @@ function ConnectionStep({ flow, t, navigation }) {
         <ApiKeyField state={state} flow={flow} t={t} />
         <VerifyRow state={state} flow={flow} t={t} />
         <ModelField state={state} flow={flow} t={t} />
-        {ToolField ? <ToolField state={state} flow={flow} t={t} /> : null}
+        {ToolInfo[state.tool].options.map((option) => (
+          <ToolOption key={option.key} option={option} state={state} flow={flow} t={t} />
+        ))}
       </div>
     </StepFrame>
   );
@@ -190,14 +180,7 @@ function ConnectionStep({ flow, t, navigation }) {
 
 function SummaryStep({ flow, t, navigation }) {
   const { state } = flow;
-  const rows = [
-    [t.summaryTool, ToolInfo[state.tool].label],
-    [t.summaryEndpoint, state.endpoint.trim()],
-    [t.summaryModel, state.model.trim()],
-    [t.summaryApiKey, maskedKey(state.apiKey)],
-  ];
-  const toolSummary = toolOptions[state.tool]?.summary;
-  if (toolSummary) rows.push(toolSummary(state, t));
+  const rows = providerSummaryRows(state, t);
   return (
     <StepFrame
       actions={

@@ -5,11 +5,11 @@ import { useEffect } from "react";
 import { connectMcp, inspectMcpConnection } from "./commands.js";
 import { messages } from "./i18n.js";
 import { usePatchState } from "./patchState.js";
-import { ToolInfo } from "./tools.js";
+import { MCP_CLIENT_ORDER, ToolInfo } from "./tools.js";
 import { automaticMcpClient, mcpCheckStillAsked, mcpErrorMessage, mcpSettingsFill } from "./wizardRules.js";
 
 const initialState = () => ({
-  mcpTool: "claude",
+  mcpTool: MCP_CLIENT_ORDER[0],
   mcpEndpoint: "",
   mcpInspection: null,
   mcpChecking: false,

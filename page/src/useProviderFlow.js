@@ -4,23 +4,25 @@ import { useRef } from "react";
 import { applySetup, verifyEndpoint } from "./commands.js";
 import { messages } from "./i18n.js";
 import { usePatchState } from "./patchState.js";
+import { TOOL_ORDER } from "./tools.js";
 import {
   ModelListGuard,
   errorText,
   pickDefaultModel,
   providerSettingsFill,
   setupInput,
+  toolOptionStart,
   verifyFailure,
 } from "./wizardRules.js";
 
 const initialState = () => ({
-  tool: "claude",
+  tool: TOOL_ORDER[0],
   endpoint: "",
   apiKey: "",
   showApiKey: false,
   model: "",
   savedModels: {},
-  requiresOpenaiAuth: true,
+  ...toolOptionStart(),
   verifying: false,
   verifyResult: null,
   modelList: [],
@@ -105,7 +107,8 @@ export function useProviderFlow({ locale, guard, onApplied }) {
     },
     toggleApiKey: () => update((prev) => ({ showApiKey: !prev.showApiKey })),
     setModel: (model) => update({ model }),
-    setRequiresOpenaiAuth: (requiresOpenaiAuth) => update({ requiresOpenaiAuth }),
+    // key: a form key of a tool's option (tools.js).
+    setOption: (key, value) => update({ [key]: value }),
     runVerify,
     runApply,
     // The start answers: the saved settings and the saved key. The key may

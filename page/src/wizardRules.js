@@ -1,7 +1,17 @@
 // The wizard's rules, apart from its components: where the wizard stands and
 // how it moves, the start fill, step checks, model choice, the model-list
 // guard, and the texts built from answers.
-import { MCP_CLIENT_ORDER, hasCli, isToolId } from "./tools.js";
+import {
+  MCP_CLIENT_ORDER,
+  TOOLS,
+  TOOL_OPTIONS,
+  ToolInfo,
+  fileRow,
+  hasCli,
+  isMcpClient,
+  isToolId,
+  toolEntry,
+} from "./tools.js";
 
 const trimmed = (text) => (typeof text === "string" ? text.trim() : "");
 const nonEmpty = (text) => typeof text === "string" && text !== "";
@@ -54,7 +64,7 @@ export function providerSettingsFill(answer) {
       next.model = map[savedTool] !== undefined ? map[savedTool] : (answer.model ?? "");
     }
     if (nonEmpty(answer.endpoint) && state.endpoint === "") next.endpoint = answer.endpoint;
-    if (typeof answer.requiresOpenaiAuth === "boolean") next.requiresOpenaiAuth = answer.requiresOpenaiAuth;
+    for (const { key } of TOOL_OPTIONS) if (typeof answer[key] === "boolean") next[key] = answer[key];
     return next;
   };
 }
@@ -65,7 +75,7 @@ export function mcpSettingsFill(answer) {
   return (state) => {
     if (!answer || typeof answer !== "object") return state;
     const next = { ...state };
-    if (answer.mcpTool === "claude" || answer.mcpTool === "codex") next.mcpTool = answer.mcpTool;
+    if (isMcpClient(answer.mcpTool)) next.mcpTool = answer.mcpTool;
     if (nonEmpty(answer.mcpEndpoint) && state.mcpEndpoint === "") next.mcpEndpoint = answer.mcpEndpoint;
     return next;
   };
@@ -101,10 +111,7 @@ export function mcpCanContinue({ tools, mcpTool, mcpEndpoint }) {
 }
 
 export function isPreferredModel(tool, id) {
-  const lower = String(id).toLowerCase();
-  if (tool === "claude") return lower.includes("sonnet");
-  if (tool === "codex") return lower.split("/").some((seg) => seg === "gpt" || /^gpt[-_.]/.test(seg));
-  return false;
+  return toolEntry(tool)?.prefersModel(String(id).toLowerCase()) ?? false;
 }
 
 // saved and current are a text, or undefined/null for none.
@@ -152,17 +159,35 @@ export function verifyFailure(error, t) {
   return { ok: false, detail: text || t.verifyFailed, models: [] };
 }
 
-// The SetupInput of apply_setup, keys in the order the command reads them.
-export function setupInput({ tool, endpoint, apiKey, model, requiresOpenaiAuth }, modelIds) {
-  const input = {
+// The gateway form's start values of every tool's options.
+export const toolOptionStart = () => Object.fromEntries(TOOL_OPTIONS.map(({ key, initial }) => [key, initial]));
+
+// The SetupInput of apply_setup, keys in the order the command reads them:
+// the common keys, every tool's options, then what the tool adds.
+export function setupInput(form, modelIds) {
+  const { tool, endpoint, apiKey, model } = form;
+  return {
     tool,
     endpoint: trimmed(endpoint),
     apiKey: trimmed(apiKey),
     model: trimmed(model),
-    requiresOpenaiAuth,
+    ...Object.fromEntries(TOOL_OPTIONS.map(({ key }) => [key, form[key]])),
+    ...toolEntry(tool)?.applyInput(modelIds),
   };
-  if (tool === "codex") input.modelIds = modelIds;
-  return input;
+}
+
+// The rows of the summary step: the common ones, then one per option of the tool.
+export function providerSummaryRows(state, t) {
+  const rows = [
+    [t.summaryTool, ToolInfo[state.tool].label],
+    [t.summaryEndpoint, state.endpoint.trim()],
+    [t.summaryModel, state.model.trim()],
+    [t.summaryApiKey, maskedKey(state.apiKey)],
+  ];
+  for (const { key, summary } of ToolInfo[state.tool].options) {
+    rows.push([t[summary.label], state[key] ? t[summary.on] : t[summary.off]]);
+  }
+  return rows;
 }
 
 export function maskedKey(apiKey) {
@@ -185,23 +210,8 @@ export function buildResultRows(result, t) {
       sub: t.resultTarget(result.env.target),
     });
   }
-  if (result.config) {
-    const row = { kind: "ok", label: t.resultConfig, value: result.config.path };
-    if (nonEmpty(result.config.backup)) row.sub = t.resultBackup(result.config.backup);
-    rows.push(row);
-  }
-  if (result.claudeModelCount != null) {
-    rows.push({ kind: "ok", label: t.resultClaudeModels(result.claudeModelCount), value: "/model" });
-  }
-  if (result.catalog) {
-    const { path, backup, modelCount, defaultContextCount } = result.catalog;
-    const row = { kind: "ok", label: t.resultCatalog(modelCount), value: path };
-    if (nonEmpty(backup)) row.sub = t.resultBackup(backup);
-    rows.push(row);
-    if (defaultContextCount > 0) {
-      rows.push({ kind: "info", label: t.resultInfo, value: t.catalogDefaultContext(defaultContextCount) });
-    }
-  }
+  if (result.config) rows.push(fileRow(t.resultConfig, result.config, t));
+  for (const tool of TOOLS) rows.push(...tool.resultRows(result, t));
   for (const note of result.notes ?? []) rows.push({ kind: "info", label: t.resultInfo, value: note });
   return rows;
 }
@@ -221,7 +231,9 @@ export function mcpStatusText(result, t) {
   return "";
 }
 
-export const mcpScopeText = (client, t) => (client === "codex" ? t.mcp.codexScope : t.mcp.claudeScope);
+export const mcpScopeText = (client, t) => t.mcp[ToolInfo[client].mcp.scope];
+// The line before a registration.
+export const mcpInfoText = (client, t) => t.mcp[ToolInfo[client].mcp.info];
 
 // The success line of a restore.
 export function restoreNoticeText(label, result, t) {
