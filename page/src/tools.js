@@ -9,10 +9,12 @@
 // prefersModel(id)  whether a model id (lower case) is the one to pick when
 //             nothing saved or typed is in the list; the first such id wins
 // options     the fields the tool adds below the model, each a checkbox on a
-//             form key: its start value, its texts, its summary row. The
-//             options are saved settings: every SetupInput carries every
-//             tool's options, and the saved settings fill them
+//             form key: its start value, the class prefix of its box in
+//             styles.css, its texts, its summary row. The options are saved
+//             settings: every SetupInput carries every tool's options, and
+//             the saved settings fill them
 // applyInput(modelIds)  what its SetupInput carries after the common keys
+//             and the options
 // resultRows(answer, t)  its rows of the apply answer, after the config file
 // mcp         null when it takes no MCP server, else the keys in `t.mcp` of
 //             its scope (cards, summary and result) and of the line before
