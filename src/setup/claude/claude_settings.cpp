@@ -132,13 +132,14 @@ Result<ClaudePickerState> parse_picker_state(std::string_view text) {
 
 namespace {
 
-// Nothing when the file does not exist.
-Result<std::optional<ClaudePickerState>> read_picker_state(const fs::path& path, FileSystem& fsys) {
-  auto read = read_existing_config_text(path, fsys);
-  if (!read) return std::move(read).take_error();
+// The record as read, version checked; nothing when it does not exist.
+Result<std::optional<ClaudePickerState>> read_picker_state(const Result<std::optional<std::string>>& read) {
+  if (!read) {
+    auto failed = read;
+    return std::move(failed).take_error();
+  }
   if (!*read) return std::optional<ClaudePickerState>();
-  const std::string& text = **read;
-  auto state = parse_picker_state(text);
+  auto state = parse_picker_state(**read);
   if (!state) return std::move(state).take_error();
   if (state->version != 1) return err(std::string(kPickerStateUnsupportedVersion));
   return std::optional<ClaudePickerState>(std::move(state).value());
@@ -196,21 +197,26 @@ std::vector<std::string> ours_of(const std::optional<ClaudePickerState>& record)
   return {*record->written_settings};
 }
 
+// The plan of both files: the new settings text, and the record that
+// proves it ours.
+Result<ClaudeSettingsPlan> plan_of(std::string settings_text, ClaudePickerState next,
+                                   const std::optional<ClaudePickerState>& record) {
+  next.written_settings = content_hash(settings_text);
+  auto record_text = write_picker_state(next);
+  if (!record_text) return std::move(record_text).take_error();
+  return ClaudeSettingsPlan{std::move(record_text).value(), std::move(settings_text), ours_of(record),
+                            next.user_api_key.has_value()};
+}
+
 }  // namespace
 
-Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_path, std::string_view endpoint,
-                                                    std::string_view api_key, std::string_view model,
-                                                    const json& picker, const std::vector<ModelInfo>& models,
-                                                    FileSystem& fsys) {
-  auto read = read_config_stamp(settings_path, fsys);
-  if (!read) return std::move(read).take_error();
-  auto parsed = parse_claude_settings(read->text);
+Result<ClaudeSettingsPlan> plan_claude_settings(const ClaudeSettingsRead& read, const ClaudeSettingsInput& input) {
+  auto parsed = parse_claude_settings(read.settings);
   if (!parsed) return std::move(parsed).take_error();
   std::optional<json> current_picker;
   if (parsed->is_object() && parsed->contains("modelPicker")) current_picker = (*parsed)["modelPicker"];
 
-  fs::path record_path = picker_state_path(settings_path);
-  auto record = read_picker_state(record_path, fsys);
+  auto record = read_picker_state(read.record);
   if (!record) return std::move(record).take_error();
 
   // The user's own picker is recorded once; one changed since the last
@@ -234,41 +240,28 @@ Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_pat
   // the record, which keeps it across applies (a backup is replaced by the
   // next change) until the restore puts it back.
   next.user_api_key = *record ? (*record)->user_api_key : std::nullopt;
-  if (auto own = env_value(value, "ANTHROPIC_API_KEY"); own && !is_text(own, api_key)) next.user_api_key = std::move(own);
-  if (is_text(next.user_api_key, api_key)) next.user_api_key.reset();
+  if (auto own = env_value(value, "ANTHROPIC_API_KEY"); own && !is_text(own, input.api_key))
+    next.user_api_key = std::move(own);
+  if (is_text(next.user_api_key, input.api_key)) next.user_api_key.reset();
   if (!value.contains("env")) value["env"] = json::object();
   json& env = value["env"];
-  env["ANTHROPIC_BASE_URL"] = std::string(endpoint);
-  env["ANTHROPIC_AUTH_TOKEN"] = std::string(api_key);
-  for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(model);
+  env["ANTHROPIC_BASE_URL"] = std::string(input.endpoint);
+  env["ANTHROPIC_AUTH_TOKEN"] = std::string(input.api_key);
+  for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(input.model);
   env.erase("ANTHROPIC_API_KEY");
-  value["modelPicker"] = picker;
+  value["modelPicker"] = input.picker;
 
-  auto efforts = apply_claude_effort_defaults(value, models, old_efforts);
+  auto efforts = apply_claude_effort_defaults(value, input.models, old_efforts);
   if (!efforts) return std::move(efforts).take_error();
-  next.generated = picker;
+  next.generated = input.picker;
   next.efforts = std::move(efforts).value();
-
-  auto settings_text = serialize_claude_settings(value, read->text);
+  auto settings_text = serialize_claude_settings(value, read.settings);
   if (!settings_text) return std::move(settings_text).take_error();
-  next.written_settings = content_hash(*settings_text);
-  auto record_text = write_picker_state(next);
-  if (!record_text) return std::move(record_text).take_error();
-
-  auto written = write_files_transaction({{record_path, std::move(record_text).value()},
-                                          {settings_path, std::move(settings_text).value(), std::move(read).value(),
-                                           ours_of(*record)}},
-                                         fsys);
-  if (!written) return std::move(written).take_error();
-  return ClaudeSettingsWritten{written->back(), next.user_api_key.has_value()};
+  return plan_of(std::move(settings_text).value(), std::move(next), *record);
 }
 
-Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settings_path, FileSystem& fsys) {
-  auto existing = read_existing_config_stamp(settings_path, fsys);
-  if (!existing) return std::move(existing).take_error();
-  if (!*existing) return std::optional<WrittenFile>();
-  FileStamp read = std::move(**existing);
-  auto parsed = parse_claude_settings(read.text);
+Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const ClaudeSettingsRead& read) {
+  auto parsed = parse_claude_settings(read.settings);
   if (!parsed) return std::move(parsed).take_error();
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
@@ -294,23 +287,17 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
     if (removed && env->empty()) value.erase(env);
   }
 
-  auto record = read_picker_state(picker_state_path(settings_path), fsys);
+  auto record = read_picker_state(read.record);
   if (!record) return std::move(record).take_error();
   if (!*record) {
-    auto settings_text = serialize_claude_settings(value, read.text);
+    auto settings_text = serialize_claude_settings(value, read.settings);
     if (!settings_text) return std::move(settings_text).take_error();
-    if (*settings_text == read.text) return std::optional<WrittenFile>(WrittenFile{display_path(read.target), {}});
+    if (*settings_text == read.settings) return std::optional<ClaudeSettingsPlan>();
     // The text written is ours from now on: a reset record says so, and a
     // later write keeps the user's text in the backup.
-    ClaudePickerState reset;
-    reset.written_settings = content_hash(*settings_text);
-    auto record_text = write_picker_state(reset);
-    if (!record_text) return std::move(record_text).take_error();
-    auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
-                                            {settings_path, std::move(settings_text).value(), std::move(read)}},
-                                           fsys);
-    if (!written) return std::move(written).take_error();
-    return std::optional<WrittenFile>(written->back());
+    auto plan = plan_of(std::move(settings_text).value(), ClaudePickerState{}, std::nullopt);
+    if (!plan) return std::move(plan).take_error();
+    return std::optional<ClaudeSettingsPlan>(std::move(plan).value());
   }
 
   const ClaudePickerState& state = **record;
@@ -328,19 +315,54 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
     else
       value.erase(picker);
   }
-
-  auto settings_text = serialize_claude_settings(value, read.text);
+  auto settings_text = serialize_claude_settings(value, read.settings);
   if (!settings_text) return std::move(settings_text).take_error();
-  ClaudePickerState reset;
-  reset.written_settings = content_hash(*settings_text);
-  auto record_text = write_picker_state(reset);
-  if (!record_text) return std::move(record_text).take_error();
-  auto written = write_files_transaction({{picker_state_path(settings_path), std::move(record_text).value()},
-                                          {settings_path, std::move(settings_text).value(), std::move(read),
-                                           ours_of(*record)}},
-                                         fsys);
+  auto plan = plan_of(std::move(settings_text).value(), ClaudePickerState{}, *record);
+  if (!plan) return std::move(plan).take_error();
+  return std::optional<ClaudeSettingsPlan>(std::move(plan).value());
+}
+
+namespace {
+
+Result<WrittenFile> write_plan(const fs::path& settings_path, ClaudeSettingsPlan plan, FileStamp read,
+                               FileSystem& fsys) {
+  auto written =
+      write_files_transaction({{picker_state_path(settings_path), std::move(plan.record)},
+                               {settings_path, std::move(plan.settings), std::move(read), std::move(plan.ours)}},
+                              fsys);
   if (!written) return std::move(written).take_error();
-  return std::optional<WrittenFile>(written->back());
+  return written->back();
+}
+
+}  // namespace
+
+Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_path, std::string_view endpoint,
+                                                    std::string_view api_key, std::string_view model,
+                                                    const json& picker, const std::vector<ModelInfo>& models,
+                                                    FileSystem& fsys) {
+  auto read = read_config_stamp(settings_path, fsys);
+  if (!read) return std::move(read).take_error();
+  auto plan = plan_claude_settings({read->text, read_existing_config_text(picker_state_path(settings_path), fsys)},
+                                   {endpoint, api_key, model, picker, models});
+  if (!plan) return std::move(plan).take_error();
+  bool keeps_user_api_key = plan->keeps_user_api_key;
+  auto written = write_plan(settings_path, std::move(plan).value(), std::move(read).value(), fsys);
+  if (!written) return std::move(written).take_error();
+  return ClaudeSettingsWritten{std::move(written).value(), keeps_user_api_key};
+}
+
+Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settings_path, FileSystem& fsys) {
+  auto existing = read_existing_config_stamp(settings_path, fsys);
+  if (!existing) return std::move(existing).take_error();
+  if (!*existing) return std::optional<WrittenFile>();
+  FileStamp read = std::move(**existing);
+  auto plan =
+      plan_claude_settings_removal({read.text, read_existing_config_text(picker_state_path(settings_path), fsys)});
+  if (!plan) return std::move(plan).take_error();
+  if (!*plan) return std::optional<WrittenFile>(WrittenFile{display_path(read.target), {}});
+  auto written = write_plan(settings_path, std::move(**plan), std::move(read), fsys);
+  if (!written) return std::move(written).take_error();
+  return std::optional<WrittenFile>(std::move(written).value());
 }
 
 Result<ClaudeSettingsWritten> write_claude_config(std::string_view endpoint, std::string_view api_key,

@@ -74,6 +74,41 @@ std::filesystem::path picker_state_path(const std::filesystem::path& settings_pa
 // The record's text as read (no version check); exposed for the tests.
 Result<ClaudePickerState> parse_picker_state(std::string_view text);
 
+// The steps read, plan, then write. What they read: settings.json's text
+// ("" when missing) and the record's read: its text, nothing when it does
+// not exist, or the read's error, which the plan reports where it first
+// needs the record.
+struct ClaudeSettingsRead {
+  std::string_view settings;
+  Result<std::optional<std::string>> record = std::optional<std::string>();
+};
+
+// What the apply writes in. `endpoint` is the normalised endpoint
+// (`GatewayUrls::endpoint`).
+struct ClaudeSettingsInput {
+  std::string_view endpoint;
+  std::string_view api_key;
+  std::string_view model;
+  const nlohmann::json& picker;
+  const std::vector<ModelInfo>& models;
+};
+
+// The new texts of both files, written as one transaction (the record
+// first). `ours` are the settings texts the product wrote before, which the
+// backup does not take.
+struct ClaudeSettingsPlan {
+  std::string record;
+  std::string settings;
+  std::vector<std::string> ours;
+  bool keeps_user_api_key = false;  // the new record holds the user's own key
+};
+
+// The apply's texts from what was read; no file, clock or environment.
+Result<ClaudeSettingsPlan> plan_claude_settings(const ClaudeSettingsRead& read, const ClaudeSettingsInput& input);
+// The restore's texts from an existing settings.json, or nothing when both
+// files stay as they are (no record, and nothing of ours in the settings).
+Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const ClaudeSettingsRead& read);
+
 struct ClaudeSettingsWritten {
   WrittenFile settings;
   bool keeps_user_api_key = false;  // the record now holds the user's own key

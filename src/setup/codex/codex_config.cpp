@@ -45,8 +45,8 @@ Result<void> all_of(std::initializer_list<Result<void>> steps) {
   return Ok{};
 }
 
-Result<void> point_at_gateway(TomlDocument& doc, const std::string& v1_base, const std::string& api_key,
-                              const std::string& model, bool requires_openai_auth) {
+Result<void> point_at_gateway(TomlDocument& doc, std::string_view v1_base, std::string_view api_key,
+                              std::string_view model, bool requires_openai_auth) {
   auto root = all_of({doc.set_string(kModelPath, model), doc.set_string(kProviderPath, kCodexProviderId),
                       doc.remove(kCompactLimitPath)});
   if (!root) return root;
@@ -201,19 +201,30 @@ Result<std::optional<std::string>> read_model_catalog_json(const TomlDocument& d
   return doc.string_at(kCatalogSettingPath);
 }
 
-Result<std::optional<CatalogOwnership>> read_catalog_ownership(const fs::path& record_path,
-                                                               const std::string& expected_catalog,
-                                                               FileSystem& fsys) {
-  auto read = read_existing_config_text(record_path, fsys);
-  if (!read) return std::move(read).take_error();
+namespace {
+
+// The record as read, checked as read_catalog_ownership says.
+Result<std::optional<CatalogOwnership>> owned_record(const Result<std::optional<std::string>>& read,
+                                                     const std::string& expected_catalog) {
+  if (!read) {
+    auto failed = read;
+    return std::move(failed).take_error();
+  }
   if (!*read) return std::optional<CatalogOwnership>();
-  const std::string& text = **read;
-  auto record = parse_catalog_ownership(text);
+  auto record = parse_catalog_ownership(**read);
   if (!record) return record;
   const CatalogOwnership& r = **record;
   if (r.version != 1 || r.managed_path != expected_catalog || r.previous_catalog == expected_catalog)
     return err(std::string(kOwnershipMismatch));
   return record;
+}
+
+}  // namespace
+
+Result<std::optional<CatalogOwnership>> read_catalog_ownership(const fs::path& record_path,
+                                                               const std::string& expected_catalog,
+                                                               FileSystem& fsys) {
+  return owned_record(read_existing_config_text(record_path, fsys), expected_catalog);
 }
 
 std::optional<json> list_codex_builtin_models(const std::string& cli_path) {
@@ -237,24 +248,27 @@ std::optional<json> list_codex_builtin_models() {
 
 namespace {
 
-// The config as an apply leaves it, with the text it was made from, its
-// catalog setting's place and ownership record. Only read and edited:
-// nothing is written yet.
-struct EditedConfig {
-  std::string read;  // config.toml as it was read ("" when missing)
-  TomlDocument doc;
-  CatalogPlace place;
-  CatalogOwnership record;
-  std::optional<std::string> written_before;  // the config.toml the last apply or restore wrote
-};
+std::vector<std::string> ours_of(const std::optional<std::string>& written) {
+  if (!written) return {};
+  return {*written};
+}
 
-Result<EditedConfig> edit_codex_config(const fs::path& config_path, std::string text, const std::string& v1_base,
-                                       const std::string& api_key, const std::string& model, bool requires_openai_auth,
-                                       FileSystem& fsys) {
-  auto doc = parse_codex_config(text);
+// The record's read: nothing to read without the config's folder, which
+// the plan then reports.
+Result<std::optional<std::string>> read_ownership_text(const fs::path& config_path, FileSystem& fsys) {
+  auto paths = codex_catalog_paths(config_path);
+  if (!paths) return std::move(paths).take_error();
+  return read_existing_config_text(paths->ownership, fsys);
+}
+
+}  // namespace
+
+Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const CodexConfigRead& read,
+                                          const CodexConfigInput& input) {
+  auto doc = parse_codex_config(std::string(read.config));
   if (!doc) return std::move(doc).take_error();
   ModelSettingsNow before = model_settings_now(*doc);
-  auto edited = point_at_gateway(*doc, v1_base, api_key, model, requires_openai_auth);
+  auto edited = point_at_gateway(*doc, input.v1_base, input.api_key, input.model, input.requires_openai_auth);
   if (!edited) return std::move(edited).take_error();
 
   auto place = catalog_place(config_path, *doc);
@@ -263,36 +277,30 @@ Result<EditedConfig> edit_codex_config(const fs::path& config_path, std::string 
   CatalogOwnership record{1, place->catalog_text, place->setting};
   std::optional<CatalogOwnership> kept_record;
   if (place->setting == place->catalog_text) {
-    auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
+    auto kept = owned_record(read.record, place->catalog_text);
     if (!kept) return std::move(kept).take_error();
     if (!*kept) return err(std::string(kOwnershipMissingApply));
     record = **kept;
     kept_record = std::move(*kept);
-  } else if (auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys); kept) {
+  } else if (auto kept = owned_record(read.record, place->catalog_text); kept) {
     // Not in charge of the catalog setting now, but still the keeper of the
     // user's values of an earlier apply.
     kept_record = std::move(kept).value();
   }
   std::optional<UserValues> recorded = kept_record ? kept_record->user_settings : std::nullopt;
   record.user_settings = user_values_at_apply(found_settings(before, kept_record), recorded);
-  record.applied_model = model;
-  std::optional<std::string> written_before = kept_record ? kept_record->written_config : std::nullopt;
+  record.applied_model = std::string(input.model);
   auto set = doc->set_string(kCatalogSettingPath, place->catalog_text);
   if (!set) return std::move(set).take_error();
   // The whole edit is read once, as Codex will read it, before anything is written.
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
   record.written_config = content_hash(doc->text());
-  return EditedConfig{std::move(text), std::move(doc).value(), std::move(place).value(), std::move(record),
-                      std::move(written_before)};
+  auto record_text = catalog_ownership_text(record);
+  if (!record_text) return std::move(record_text).take_error();
+  return CodexConfigPlan{place->paths, place->catalog_text, std::move(record_text).value(), doc->text(),
+                         ours_of(kept_record ? kept_record->written_config : std::nullopt)};
 }
-
-std::vector<std::string> ours_of(const std::optional<std::string>& written) {
-  if (!written) return {};
-  return {*written};
-}
-
-}  // namespace
 
 Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
                                             const std::string& model, bool requires_openai_auth,
@@ -300,26 +308,29 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
                                             const std::vector<ModelInfo>& infos, FileSystem& fsys) {
   auto config_path = codex_config_path();
   if (!config_path) return std::move(config_path).take_error();
-  auto edit = [&](std::string text) {
-    return edit_codex_config(*config_path, std::move(text), v1_base, api_key, model, requires_openai_auth, fsys);
+  auto plan = [&](std::string_view text) {
+    return plan_codex_config(*config_path, {text, read_ownership_text(*config_path, fsys)},
+                             {v1_base, api_key, model, requires_openai_auth});
   };
 
   // Codex's own model listing keeps this thread waiting for a child process:
-  // meanwhile another reads and edits the config (a large one takes a while).
-  // The catalog's failure still comes first.
-  auto editing = std::async(std::launch::async, [&]() -> Result<EditedConfig> {
+  // meanwhile another reads the files and plans the config (a large one
+  // takes a while). The catalog's failure still comes first.
+  std::string planned_from;
+  auto planning = std::async(std::launch::async, [&]() -> Result<CodexConfigPlan> {
     auto text = read_config_text(*config_path, fsys);
     if (!text) return std::move(text).take_error();
-    return edit(std::move(text).value());
+    planned_from = std::move(text).value();
+    return plan(planned_from);
   });
   std::optional<json> builtin = list_codex_builtin_models();
   auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
-  auto config = editing.get();
+  auto config = planning.get();
   if (!catalog) return std::move(catalog).take_error();
   if (!config) return std::move(config).take_error();
 
   // The listing may take seconds, and whatever changed the config meanwhile
-  // (the user's editor, a running Codex) must not be written over: the edit
+  // (the user's editor, a running Codex) must not be written over: the plan
   // is made again on the text there now.
   // The writer checks again just before its rename, and the step starts
   // over from this read when it saw a change.
@@ -328,54 +339,42 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
     auto now = read_config_stamp(*config_path, fsys);
     if (!now) return std::move(now).take_error();
     // After a stale failure the records may have changed too (a killed
-    // write put back): the edit is made again from them.
-    if (!std::exchange(first, false) || now->text != config->read) {
-      config = edit(now->text);
+    // write put back): the plan is made again from them.
+    if (!std::exchange(first, false) || now->text != planned_from) {
+      config = plan(now->text);
       if (!config) return std::move(config).take_error();
     }
-    auto record_text = catalog_ownership_text(config->record);
-    if (!record_text) return std::move(record_text).take_error();
-    const CodexCatalogPaths& paths = config->place.paths;
-    return write_files_transaction({{paths.catalog, catalog->text},
-                                    {paths.ownership, *record_text},
-                                    {*config_path, config->doc.text(), std::move(now).value(),
-                                     ours_of(config->written_before)}},
+    const CodexConfigPlan& p = *config;
+    return write_files_transaction({{p.paths.catalog, catalog->text},
+                                    {p.paths.ownership, *p.record},
+                                    {*config_path, p.config, std::move(now).value(), p.ours}},
                                    fsys);
   });
   if (!written) return std::move(written).take_error();
-  const CatalogPlace& place = config->place;
 
   CodexApplyResult result;
   result.config = (*written)[2];
-  result.catalog.path = place.catalog_text;
+  result.catalog.path = config->catalog_path;
   result.catalog.backup = (*written)[0].backup;
   result.catalog.model_count = catalog->model_count;
   result.catalog.default_context_count = catalog->default_context_count;
   return result;
 }
 
-namespace {
-
-Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
-  auto config_path = codex_config_path();
-  if (!config_path) return std::move(config_path).take_error();
-  auto existing = read_existing_config_stamp(*config_path, fsys);
-  if (!existing) return std::move(existing).take_error();
-  if (!*existing) return std::optional<WrittenFile>();
-  FileStamp read = std::move(**existing);
-  auto doc = parse_codex_config(read.text);
+Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, const CodexConfigRead& read) {
+  auto doc = parse_codex_config(std::string(read.config));
   if (!doc) return std::move(doc).take_error();
 
-  auto place = catalog_place(*config_path, *doc);
+  auto place = catalog_place(config_path, *doc);
   if (!place) return std::move(place).take_error();
   std::optional<CatalogOwnership> record;
   bool catalog_ours = place->setting == place->catalog_text;
   if (catalog_ours) {
-    auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys);
+    auto kept = owned_record(read.record, place->catalog_text);
     if (!kept) return std::move(kept).take_error();
     if (!*kept) return err(std::string(kOwnershipMissingRestore));
     record = std::move(*kept);
-  } else if (auto kept = read_catalog_ownership(place->paths.ownership, place->catalog_text, fsys); kept) {
+  } else if (auto kept = owned_record(read.record, place->catalog_text); kept) {
     record = std::move(kept).value();
   }
 
@@ -399,20 +398,39 @@ Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
   auto valid = doc->validate();
   if (!valid) return std::move(valid).take_error();
 
-  if (!record) {
-    auto written = write_with_backup(*config_path, doc->text(), read, fsys);
+  CodexConfigPlan plan{place->paths, place->catalog_text, std::nullopt, doc->text(), {}};
+  if (!record) return plan;
+  plan.ours = ours_of(record->written_config);
+  record->user_settings.reset();
+  record->applied_model.reset();
+  record->written_config = content_hash(plan.config);
+  auto record_text = catalog_ownership_text(*record);
+  if (!record_text) return std::move(record_text).take_error();
+  plan.record = std::move(record_text).value();
+  return plan;
+}
+
+namespace {
+
+Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
+  auto config_path = codex_config_path();
+  if (!config_path) return std::move(config_path).take_error();
+  auto existing = read_existing_config_stamp(*config_path, fsys);
+  if (!existing) return std::move(existing).take_error();
+  if (!*existing) return std::optional<WrittenFile>();
+  FileStamp read = std::move(**existing);
+  auto plan = plan_codex_config_removal(*config_path, {read.text, read_ownership_text(*config_path, fsys)});
+  if (!plan) return std::move(plan).take_error();
+
+  if (!plan->record) {
+    auto written = write_with_backup(*config_path, plan->config, read, fsys);
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(std::move(written).value());
   }
-  std::vector<std::string> ours = ours_of(record->written_config);
-  record->user_settings.reset();
-  record->applied_model.reset();
-  record->written_config = content_hash(doc->text());
-  auto record_text = catalog_ownership_text(*record);
-  if (!record_text) return std::move(record_text).take_error();
-  auto written = write_files_transaction(
-      {{place->paths.ownership, *record_text}, {*config_path, doc->text(), std::move(read), std::move(ours)}},
-      fsys);
+  auto written =
+      write_files_transaction({{plan->paths.ownership, std::move(*plan->record)},
+                               {*config_path, std::move(plan->config), std::move(read), std::move(plan->ours)}},
+                              fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(written->back());
 }

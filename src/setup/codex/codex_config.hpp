@@ -91,6 +91,41 @@ std::optional<nlohmann::json> list_codex_builtin_models(const std::string& cli_p
 // The same for the Codex CLI that resolve_cli_path finds; nothing without one.
 std::optional<nlohmann::json> list_codex_builtin_models();
 
+// The steps read, plan, then write. What they read: config.toml's text
+// ("" when missing) and the ownership record's read: its text, nothing when
+// it does not exist, or the read's error, which counts only where the plan
+// needs the record.
+struct CodexConfigRead {
+  std::string_view config;
+  Result<std::optional<std::string>> record = std::optional<std::string>();
+};
+
+// What the apply writes in. `v1_base` is `GatewayUrls::v1_base`.
+struct CodexConfigInput {
+  std::string_view v1_base;
+  std::string_view api_key;
+  std::string_view model;
+  bool requires_openai_auth = false;
+};
+
+// The new texts: the ownership record (nothing: config.toml is written
+// alone), then config.toml, whose backup does not take a text in `ours`
+// (those the product wrote there). The apply puts the catalog before both.
+struct CodexConfigPlan {
+  CodexCatalogPaths paths;
+  std::string catalog_path;  // the catalog's path as config.toml names it
+  std::optional<std::string> record;
+  std::string config;
+  std::vector<std::string> ours;
+};
+
+// The apply's and the restore's texts from what was read at `config_path`
+// (the catalog's place follows from it); no file, clock or environment.
+Result<CodexConfigPlan> plan_codex_config(const std::filesystem::path& config_path, const CodexConfigRead& read,
+                                          const CodexConfigInput& input);
+Result<CodexConfigPlan> plan_codex_config_removal(const std::filesystem::path& config_path,
+                                                  const CodexConfigRead& read);
+
 struct CodexApplyResult {
   WrittenFile config;  // config.toml
   CatalogResult catalog;
