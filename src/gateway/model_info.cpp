@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "core/text.hpp"
 
@@ -38,13 +37,9 @@ bool is_reasoning_level(std::string_view word) {
   return std::find(kReasoningLevels.begin(), kReasoningLevels.end(), word) != kReasoningLevels.end();
 }
 
-bool non_blank_string(const json* v) {
-  return v && v->is_string() && !trim_unicode_space(v->get_ref<const std::string&>()).empty();
-}
-
-bool holds_false(const json& fields, const char* key) {
-  auto it = fields.find(key);
-  return it != fields.end() && it->is_boolean() && !it->get<bool>();
+std::optional<std::string> non_blank_text(const json* v) {
+  if (!v || !v->is_string() || trim_unicode_space(v->get_ref<const std::string&>()).empty()) return std::nullopt;
+  return v->get<std::string>();
 }
 
 // The entry's name: its own model_name when it has that key at all, else its
@@ -82,65 +77,56 @@ bool reasoning_off(const json& entry, const ModelInfo& info) {
   if (levels && levels->is_array()) return false;
   for (const auto& [word, supported] : info.level_flags)
     if (supported) return false;
-  return !info.fields.contains("default_reasoning_level");
+  return !info.default_reasoning_level;
+}
+
+// The first of `sources` that holds a boolean.
+std::optional<bool> first_boolean(const json& entry, std::initializer_list<std::string_view> sources) {
+  for (auto source : sources)
+    if (const json* v = model_info_lookup(entry, source); v && v->is_boolean()) return v->get<bool>();
+  return std::nullopt;
 }
 
 ModelInfo build_record(const json& entry, const std::string& name) {
   ModelInfo info;
-  json& fields = info.fields;
   auto lookup = [&entry](std::string_view key) { return model_info_lookup(entry, key); };
 
-  for (const char* key : {"display_name", "description"})
-    if (const json* v = lookup(key); non_blank_string(v)) fields[key] = *v;
+  info.display_name = non_blank_text(lookup("display_name"));
+  info.description = non_blank_text(lookup("description"));
 
   for (const char* key : {"context_window", "context_length", "max_input_tokens"}) {
     auto n = positive_integer(lookup(key));
     if (!n) continue;
-    fields["context_window"] = *n;
-    fields["max_context_window"] = std::max(*n, positive_integer(lookup("max_context_window")).value_or(0));
+    info.context_window = *n;
+    info.max_context_window = std::max(*n, positive_integer(lookup("max_context_window")).value_or(0));
     break;
   }
 
-  struct Alias {
-    const char* output;
-    std::vector<const char*> sources;
-  };
-  static const Alias kBooleans[] = {
-      {"supports_parallel_tool_calls", {"supports_parallel_tool_calls", "supports_parallel_function_calling"}},
-      {"supports_reasoning_summaries", {"supports_reasoning_summaries"}},
-      {"support_verbosity", {"support_verbosity", "supports_verbosity"}},
-  };
-  for (const auto& alias : kBooleans)
-    for (const char* source : alias.sources)
-      if (const json* v = lookup(source); v && v->is_boolean()) {
-        fields[alias.output] = *v;
-        break;
-      }
+  info.parallel_tool_calls = first_boolean(entry, {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
+  info.reasoning_summaries = first_boolean(entry, {"supports_reasoning_summaries"});
+  info.verbosity = first_boolean(entry, {"support_verbosity", "supports_verbosity"});
 
-  if (holds_false(fields, "supports_reasoning_summaries")) fields["default_reasoning_summary"] = "none";
-
-  if (const json* v = lookup("supports_vision"); v && v->is_boolean())
-    fields["input_modalities"] = v->get<bool>() ? json::array({"text", "image"}) : json::array({"text"});
+  if (auto vision = first_boolean(entry, {"supports_vision"}))
+    info.input_modalities = *vision ? std::vector<std::string>{"text", "image"} : std::vector<std::string>{"text"};
 
   const json* levels = lookup("supported_reasoning_levels");
   if (!levels) levels = lookup("reasoning_effort_levels");
   if (levels && levels->is_array()) {
     std::set<std::string> seen;
-    json presets = json::array();
+    std::vector<ReasoningLevel> offered;
     for (const auto& element : *levels)
-      if (auto preset = reasoning_level_preset(seen, element)) presets.push_back(std::move(*preset));
-    if (levels->empty() || !presets.empty()) fields["supported_reasoning_levels"] = std::move(presets);
+      if (auto level = reasoning_level_preset(seen, element)) offered.push_back(std::move(*level));
+    if (levels->empty() || !offered.empty()) info.reasoning_levels = std::move(offered);
   }
 
   const json* level = lookup("default_reasoning_level");
   if (!level) level = lookup("default_reasoning_effort");
-  if (level && level->is_string()) fields["default_reasoning_level"] = *level;
+  if (level && level->is_string()) info.default_reasoning_level = level->get<std::string>();
 
-  if (const json* v = lookup("default_verbosity"); v && v->is_string()) {
+  if (const json* v = lookup("default_verbosity"); v && v->is_string() && info.verbosity != false) {
     const auto& s = v->get_ref<const std::string&>();
-    if (s == "low" || s == "medium" || s == "high") fields["default_verbosity"] = s;
+    if (s == "low" || s == "medium" || s == "high") info.default_verbosity = s;
   }
-  if (holds_false(fields, "support_verbosity")) fields["default_verbosity"] = nullptr;
 
   info.id = name;
   for (auto word : kReasoningLevels)
@@ -286,17 +272,6 @@ void read_entry(JsonCursor& at, EntryKeys keys, json& entry) {
   });
 }
 
-const json* levels_of(const ModelInfo& info) {
-  auto it = info.fields.find("supported_reasoning_levels");
-  return it == info.fields.end() ? nullptr : &*it;
-}
-
-json effort_of(const json& preset) {
-  if (preset.is_object())
-    if (auto it = preset.find("effort"); it != preset.end()) return *it;
-  return nullptr;
-}
-
 }  // namespace
 
 const json* model_info_lookup(const json& entry, std::string_view key) {
@@ -308,7 +283,7 @@ const json* model_info_lookup(const json& entry, std::string_view key) {
   return nullptr;
 }
 
-std::optional<json> reasoning_level_preset(std::set<std::string>& seen, const json& element) {
+std::optional<ReasoningLevel> reasoning_level_preset(std::set<std::string>& seen, const json& element) {
   const json* word = nullptr;
   if (element.is_string()) {
     word = &element;
@@ -318,10 +293,11 @@ std::optional<json> reasoning_level_preset(std::set<std::string>& seen, const js
   if (!word) return std::nullopt;
   const auto& w = word->get_ref<const std::string&>();
   if (!is_reasoning_level(w) || !seen.insert(w).second) return std::nullopt;
-  json description = w;
+  ReasoningLevel level{w, w};
   if (element.is_object())
-    if (auto it = element.find("description"); it != element.end() && it->is_string()) description = *it;
-  return json{{"description", std::move(description)}, {"effort", w}};
+    if (auto it = element.find("description"); it != element.end() && it->is_string())
+      level.description = it->get<std::string>();
+  return level;
 }
 
 std::optional<std::pair<std::string, bool>> level_support_flag(const json& entry, std::string_view word) {
@@ -332,31 +308,52 @@ std::optional<std::pair<std::string, bool>> level_support_flag(const json& entry
 
 namespace {
 
-// From `position` on, the next of the base presets whose effort every entry
-// also offers (a copy), advancing `position` past it; nothing at the end.
-std::optional<json> next_common_level(const json& base_presets, size_t& position,
-                                      const std::vector<ModelInfo>& entries) {
-  if (!base_presets.is_array()) return std::nullopt;
-  while (position < base_presets.size()) {
-    const json& preset = base_presets[position++];
-    json effort = effort_of(preset);
-    bool everywhere = std::all_of(entries.begin(), entries.end(), [&](const ModelInfo& e) {
-      const json* levels = levels_of(e);
-      return levels && levels->is_array() &&
-             std::any_of(levels->begin(), levels->end(), [&](const json& p) { return json_equal(effort_of(p), effort); });
-    });
-    if (everywhere) return preset;
+// The value of `member` when every entry holds the same, else nothing.
+template <class T>
+std::optional<T> shared_value(const std::vector<ModelInfo>& entries, std::optional<T> ModelInfo::*member) {
+  const auto& first = entries.front().*member;
+  bool shared = std::all_of(entries.begin(), entries.end(), [&](const ModelInfo& e) { return e.*member == first; });
+  return shared ? first : std::nullopt;
+}
+
+// The first entry's levels (its order, its texts) that every entry offers.
+// Without a list on each, an empty list on any still says "no effort".
+std::optional<std::vector<ReasoningLevel>> common_levels(const std::vector<ModelInfo>& entries) {
+  bool all_have = std::all_of(entries.begin(), entries.end(), [](const ModelInfo& e) { return e.reasoning_levels; });
+  if (!all_have) {
+    bool any_empty = std::any_of(entries.begin(), entries.end(),
+                                 [](const ModelInfo& e) { return e.reasoning_levels && e.reasoning_levels->empty(); });
+    return any_empty ? std::optional(std::vector<ReasoningLevel>{}) : std::nullopt;
   }
-  return std::nullopt;
+  std::vector<ReasoningLevel> common;
+  for (const auto& level : *entries.front().reasoning_levels) {
+    bool everywhere = std::all_of(entries.begin(), entries.end(), [&](const ModelInfo& e) {
+      return std::any_of(e.reasoning_levels->begin(), e.reasoning_levels->end(),
+                         [&](const ReasoningLevel& l) { return l.effort == level.effort; });
+    });
+    if (everywhere) common.push_back(level);
+  }
+  return common;
 }
 
 }  // namespace
 
 std::optional<ModelInfo> merge_model_entries(std::vector<ModelInfo> entries) {
   if (entries.empty()) return std::nullopt;
+  if (entries.size() == 1) return std::move(entries.front());
   ModelInfo merged;
   merged.id = entries.front().id;
-  merged.fields = entries.front().fields;
+  merged.display_name = shared_value(entries, &ModelInfo::display_name);
+  merged.description = shared_value(entries, &ModelInfo::description);
+  merged.context_window = shared_value(entries, &ModelInfo::context_window);
+  merged.max_context_window = shared_value(entries, &ModelInfo::max_context_window);
+  merged.parallel_tool_calls = shared_value(entries, &ModelInfo::parallel_tool_calls);
+  merged.reasoning_summaries = shared_value(entries, &ModelInfo::reasoning_summaries);
+  merged.verbosity = shared_value(entries, &ModelInfo::verbosity);
+  merged.default_verbosity = shared_value(entries, &ModelInfo::default_verbosity);
+  merged.input_modalities = shared_value(entries, &ModelInfo::input_modalities);
+  merged.reasoning_levels = common_levels(entries);
+  merged.default_reasoning_level = shared_value(entries, &ModelInfo::default_reasoning_level);
 
   merged.reasoning_off = std::any_of(entries.begin(), entries.end(), [](const ModelInfo& e) { return e.reasoning_off; });
 
@@ -381,28 +378,6 @@ std::optional<ModelInfo> merge_model_entries(std::vector<ModelInfo> entries) {
     } else if (all_true) {
       merged.level_flags[w] = true;
     }
-  }
-
-  for (auto it = merged.fields.begin(); it != merged.fields.end();) {
-    bool shared = std::all_of(entries.begin(), entries.end(), [&](const ModelInfo& e) {
-      auto other = e.fields.find(it.key());
-      return other != e.fields.end() && json_equal(*other, it.value());
-    });
-    it = shared ? std::next(it) : merged.fields.erase(it);
-  }
-
-  bool all_have = std::all_of(entries.begin(), entries.end(), [](const ModelInfo& e) { return levels_of(e) != nullptr; });
-  if (all_have) {
-    json common = json::array();
-    size_t position = 0;
-    const json& base = *levels_of(entries.front());
-    while (auto preset = next_common_level(base, position, entries)) common.push_back(std::move(*preset));
-    merged.fields["supported_reasoning_levels"] = std::move(common);
-  } else if (std::any_of(entries.begin(), entries.end(), [](const ModelInfo& e) {
-               const json* levels = levels_of(e);
-               return levels && levels->is_array() && levels->empty();
-             })) {
-    merged.fields["supported_reasoning_levels"] = json::array();
   }
   return merged;
 }

@@ -1,8 +1,8 @@
 // A gateway's model-information listing read into the system's own record of
-// one chat model, ModelInfo: the capability keys that the Codex catalog, the
-// Claude model picker and apply read, in value forms they can rely on. The
-// deployments of one model name are merged into one record that claims only
-// what all of them support.
+// one chat model, ModelInfo: what the gateway says of the model that the
+// tools' setups read, each in one value form they can rely on and absent
+// where the gateway says nothing usable. The deployments of one model name
+// are merged into one record that claims only what all of them support.
 #pragma once
 
 #include <array>
@@ -27,19 +27,36 @@ namespace tessary {
 inline constexpr std::array<std::string_view, 8> kReasoningLevels = {
     "none", "minimal", "low", "medium", "high", "xhigh", "max", "ultra"};
 
+// One effort level a model offers: a kReasoningLevels word and the gateway's
+// text for it (the word itself when the gateway gives none).
+struct ReasoningLevel {
+  std::string effort;
+  std::string description;
+  bool operator==(const ReasoningLevel&) const = default;
+};
+
 struct ModelInfo {
   std::string id;  // the model name, trimmed; an id of the model list
-  // Up to twelve capability keys, in byte order: display_name, description,
-  // context_window, max_context_window, supports_parallel_tool_calls,
-  // supports_reasoning_summaries, support_verbosity, default_reasoning_summary,
-  // input_modalities, supported_reasoning_levels (presets {description,
-  // effort}), default_reasoning_level, default_verbosity (may be null).
-  nlohmann::json fields = nlohmann::json::object();
+  std::optional<std::string> display_name;  // not blank
+  std::optional<std::string> description;   // not blank
+  // Tokens in: the window, and the largest it may be raised to (given with
+  // the window, never below it).
+  std::optional<uint64_t> context_window;
+  std::optional<uint64_t> max_context_window;
+  std::optional<uint64_t> max_output_tokens;  // > 0
+  std::optional<bool> parallel_tool_calls;
+  std::optional<bool> reasoning_summaries;
+  std::optional<bool> verbosity;  // takes a verbosity setting
+  // "low", "medium" or "high"; never with verbosity stated false.
+  std::optional<std::string> default_verbosity;
+  std::optional<std::vector<std::string>> input_modalities;  // {"text"} or {"text", "image"}
+  // The levels offered, in the gateway's order; may be empty (no effort at all).
+  std::optional<std::vector<ReasoningLevel>> reasoning_levels;
+  std::optional<std::string> default_reasoning_level;  // as sent, any text
   std::map<std::string, bool> level_flags;  // ReasoningLevel word -> stated support
   // supports_reasoning stated as false, or not stated and nothing else of
   // the listing speaks of reasoning
   bool reasoning_off = false;
-  std::optional<uint64_t> max_output_tokens;  // > 0
 };
 
 // The refusal of parse_model_info: the listing is no object with a "data" array.
@@ -84,9 +101,10 @@ Result<std::vector<std::string>> read_chat_model_names(const std::vector<std::st
 // non-null, else nothing. A value of the wrong form found first still decides.
 const nlohmann::json* model_info_lookup(const nlohmann::json& entry, std::string_view key);
 
-// One element of a level list as a preset {description, effort}, or nothing
-// when it names no ReasoningLevel word or one already in `seen`.
-std::optional<nlohmann::json> reasoning_level_preset(std::set<std::string>& seen, const nlohmann::json& element);
+// One element of a level list (a word, or an object with "effort" and
+// perhaps "description") as a level, or nothing when it names no
+// kReasoningLevels word or one already in `seen`.
+std::optional<ReasoningLevel> reasoning_level_preset(std::set<std::string>& seen, const nlohmann::json& element);
 
 // The entry's supports_{word}_reasoning_effort when it is a boolean.
 std::optional<std::pair<std::string, bool>> level_support_flag(const nlohmann::json& entry, std::string_view word);

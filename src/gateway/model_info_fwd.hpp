@@ -1,5 +1,5 @@
-// ModelInfo by name only, for headers that pass it along without the JSON
-// library that its fields need.
+// ModelInfo by name only, for headers that pass it along without the
+// listing's reader and the JSON library it needs.
 #pragma once
 
 namespace tessary {

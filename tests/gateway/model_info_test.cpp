@@ -7,11 +7,16 @@
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "support/litellm.hpp"
+#include "support/model_info_cases.hpp"
+#include "support/model_record.hpp"
 
 namespace tessary {
 namespace {
 
 using nlohmann::json;
+using testing::kFieldsCases;
+using testing::model_record;
+using testing::record_fields;
 
 json listing(const std::string& entries) { return json::parse(R"({"data":[)" + entries + "]}"); }
 
@@ -93,82 +98,6 @@ TEST(ModelInfoLookup, ModelInfoFirstNullFallsThroughWrongFormDecides) {
   }
 }
 
-struct FieldsCase {
-  const char* source;  // the entry's keys besides model_name and mode
-  const char* fields;  // the record's fields
-};
-
-// Each capability key with its aliases and value forms.
-const FieldsCase kFieldsCases[] = {
-    {R"("display_name":" GPT A ","description":"d")", R"({"display_name":" GPT A ","description":"d"})"},
-    {R"("display_name":"  ","description":5)", "{}"},
-    {R"("context_window":128000)", R"({"context_window":128000,"max_context_window":128000})"},
-    {R"("context_window":0,"context_length":128000)", R"({"context_window":128000,"max_context_window":128000})"},
-    {R"("context_window":"128000","max_input_tokens":64000)",
-     R"({"context_window":64000,"max_context_window":64000})"},
-    // Whole numbers written as floats count (LiteLLM sends 2000000.0), and
-    // are kept as integers; fractions, zero and strings do not.
-    {R"("context_window":128000.0)", R"({"context_window":128000,"max_context_window":128000})"},
-    {R"("context_window":1.28e5)", R"({"context_window":128000,"max_context_window":128000})"},
-    {R"("context_window":128000.5,"max_input_tokens":2e6)",
-     R"({"context_window":2000000,"max_context_window":2000000})"},
-    {R"("context_window":0.0,"context_length":-1.0,"max_input_tokens":0.5)", "{}"},
-    {R"("context_window":1.8446744073709550e19)",
-     R"({"context_window":18446744073709549568,"max_context_window":18446744073709549568})"},
-    {R"("context_window":1.8446744073709552e19)", "{}"},
-    {R"("context_window":-1)", "{}"},
-    {R"("context_window":18446744073709551615)",
-     R"({"context_window":18446744073709551615,"max_context_window":18446744073709551615})"},
-    {R"("context_window":18446744073709551616)", "{}"},
-    {R"("context_window":1000,"max_context_window":500)", R"({"context_window":1000,"max_context_window":1000})"},
-    {R"("context_window":1000,"max_context_window":4000)", R"({"context_window":1000,"max_context_window":4000})"},
-    {R"("context_window":1000,"max_context_window":4000.0)",
-     R"({"context_window":1000,"max_context_window":4000})"},
-    {R"("max_context_window":4000)", "{}"},
-    {R"("supports_parallel_function_calling":true)", R"({"supports_parallel_tool_calls":true})"},
-    {R"("supports_parallel_tool_calls":"yes","supports_parallel_function_calling":false)",
-     R"({"supports_parallel_tool_calls":false})"},
-    {R"("supports_parallel_tool_calls":true,"supports_parallel_function_calling":false)",
-     R"({"supports_parallel_tool_calls":true})"},
-    {R"("supports_reasoning_summaries":false)",
-     R"({"supports_reasoning_summaries":false,"default_reasoning_summary":"none"})"},
-    {R"("supports_reasoning_summaries":true)", R"({"supports_reasoning_summaries":true})"},
-    {R"("supports_verbosity":true,"default_verbosity":"medium")",
-     R"({"support_verbosity":true,"default_verbosity":"medium"})"},
-    {R"("support_verbosity":false,"default_verbosity":"medium")",
-     R"({"support_verbosity":false,"default_verbosity":null})"},
-    {R"("default_verbosity":"Medium")", "{}"},
-    {R"("default_verbosity":"high")", R"({"default_verbosity":"high"})"},
-    {R"("supports_vision":true)", R"({"input_modalities":["text","image"]})"},
-    {R"("supports_vision":false)", R"({"input_modalities":["text"]})"},
-    {R"("supports_vision":"true")", "{}"},
-    {R"("default_reasoning_level":"whatever")", R"({"default_reasoning_level":"whatever"})"},
-    {R"("default_reasoning_effort":"high")", R"({"default_reasoning_level":"high"})"},
-    {R"("default_reasoning_level":5,"default_reasoning_effort":"high")", "{}"},
-    // Level lists: presets, the first occurrence wins, strings and objects.
-    {R"("supported_reasoning_levels":["high","high","extreme",{"effort":"low","description":"Fast"},3,null])",
-     R"({"supported_reasoning_levels":[{"description":"high","effort":"high"},)"
-     R"({"description":"Fast","effort":"low"}]})"},
-    {R"("supported_reasoning_levels":[])", R"({"supported_reasoning_levels":[]})"},
-    {R"("supported_reasoning_levels":["High"," low","extreme"])", "{}"},
-    {R"("supported_reasoning_levels":"high","reasoning_effort_levels":["low"])", "{}"},
-    {R"("reasoning_effort_levels":["low"])", R"({"supported_reasoning_levels":[{"description":"low","effort":"low"}]})"},
-};
-
-TEST(ParseModelInfo, CapabilityKeysAndAliases) {
-  for (const auto& c : kFieldsCases) {
-    // Once on the entry itself, once inside model_info: the lookup finds both.
-    for (bool nested : {false, true}) {
-      std::string entry = nested ? R"({"model_name":"a","mode":"chat","model_info":{)" + std::string(c.source) + "}}"
-                                 : R"({"model_name":"a","mode":"chat",)" + std::string(c.source) + "}";
-      auto r = parse_model_info({"a"}, listing(entry));
-      ASSERT_TRUE(r && r->size() == 1) << entry;
-      json want = json::parse(c.fields);
-      EXPECT_TRUE(json_equal(r->front().fields, want)) << entry << "\n got " << r->front().fields.dump();
-    }
-  }
-}
-
 TEST(ParseModelInfo, RecordFlagsAndOutputLimit) {
   auto r = parse_model_info(
       {"a", "b", "c"},
@@ -238,7 +167,8 @@ TEST(ReasoningLevelPreset, Table) {
   for (const auto& [element, want] : cases) {
     std::set<std::string> seen;
     auto p = reasoning_level_preset(seen, json::parse(element));
-    EXPECT_EQ(p ? p->dump() : "nothing", want) << element;
+    std::string shown = p ? json({{"description", p->description}, {"effort", p->effort}}).dump() : "nothing";
+    EXPECT_EQ(shown, want) << element;
   }
   std::set<std::string> seen;
   EXPECT_TRUE(reasoning_level_preset(seen, "medium"));
@@ -267,11 +197,7 @@ TEST(LevelSupportFlag, Table) {
 
 ModelInfo deployment(const char* fields, std::map<std::string, bool> flags = {}, bool off = false,
                      std::optional<uint64_t> max_out = std::nullopt) {
-  ModelInfo m;
-  m.id = "m";
-  m.fields = json::parse(fields);
-  m.level_flags = std::move(flags);
-  m.reasoning_off = off;
+  ModelInfo m = model_record("m", json::parse(fields), std::move(flags), off);
   m.max_output_tokens = max_out;
   return m;
 }
@@ -282,7 +208,7 @@ json levels(std::initializer_list<const char*> words) {
   return out;
 }
 
-std::string with_levels(const json& l) { return json{{"supported_reasoning_levels", l}}.dump(); }
+std::string with_levels(const json& l) { return json{{"reasoning_levels", l}}.dump(); }
 
 TEST(MergeModelEntries, FieldsSharedByEveryDeployment) {
   struct Case {
@@ -296,10 +222,9 @@ TEST(MergeModelEntries, FieldsSharedByEveryDeployment) {
        R"({"max_context_window":2000})"},
       {{R"({"context_window":1000})", R"({"context_window":1000,"display_name":"x"})"}, R"({"context_window":1000})"},
       {{R"({"display_name":"x"})", R"({"display_name":"x"})", R"({})"}, "{}"},
-      // Type-strict: 1 and 1.0 differ, so do false and 0.
-      {{R"({"context_window":1})", R"({"context_window":1.0})"}, "{}"},
-      {{R"({"support_verbosity":false})", R"({"support_verbosity":0})"}, "{}"},
-      {{R"({"default_verbosity":null})", R"({"default_verbosity":null})"}, R"({"default_verbosity":null})"},
+      {{R"({"verbosity":false})", R"({"verbosity":true})"}, "{}"},
+      {{R"({"verbosity":false})", R"({"verbosity":false})"}, R"({"verbosity":false})"},
+      {{R"({"default_verbosity":"low"})", R"({"default_verbosity":"high"})"}, "{}"},
       {{R"({"input_modalities":["text","image"]})", R"({"input_modalities":["image","text"]})"}, "{}"},
   };
   for (const auto& c : cases) {
@@ -307,7 +232,8 @@ TEST(MergeModelEntries, FieldsSharedByEveryDeployment) {
     for (const char* f : c.deployments) entries.push_back(deployment(f));
     auto m = merge_model_entries(std::move(entries));
     ASSERT_TRUE(m);
-    EXPECT_TRUE(json_equal(m->fields, json::parse(c.merged))) << c.merged << " got " << m->fields.dump();
+    json fields = record_fields(*m);
+    EXPECT_TRUE(json_equal(fields, json::parse(c.merged))) << c.merged << " got " << fields.dump();
   }
 }
 
@@ -329,15 +255,16 @@ TEST(MergeModelEntries, ReasoningLevelsIntersectInTheFirstDeploymentsOrder) {
     for (const auto& l : c.lists) entries.push_back(deployment(l ? with_levels(*l).c_str() : "{}"));
     // The second deployment's descriptions differ; the first one's are kept.
     if (entries.size() > 1 && c.lists[1])
-      for (auto& p : entries[1].fields["supported_reasoning_levels"]) p["description"] = "other";
+      for (auto& l : *entries[1].reasoning_levels) l.description = "other";
     auto m = merge_model_entries(std::move(entries));
     ASSERT_TRUE(m);
-    auto it = m->fields.find("supported_reasoning_levels");
+    json fields = record_fields(*m);
+    auto it = fields.find("reasoning_levels");
     if (c.merged) {
-      ASSERT_NE(it, m->fields.end());
+      ASSERT_NE(it, fields.end());
       EXPECT_TRUE(json_equal(*it, *c.merged)) << it->dump();
     } else {
-      EXPECT_EQ(it, m->fields.end());
+      EXPECT_EQ(it, fields.end());
     }
   }
 }
@@ -370,8 +297,8 @@ TEST(MergeModelEntries, OneDeploymentIsUnchanged) {
                      R"("supports_low_reasoning_effort":true,"max_tokens":9,"supports_reasoning":false})"));
   ASSERT_TRUE(r && r->size() == 1);
   const auto& m = r->front();
-  EXPECT_EQ(m.fields.dump(),
-            R"({"context_window":5,"max_context_window":5,"supported_reasoning_levels":[{"description":"low","effort":"low"}]})");
+  EXPECT_EQ(record_fields(m).dump(),
+            R"({"context_window":5,"max_context_window":5,"reasoning_levels":[{"description":"low","effort":"low"}]})");
   EXPECT_EQ(m.level_flags, (std::map<std::string, bool>{{"low", true}}));
   EXPECT_EQ(m.max_output_tokens, 9u);
   EXPECT_TRUE(m.reasoning_off);
@@ -387,8 +314,8 @@ TEST(ParseModelInfo, DeploymentsOfOneNameMergeThroughTheListing) {
               R"("supported_reasoning_levels":["medium","high","xhigh"],"supports_vision":false}})"));
   ASSERT_TRUE(r);
   ASSERT_EQ(ids_of(*r), (std::vector<std::string>{"gpt", "solo"}));
-  EXPECT_EQ((*r)[0].fields.dump(),
-            R"({"context_window":128000,"max_context_window":128000,"supported_reasoning_levels":)"
+  EXPECT_EQ(record_fields((*r)[0]).dump(),
+            R"({"context_window":128000,"max_context_window":128000,"reasoning_levels":)"
             R"([{"description":"medium","effort":"medium"},{"description":"high","effort":"high"}]})");
   EXPECT_EQ((*r)[0].max_output_tokens, 4096u);
 }
@@ -398,7 +325,7 @@ std::string shown_records(const Result<std::vector<ModelInfo>>& r) {
   if (!r) return "error: " + r.error();
   std::string out;
   for (const auto& m : *r) {
-    out += m.id + " " + m.fields.dump() + (m.reasoning_off ? " off" : "") + " out=" +
+    out += m.id + " " + record_fields(m).dump() + (m.reasoning_off ? " off" : "") + " out=" +
            (m.max_output_tokens ? std::to_string(*m.max_output_tokens) : "-");
     for (const auto& [word, on] : m.level_flags) out += " " + word + "=" + (on ? "1" : "0");
     out += "\n";
@@ -481,7 +408,7 @@ TEST(ReadModelInfo, ALiteLlmProxysListing) {
   ASSERT_TRUE(r) << r.error();
   std::string got;
   for (const auto& m : *r) {
-    got += m.id + " context=" + m.fields.value("context_window", json("-")).dump() +
+    got += m.id + " context=" + (m.context_window ? std::to_string(*m.context_window) : "-") +
            " out=" + (m.max_output_tokens ? std::to_string(*m.max_output_tokens) : "-") +
            (m.reasoning_off ? " off" : "");
     for (const auto& [word, on] : m.level_flags) got += " " + word + "=" + (on ? "1" : "0");

@@ -1,5 +1,6 @@
 #include "setup/claude/claude_effort.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "formats/json_helpers.hpp"
@@ -11,17 +12,10 @@ using nlohmann::json;
 
 namespace {
 
-const json* level_list(const ModelInfo& model) {
-  auto it = model.fields.find("supported_reasoning_levels");
-  if (it == model.fields.end() || !it->is_array()) return nullptr;
-  return &*it;
-}
-
 json picker_option(const std::string& id, const ModelInfo& model, bool map_no_reasoning) {
   std::string label = id;
-  auto name = model.fields.find("display_name");
-  if (name != model.fields.end() && name->is_string()) {
-    std::string_view trimmed = trim_unicode_space(name->get_ref<const std::string&>());
+  if (model.display_name) {
+    std::string_view trimmed = trim_unicode_space(*model.display_name);
     if (!trimmed.empty()) label = std::string(trimmed);
   }
   json option{{"model", id}, {"label", label}, {"description", "via Tessary"}};
@@ -51,19 +45,14 @@ Result<json> build_claude_model_picker(std::string_view model, const std::vector
 
 namespace {
 
-// `levels` is the model's `supported_reasoning_levels` array, or null when
-// it has none. A false level flag excludes the word; no list allows it; a
-// list must name it (a true flag does not add a word the list lacks).
-bool model_supports_effort(const ModelInfo& model, const json* levels, std::string_view word) {
+// A false level flag excludes the word; no level list allows it; a list
+// must name it (a true flag does not add a word the list lacks).
+bool model_supports_effort(const ModelInfo& model, std::string_view word) {
   auto flag = model.level_flags.find(std::string(word));
   if (flag != model.level_flags.end() && !flag->second) return false;
-  if (!levels || !levels->is_array()) return true;
-  for (const auto& element : *levels) {
-    if (!element.is_object()) continue;
-    auto effort = element.find("effort");
-    if (effort != element.end() && effort->is_string() && effort->get_ref<const std::string&>() == word) return true;
-  }
-  return false;
+  if (!model.reasoning_levels) return true;
+  const auto& levels = *model.reasoning_levels;
+  return std::any_of(levels.begin(), levels.end(), [&](const ReasoningLevel& l) { return l.effort == word; });
 }
 
 }  // namespace
@@ -78,10 +67,9 @@ Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::
   EffortOwnership owned;
   for (const auto& model : models) {
     if (model.reasoning_off) continue;
-    const json* levels = level_list(model);
     std::vector<std::string_view> candidates;
     for (auto word : kClaudeEffortCandidates)
-      if (model_supports_effort(model, levels, word)) candidates.push_back(word);
+      if (model_supports_effort(model, word)) candidates.push_back(word);
     if (candidates.empty()) continue;
 
     auto is_candidate = [&](std::string_view word) {
@@ -90,9 +78,8 @@ Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::
       return false;
     };
     std::string_view choice = candidates.front();
-    auto stated = model.fields.find("default_reasoning_level");
-    if (stated != model.fields.end() && stated->is_string() && is_candidate(stated->get_ref<const std::string&>()))
-      choice = stated->get_ref<const std::string&>();
+    if (model.default_reasoning_level && is_candidate(*model.default_reasoning_level))
+      choice = *model.default_reasoning_level;
     else if (is_candidate("medium"))
       choice = "medium";
 

@@ -120,7 +120,7 @@ void append_entry(std::string& out, std::string_view entry_text) {
 
 void apply_reasoning_levels(json& entry, const ModelInfo& info) {
   json levels = json::array();
-  if (!info.fields.contains("supported_reasoning_levels")) {
+  if (!info.reasoning_levels) {
     if (info.reasoning_off) {
       entry["supports_reasoning_summaries"] = false;
       entry["default_reasoning_summary"] = "none";
@@ -172,15 +172,15 @@ bool positive_whole(const json& value) {
 
 // Whether the context size was the default.
 bool settle_context(json& entry, const json* builtin, const ModelInfo* info) {
-  const json* source = nullptr;
-  if (info && info->fields.contains("context_window"))
-    source = &info->fields.at("context_window");
+  bool usable = false;
+  if (info && info->context_window)
+    usable = *info->context_window > 0;
   else if (builtin && builtin->contains("context_window"))
-    source = &builtin->at("context_window");
+    usable = positive_whole(builtin->at("context_window"));
 
   bool defaulted = false;
   uint64_t size = kDefaultContextWindow;
-  if (source && positive_whole(*source)) {
+  if (usable) {
     size = entry["context_window"].get<uint64_t>();
   } else {
     entry["context_window"] = kDefaultContextWindow;
@@ -195,6 +195,29 @@ bool settle_context(json& entry, const json* builtin, const ModelInfo* info) {
 }
 
 }  // namespace
+
+void set_catalog_fields(json& entry, const ModelInfo& info) {
+  if (info.display_name) entry["display_name"] = *info.display_name;
+  if (info.description) entry["description"] = *info.description;
+  if (info.context_window) entry["context_window"] = *info.context_window;
+  if (info.max_context_window) entry["max_context_window"] = *info.max_context_window;
+  if (info.parallel_tool_calls) entry["supports_parallel_tool_calls"] = *info.parallel_tool_calls;
+  if (info.reasoning_summaries) entry["supports_reasoning_summaries"] = *info.reasoning_summaries;
+  if (info.reasoning_summaries == false) entry["default_reasoning_summary"] = "none";
+  if (info.verbosity) entry["support_verbosity"] = *info.verbosity;
+  if (info.verbosity == false)
+    entry["default_verbosity"] = nullptr;
+  else if (info.default_verbosity)
+    entry["default_verbosity"] = *info.default_verbosity;
+  if (info.input_modalities) entry["input_modalities"] = *info.input_modalities;
+  if (info.reasoning_levels) {
+    json levels = json::array();
+    for (const auto& level : *info.reasoning_levels)
+      levels.push_back(json{{"description", level.description}, {"effort", level.effort}});
+    entry["supported_reasoning_levels"] = std::move(levels);
+  }
+  if (info.default_reasoning_level) entry["default_reasoning_level"] = *info.default_reasoning_level;
+}
 
 size_t effort_rank(const nlohmann::json& level) {
   const std::string* effort = effort_of(level);
@@ -226,8 +249,7 @@ Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vect
       for (const auto& [key, value] : built_in->items()) entry[key] = value;
     const ModelInfo* info = find_in(by_id, id);
     if (info) {
-      if (info->fields.is_object())
-        for (const auto& [key, value] : info->fields.items()) entry[key] = value;
+      set_catalog_fields(entry, *info);
       apply_reasoning_levels(entry, *info);
     }
     settle_default_level(entry);
@@ -237,10 +259,7 @@ Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vect
     const json& name = entry["display_name"];
     if (!name.is_string() || name.get_ref<const std::string&>().empty()) entry["display_name"] = id;
     std::string described = entry["display_name"].get<std::string>();
-    if (info && info->fields.is_object()) {
-      auto description = info->fields.find("description");
-      if (description != info->fields.end() && description->is_string()) described = description->get<std::string>();
-    }
+    if (info && info->description) described = *info->description;
     entry["description"] = fill("{} (via Tessary)", {described});
 
     entry["visibility"] = "list";

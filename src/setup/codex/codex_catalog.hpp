@@ -36,6 +36,12 @@ Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vect
                                          const std::optional<nlohmann::json>& builtin,
                                          const std::vector<ModelInfo>& infos);
 
+// The gateway's model information in the catalog's names, written over what
+// `entry` holds: each value the record has, and what Codex reads for what it
+// says (no reasoning summaries: default_reasoning_summary "none"; no
+// verbosity: default_verbosity null; vision: the input modalities).
+void set_catalog_fields(nlohmann::json& entry, const ModelInfo& info);
+
 // The position of the level's "effort" word among kReasoningLevels; any other
 // level (another word, no word, not an object) ranks after all of them.
 size_t effort_rank(const nlohmann::json& level);

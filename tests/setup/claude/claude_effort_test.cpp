@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/litellm.hpp"
+#include "support/model_record.hpp"
 
 namespace tessary {
 namespace {
@@ -11,12 +12,7 @@ using nlohmann::json;
 
 ModelInfo model(std::string id, json fields = json::object(), std::map<std::string, bool> flags = {},
                 bool reasoning_off = false) {
-  ModelInfo m;
-  m.id = std::move(id);
-  m.fields = std::move(fields);
-  m.level_flags = std::move(flags);
-  m.reasoning_off = reasoning_off;
-  return m;
+  return testing::model_record(std::move(id), fields, std::move(flags), reasoning_off);
 }
 
 json levels(std::initializer_list<const char*> words) {
@@ -92,10 +88,10 @@ TEST(ClaudeEffortDefaults, ChoiceFromCandidatesAndStatedDefault) {
   } cases[] = {
       {"no list, no flags, no default: medium", model("m"), "medium"},
       {"only high and xhigh, default max: first candidate",
-       model("m", {{"supported_reasoning_levels", levels({"high", "xhigh"})}, {"default_reasoning_level", "max"}}),
+       model("m", {{"reasoning_levels", levels({"high", "xhigh"})}, {"default_reasoning_level", "max"}}),
        "high"},
       {"stated default low that is supported",
-       model("m", {{"supported_reasoning_levels", levels({"low", "medium", "high"})},
+       model("m", {{"reasoning_levels", levels({"low", "medium", "high"})},
                    {"default_reasoning_level", "low"}}),
        "low"},
       {"stated default that is not a string", model("m", {{"default_reasoning_level", json::array({"low"})}}),
@@ -104,18 +100,18 @@ TEST(ClaudeEffortDefaults, ChoiceFromCandidatesAndStatedDefault) {
       {"medium flagged false, default xhigh",
        model("m", {{"default_reasoning_level", "xhigh"}}, {{"medium", false}}), "xhigh"},
       {"a true flag does not add a word the list lacks",
-       model("m", {{"supported_reasoning_levels", levels({"xhigh"})}}, {{"medium", true}}), "xhigh"},
-      {"a list of words outside the candidates", model("m", {{"supported_reasoning_levels", levels({"max"})}}),
+       model("m", {{"reasoning_levels", levels({"xhigh"})}}, {{"medium", true}}), "xhigh"},
+      {"a list of words outside the candidates", model("m", {{"reasoning_levels", levels({"max"})}}),
        std::nullopt},
-      {"an empty list", model("m", {{"supported_reasoning_levels", json::array()}}), std::nullopt},
+      {"an empty list", model("m", {{"reasoning_levels", json::array()}}), std::nullopt},
       {"reasoning off", model("m", json::object(), {}, true), std::nullopt},
       {"all four flagged false",
        model("m", json::object(), {{"low", false}, {"medium", false}, {"high", false}, {"xhigh", false}}),
        std::nullopt},
-      {"a list that is not an array counts as none", model("m", {{"supported_reasoning_levels", "high"}}),
+      {"a list that is not an array counts as none", model("m", {{"reasoning_levels", "high"}}),
        "medium"},
       {"list elements that are not objects or lack a string effort",
-       model("m", {{"supported_reasoning_levels", json::array({"medium", json{{"effort", 3}}, json{{"effort", "high"}}})}}),
+       model("m", {{"reasoning_levels", json::array({"medium", json{{"effort", 3}}, json{{"effort", "high"}}})}}),
        "high"},
   };
   for (const auto& c : cases) {
@@ -161,7 +157,7 @@ TEST(ClaudeEffortDefaults, ModelGoneFromListLosesItsUnchangedDefault) {
   auto first = apply_claude_effort_defaults(doc, {model("a"), model("b")}, {});
   ASSERT_TRUE(first);
   auto second = apply_claude_effort_defaults(
-      doc, {model("a"), model("b", {{"supported_reasoning_levels", json::array()}})}, *first);
+      doc, {model("a"), model("b", {{"reasoning_levels", json::array()}})}, *first);
   ASSERT_TRUE(second);
   EXPECT_EQ(doc, (json{{"modelSettings", {{"a", {{"effortLevel", "medium"}}}}}}));
   EXPECT_EQ(second->generated, (std::map<std::string, json>{{"a", "medium"}}));

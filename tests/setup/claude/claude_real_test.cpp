@@ -65,7 +65,8 @@ class RealClaude : public ::testing::Test {
 std::vector<ModelInfo> two_models() {
   ModelInfo alpha, beta;
   alpha.id = "alpha";
-  alpha.fields = {{"display_name", "Alpha"}, {"default_reasoning_level", "high"}};
+  alpha.display_name = "Alpha";
+  alpha.default_reasoning_level = "high";
   beta.id = "beta";
   return {alpha, beta};
 }

@@ -4,6 +4,7 @@
 
 #include "formats/json_reader.hpp"
 #include "support/fault_fs.hpp"
+#include "support/model_record.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessary {
@@ -15,12 +16,7 @@ using testing::file_content;
 using testing::TempDir;
 using testing::write_file;
 
-ModelInfo model(std::string id, json fields = json::object()) {
-  ModelInfo m;
-  m.id = std::move(id);
-  m.fields = std::move(fields);
-  return m;
-}
+ModelInfo model(std::string id, json fields = json::object()) { return testing::model_record(std::move(id), fields); }
 
 // One user profile with Claude's folder in it.
 struct Profile {

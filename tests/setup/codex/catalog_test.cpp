@@ -8,6 +8,8 @@
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "support/litellm.hpp"
+#include "support/model_info_cases.hpp"
+#include "support/model_record.hpp"
 
 namespace tessary {
 namespace {
@@ -26,7 +28,7 @@ const json kAllLevels = levels({"none", "minimal", "low", "medium", "high", "xhi
 
 ModelInfo info(std::string id, json fields = json::object(), std::map<std::string, bool> flags = {},
                bool off = false) {
-  return ModelInfo{std::move(id), std::move(fields), std::move(flags), off, std::nullopt};
+  return testing::model_record(std::move(id), fields, std::move(flags), off);
 }
 
 // A list, never a json: `{entry}` would be a copy of entry under clang and an
@@ -251,16 +253,16 @@ TEST(CodexCatalog, ReasoningLevels) {
        levels({"low", "medium", "high", "xhigh", "max", "ultra"}), "medium"},
       {"gateway list sorted and filtered",
        json::object(),
-       info("m", {{"supported_reasoning_levels", {level("high"), custom, level("low"), json("medium"), level("max")}},
+       info("m", {{"reasoning_levels", {level("high"), custom, level("low"), json("medium"), level("max")}},
                   {"default_reasoning_level", "xhigh"}},
             {{"max", false}}),
        {level("low"), level("high"), custom}, "low"},
       {"gateway empty list", {{"supported_reasoning_levels", kAllLevels}},
-       info("m", {{"supported_reasoning_levels", json::array()}}), json::array(), nullptr},
+       info("m", {{"reasoning_levels", json::array()}}), json::array(), nullptr},
       {"reasoning off", {{"supported_reasoning_levels", kAllLevels}, {"default_reasoning_level", "high"}},
        info("m", json::object(), {}, true), json::array(), nullptr},
       {"default not among the levels, no medium",
-       json::object(), info("m", {{"supported_reasoning_levels", levels({"high", "low"})},
+       json::object(), info("m", {{"reasoning_levels", levels({"high", "low"})},
                                   {"default_reasoning_level", "none"}}),
        levels({"low", "high"}), "low"},
   };
@@ -292,6 +294,24 @@ TEST(CodexCatalog, CapabilitiesComeFromTheSources) {
   EXPECT_EQ(b.entries[0]["supports_parallel_tool_calls"], true);
   EXPECT_EQ(b.entries[1]["input_modalities"], json({"text", "image"}));
   EXPECT_EQ(b.entries[1]["supports_parallel_tool_calls"], false);
+}
+
+// The record of each capability key of a listing entry, in the catalog's
+// names.
+TEST(CodexCatalog, CapabilityKeysAndAliases) {
+  for (const auto& c : testing::kFieldsCases) {
+    // Once on the entry itself, once inside model_info: the lookup finds both.
+    for (bool nested : {false, true}) {
+      std::string entry = nested ? R"({"model_name":"a","mode":"chat","model_info":{)" + std::string(c.source) + "}}"
+                                 : R"({"model_name":"a","mode":"chat",)" + std::string(c.source) + "}";
+      auto r = parse_model_info({"a"}, json::parse(R"({"data":[)" + entry + "]}"));
+      ASSERT_TRUE(r && r->size() == 1) << entry;
+      json fields = json::object();
+      set_catalog_fields(fields, r->front());
+      json want = json::parse(c.fields);
+      EXPECT_TRUE(json_equal(fields, want)) << entry << "\n got " << fields.dump();
+    }
+  }
 }
 
 TEST(CodexCatalog, EffortRank) {

@@ -62,14 +62,13 @@ TEST_F(RealCodex, AcceptsTheConfigAndCatalogWeWrite) {
   ASSERT_FALSE(models.empty());
   std::string known = models.at(0).at("slug").get<std::string>();
 
-  ModelInfo gateway_only{"gateway-only",
-                         {{"context_window", 100000},
-                          {"description", "From the gateway"},
-                          {"input_modalities", {"text", "image"}},
-                          {"supports_parallel_tool_calls", true}},
-                         {{"none", false}},
-                         false,
-                         std::nullopt};
+  ModelInfo gateway_only;
+  gateway_only.id = "gateway-only";
+  gateway_only.context_window = 100000;
+  gateway_only.description = "From the gateway";
+  gateway_only.input_modalities = {"text", "image"};
+  gateway_only.parallel_tool_calls = true;
+  gateway_only.level_flags = {{"none", false}};
   auto applied = write_codex_config("http://127.0.0.1:9/v1", "sk-test", known, true, {known, "gateway-only"},
                                     {gateway_only});
   ASSERT_TRUE(applied.ok()) << applied.error();

@@ -29,7 +29,9 @@ TEST(RealCodexRelativeHome, TheCatalogPathIsAbsoluteAndCodexLoadsIt) {
   fs::path before = fs::current_path();
   fs::current_path(project.path());
 
-  ModelInfo gateway_only{"gateway-only", {{"context_window", 100000}}, {}, false, std::nullopt};
+  ModelInfo gateway_only;
+  gateway_only.id = "gateway-only";
+  gateway_only.context_window = 100000;
   auto applied = write_codex_config("http://127.0.0.1:9/v1", "sk-test", "gateway-only", false, {"gateway-only"},
                                     {gateway_only});
   ASSERT_TRUE(applied.ok()) << applied.error();
