@@ -226,6 +226,7 @@ class Records {
   // One record per name, in byte order.
   std::vector<ModelInfo> take() && {
     std::vector<ModelInfo> out;
+    out.reserve(groups_.size());
     for (auto& [name, entries] : groups_) {
       if (seen_[wanted_.at(name)] & kNonChat) continue;
       if (auto merged = merge_model_entries(std::move(entries)))
