@@ -102,7 +102,8 @@ ModelInfo build_record(const json& entry, const std::string& name) {
     break;
   }
 
-  info.parallel_tool_calls = first_boolean(entry, {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
+  info.parallel_tool_calls =
+      first_boolean(entry, {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
   info.reasoning_summaries = first_boolean(entry, {"supports_reasoning_summaries"});
   info.verbosity = first_boolean(entry, {"support_verbosity", "supports_verbosity"});
 

@@ -325,8 +325,8 @@ std::string shown_records(const Result<std::vector<ModelInfo>>& r) {
   if (!r) return "error: " + r.error();
   std::string out;
   for (const auto& m : *r) {
-    out += m.id + " " + record_fields(m).dump() + (m.reasoning_off ? " off" : "") + " out=" +
-           (m.max_output_tokens ? std::to_string(*m.max_output_tokens) : "-");
+    out += m.id + " " + record_fields(m).dump() + (m.reasoning_off ? " off" : "") +
+           " out=" + (m.max_output_tokens ? std::to_string(*m.max_output_tokens) : "-");
     for (const auto& [word, on] : m.level_flags) out += " " + word + "=" + (on ? "1" : "0");
     out += "\n";
   }

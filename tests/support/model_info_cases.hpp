@@ -16,8 +16,7 @@ inline const FieldsCase kFieldsCases[] = {
     {R"("display_name":"  ","description":5)", "{}"},
     {R"("context_window":128000)", R"({"context_window":128000,"max_context_window":128000})"},
     {R"("context_window":0,"context_length":128000)", R"({"context_window":128000,"max_context_window":128000})"},
-    {R"("context_window":"128000","max_input_tokens":64000)",
-     R"({"context_window":64000,"max_context_window":64000})"},
+    {R"("context_window":"128000","max_input_tokens":64000)", R"({"context_window":64000,"max_context_window":64000})"},
     // Whole numbers written as floats count (LiteLLM sends 2000000.0), and
     // are kept as integers; fractions, zero and strings do not.
     {R"("context_window":128000.0)", R"({"context_window":128000,"max_context_window":128000})"},
@@ -34,8 +33,7 @@ inline const FieldsCase kFieldsCases[] = {
     {R"("context_window":18446744073709551616)", "{}"},
     {R"("context_window":1000,"max_context_window":500)", R"({"context_window":1000,"max_context_window":1000})"},
     {R"("context_window":1000,"max_context_window":4000)", R"({"context_window":1000,"max_context_window":4000})"},
-    {R"("context_window":1000,"max_context_window":4000.0)",
-     R"({"context_window":1000,"max_context_window":4000})"},
+    {R"("context_window":1000,"max_context_window":4000.0)", R"({"context_window":1000,"max_context_window":4000})"},
     {R"("max_context_window":4000)", "{}"},
     {R"("supports_parallel_function_calling":true)", R"({"supports_parallel_tool_calls":true})"},
     {R"("supports_parallel_tool_calls":"yes","supports_parallel_function_calling":false)",
@@ -64,7 +62,8 @@ inline const FieldsCase kFieldsCases[] = {
     {R"("supported_reasoning_levels":[])", R"({"supported_reasoning_levels":[]})"},
     {R"("supported_reasoning_levels":["High"," low","extreme"])", "{}"},
     {R"("supported_reasoning_levels":"high","reasoning_effort_levels":["low"])", "{}"},
-    {R"("reasoning_effort_levels":["low"])", R"({"supported_reasoning_levels":[{"description":"low","effort":"low"}]})"},
+    {R"("reasoning_effort_levels":["low"])",
+     R"({"supported_reasoning_levels":[{"description":"low","effort":"low"}]})"},
 };
 
 }  // namespace tessary::testing
