@@ -42,105 +42,11 @@ std::optional<std::string> non_blank_text(const json* v) {
   return v->get<std::string>();
 }
 
-// The entry's name: its own model_name when it has that key at all, else its
-// own id; never model_info's (there, id is a deployment's).
-std::optional<std::string> entry_name(const json& entry) {
-  auto it = entry.find("model_name");
-  if (it == entry.end()) it = entry.find("id");
-  if (it == entry.end() || !it->is_string()) return std::nullopt;
-  auto name = trim_unicode_space(it->get_ref<const std::string&>());
-  if (name.empty()) return std::nullopt;
-  return std::string(name);
-}
-
-// "responses": served only through the Responses API (LiteLLM's mode for the
-// *-codex and *-pro models), which Codex speaks and the other tools reach
-// through the gateway like any chat model.
-bool is_chat_entry(const json& entry) {
-  const json* mode = model_info_lookup(entry, "mode");
-  if (!mode) mode = model_info_lookup(entry, "type");
-  if (!mode || !mode->is_string()) return false;
-  const auto& m = mode->get_ref<const std::string&>();
-  return m == "chat" || m == "responses";
-}
-
-// Whether the record says that the model does not reason: supports_reasoning
-// false, or not stated (LiteLLM sends null for most models that do not
-// reason, and reads it as "no") with nothing else that speaks of reasoning:
-// no level list, no level flag that is true, no default level. Sending an
-// effort to such a model fails every request.
-bool reasoning_off(const json& entry, const ModelInfo& info) {
-  if (const json* stated = model_info_lookup(entry, "supports_reasoning"))
-    return stated->is_boolean() && !stated->get<bool>();
-  const json* levels = model_info_lookup(entry, "supported_reasoning_levels");
-  if (!levels) levels = model_info_lookup(entry, "reasoning_effort_levels");
-  if (levels && levels->is_array()) return false;
-  for (const auto& [word, supported] : info.level_flags)
-    if (supported) return false;
-  return !info.default_reasoning_level;
-}
-
-// The first of `sources` that holds a boolean.
-std::optional<bool> first_boolean(const json& entry, std::initializer_list<std::string_view> sources) {
-  for (auto source : sources)
-    if (const json* v = model_info_lookup(entry, source); v && v->is_boolean()) return v->get<bool>();
-  return std::nullopt;
-}
-
-ModelInfo build_record(const json& entry, const std::string& name) {
-  ModelInfo info;
-  auto lookup = [&entry](std::string_view key) { return model_info_lookup(entry, key); };
-
-  info.display_name = non_blank_text(lookup("display_name"));
-  info.description = non_blank_text(lookup("description"));
-
-  for (const char* key : {"context_window", "context_length", "max_input_tokens"}) {
-    auto n = positive_integer(lookup(key));
-    if (!n) continue;
-    info.context_window = *n;
-    info.max_context_window = std::max(*n, positive_integer(lookup("max_context_window")).value_or(0));
-    break;
-  }
-
-  info.parallel_tool_calls =
-      first_boolean(entry, {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
-  info.reasoning_summaries = first_boolean(entry, {"supports_reasoning_summaries"});
-  info.verbosity = first_boolean(entry, {"support_verbosity", "supports_verbosity"});
-
-  if (auto vision = first_boolean(entry, {"supports_vision"}))
-    info.input_modalities = *vision ? std::vector<std::string>{"text", "image"} : std::vector<std::string>{"text"};
-
-  const json* levels = lookup("supported_reasoning_levels");
-  if (!levels) levels = lookup("reasoning_effort_levels");
-  if (levels && levels->is_array()) {
-    std::set<std::string> seen;
-    std::vector<ReasoningLevel> offered;
-    for (const auto& element : *levels)
-      if (auto level = reasoning_level_preset(seen, element)) offered.push_back(std::move(*level));
-    if (levels->empty() || !offered.empty()) info.reasoning_levels = std::move(offered);
-  }
-
-  const json* level = lookup("default_reasoning_level");
-  if (!level) level = lookup("default_reasoning_effort");
-  if (level && level->is_string()) info.default_reasoning_level = level->get<std::string>();
-
-  if (const json* v = lookup("default_verbosity"); v && v->is_string() && info.verbosity != false) {
-    const auto& s = v->get_ref<const std::string&>();
-    if (s == "low" || s == "medium" || s == "high") info.default_verbosity = s;
-  }
-
-  info.id = name;
-  for (auto word : kReasoningLevels)
-    if (auto flag = level_support_flag(entry, word)) info.level_flags.insert(std::move(*flag));
-  info.reasoning_off = reasoning_off(entry, info);
-  info.max_output_tokens = positive_integer(lookup("max_output_tokens"));
-  if (!info.max_output_tokens) info.max_output_tokens = positive_integer(lookup("max_tokens"));
-  return info;
-}
-
 // Every key an entry is read for, on itself or in its model_info: what
 // entry_name, is_chat_entry, build_record and level_support_flag look up.
-// Sorted, for the search.
+// The streaming read keeps only these, so a lookup of another key would find
+// nothing: the lookups below name their keys as EntryKey, which the compiler
+// checks against this list. Sorted, for the search.
 constexpr std::string_view kEntryKeys[] = {
     "context_length",
     "context_window",
@@ -178,6 +84,122 @@ constexpr std::string_view kEntryKeys[] = {
 };
 
 static_assert(std::is_sorted(std::begin(kEntryKeys), std::end(kEntryKeys)));
+
+// A key of kEntryKeys, named where it is looked up.
+struct EntryKey {
+  std::string_view name;
+  consteval EntryKey(const char* key) : name(key) {
+    if (std::find(std::begin(kEntryKeys), std::end(kEntryKeys), name) == std::end(kEntryKeys))
+      throw "a key that kEntryKeys lacks";
+  }
+};
+
+const json* lookup(const json& entry, EntryKey key) { return model_info_lookup(entry, key.name); }
+
+// level_support_flag's keys, supports_{word}_reasoning_effort.
+constexpr bool lists_flag_key(std::string_view word) {
+  constexpr std::string_view head = "supports_", tail = "_reasoning_effort";
+  return std::any_of(std::begin(kEntryKeys), std::end(kEntryKeys), [&](std::string_view key) {
+    return key.size() == head.size() + word.size() + tail.size() && key.starts_with(head) && key.ends_with(tail) &&
+           key.substr(head.size(), word.size()) == word;
+  });
+}
+static_assert(std::all_of(kReasoningLevels.begin(), kReasoningLevels.end(), lists_flag_key));
+
+// The entry's name: its own model_name when it has that key at all, else its
+// own id; never model_info's (there, id is a deployment's).
+std::optional<std::string> entry_name(const json& entry) {
+  auto it = entry.find("model_name");
+  if (it == entry.end()) it = entry.find("id");
+  if (it == entry.end() || !it->is_string()) return std::nullopt;
+  auto name = trim_unicode_space(it->get_ref<const std::string&>());
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+// "responses": served only through the Responses API (LiteLLM's mode for the
+// *-codex and *-pro models), which Codex speaks and the other tools reach
+// through the gateway like any chat model.
+bool is_chat_entry(const json& entry) {
+  const json* mode = lookup(entry, "mode");
+  if (!mode) mode = lookup(entry, "type");
+  if (!mode || !mode->is_string()) return false;
+  const auto& m = mode->get_ref<const std::string&>();
+  return m == "chat" || m == "responses";
+}
+
+// Whether the record says that the model does not reason: supports_reasoning
+// false, or not stated (LiteLLM sends null for most models that do not
+// reason, and reads it as "no") with nothing else that speaks of reasoning:
+// no level list, no level flag that is true, no default level. Sending an
+// effort to such a model fails every request.
+bool reasoning_off(const json& entry, const ModelInfo& info) {
+  if (const json* stated = lookup(entry, "supports_reasoning")) return stated->is_boolean() && !stated->get<bool>();
+  const json* levels = lookup(entry, "supported_reasoning_levels");
+  if (!levels) levels = lookup(entry, "reasoning_effort_levels");
+  if (levels && levels->is_array()) return false;
+  for (const auto& [word, supported] : info.level_flags)
+    if (supported) return false;
+  return !info.default_reasoning_level;
+}
+
+// The first of `sources` that holds a boolean.
+std::optional<bool> first_boolean(const json& entry, std::initializer_list<EntryKey> sources) {
+  for (auto source : sources)
+    if (const json* v = lookup(entry, source); v && v->is_boolean()) return v->get<bool>();
+  return std::nullopt;
+}
+
+ModelInfo build_record(const json& entry, const std::string& name) {
+  ModelInfo info;
+  auto of = [&entry](EntryKey key) { return lookup(entry, key); };
+
+  info.display_name = non_blank_text(of("display_name"));
+  info.description = non_blank_text(of("description"));
+
+  for (EntryKey key : std::initializer_list<EntryKey>{"context_window", "context_length", "max_input_tokens"}) {
+    auto n = positive_integer(of(key));
+    if (!n) continue;
+    info.context_window = *n;
+    info.max_context_window = std::max(*n, positive_integer(of("max_context_window")).value_or(0));
+    break;
+  }
+
+  info.parallel_tool_calls =
+      first_boolean(entry, {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
+  info.reasoning_summaries = first_boolean(entry, {"supports_reasoning_summaries"});
+  info.verbosity = first_boolean(entry, {"support_verbosity", "supports_verbosity"});
+
+  if (auto vision = first_boolean(entry, {"supports_vision"}))
+    info.input_modalities = *vision ? std::vector<std::string>{"text", "image"} : std::vector<std::string>{"text"};
+
+  const json* levels = of("supported_reasoning_levels");
+  if (!levels) levels = of("reasoning_effort_levels");
+  if (levels && levels->is_array()) {
+    std::set<std::string> seen;
+    std::vector<ReasoningLevel> offered;
+    for (const auto& element : *levels)
+      if (auto level = reasoning_level_preset(seen, element)) offered.push_back(std::move(*level));
+    if (levels->empty() || !offered.empty()) info.reasoning_levels = std::move(offered);
+  }
+
+  const json* level = of("default_reasoning_level");
+  if (!level) level = of("default_reasoning_effort");
+  if (level && level->is_string()) info.default_reasoning_level = level->get<std::string>();
+
+  if (const json* v = of("default_verbosity"); v && v->is_string() && info.verbosity != false) {
+    const auto& s = v->get_ref<const std::string&>();
+    if (s == "low" || s == "medium" || s == "high") info.default_verbosity = s;
+  }
+
+  info.id = name;
+  for (auto word : kReasoningLevels)
+    if (auto flag = level_support_flag(entry, word)) info.level_flags.insert(std::move(*flag));
+  info.reasoning_off = reasoning_off(entry, info);
+  info.max_output_tokens = positive_integer(of("max_output_tokens"));
+  if (!info.max_output_tokens) info.max_output_tokens = positive_integer(of("max_tokens"));
+  return info;
+}
 
 bool is_entry_key(std::string_view key) {
   return std::binary_search(std::begin(kEntryKeys), std::end(kEntryKeys), key);
