@@ -39,8 +39,9 @@ struct ModelInfo {
   std::string id;  // the model name, trimmed; an id of the model list
   std::optional<std::string> display_name;  // not blank
   std::optional<std::string> description;   // not blank
-  // Tokens in: the window, and the largest it may be raised to (given with
-  // the window, never below it).
+  // Tokens in: the window, and the largest it may be raised to (read with
+  // the window and never below it; deployments that differ only in the
+  // window keep the largest alone).
   std::optional<uint64_t> context_window;
   std::optional<uint64_t> max_context_window;
   std::optional<uint64_t> max_output_tokens;  // > 0
@@ -53,7 +54,7 @@ struct ModelInfo {
   // The levels offered, in the gateway's order; may be empty (no effort at all).
   std::optional<std::vector<ReasoningLevel>> reasoning_levels;
   std::optional<std::string> default_reasoning_level;  // as sent, any text
-  std::map<std::string, bool> level_flags;  // ReasoningLevel word -> stated support
+  std::map<std::string, bool> level_flags;  // kReasoningLevels word -> stated support
   // supports_reasoning stated as false, or not stated and nothing else of
   // the listing speaks of reasoning
   bool reasoning_off = false;
