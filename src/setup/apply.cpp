@@ -10,6 +10,7 @@
 #include "settings/app_settings.hpp"
 #include "settings/saved_key.hpp"
 #include "settings/settings_lock.hpp"
+#include "setup/claude/claude_env.hpp"
 #include "setup/claude/claude_settings.hpp"
 #include "setup/claude/claude_step.hpp"
 #include "setup/codex/codex_config.hpp"
@@ -69,7 +70,7 @@ ExpectedValues previous_values(ToolId tool, CredentialStore& store) {
     case ToolId::Codex:
       return {{"OPENAI_API_KEY", **key}};
     case ToolId::Claude:
-      return {{"ANTHROPIC_AUTH_TOKEN", **key}};
+      return {{std::string(kAnthropicAuthToken), **key}};
     case ToolId::OpenCode:
       break;
   }
@@ -214,9 +215,9 @@ ExpectedValues expected_legacy_values(std::string_view tool, std::string_view en
   auto id = parse_tool_id(tool);
   if (id == ToolId::Codex) return {{"OPENAI_API_KEY", std::string(key)}};
   if (id == ToolId::Claude)
-    return {{"ANTHROPIC_BASE_URL", normalize_endpoint(endpoint)},
-            {"ANTHROPIC_AUTH_TOKEN", std::string(key)},
-            {"ANTHROPIC_MODEL", std::string(model)}};
+    return {{std::string(kAnthropicBaseUrl), normalize_endpoint(endpoint)},
+            {std::string(kAnthropicAuthToken), std::string(key)},
+            {std::string(kAnthropicModel), std::string(model)}};
   return {};
 }
 

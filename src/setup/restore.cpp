@@ -5,6 +5,7 @@
 #include "core/tool_id.hpp"
 #include "settings/settings_lock.hpp"
 #include "setup/apply.hpp"
+#include "setup/claude/claude_env.hpp"
 #include "setup/claude/claude_settings.hpp"
 #include "setup/codex/codex_config.hpp"
 #include "setup/opencode/opencode_config.hpp"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/claude/claude_env.hpp"
 #include "support/memory_environment.hpp"
 
 namespace tessary {

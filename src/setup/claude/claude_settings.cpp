@@ -171,19 +171,11 @@ Result<void> check_settings_shape(const json& value) {
   return Ok{};
 }
 
-bool gateway_env_key(const std::string& key) {
-  if (key == "ANTHROPIC_MODEL" || key == "ANTHROPIC_API_KEY" || key == "ANTHROPIC_BASE_URL" ||
-      key == "ANTHROPIC_AUTH_TOKEN" || key == "ANTHROPIC_SMALL_FAST_MODEL")
-    return true;
-  std::string_view k = key;
-  return k.starts_with("ANTHROPIC_DEFAULT_") && (k.ends_with("_MODEL") || k.ends_with("_MODEL_NAME"));
-}
-
 // An `env` entry; nothing when it is absent.
-std::optional<json> env_value(const json& value, const char* key) {
+std::optional<json> env_value(const json& value, std::string_view key) {
   auto env = value.find("env");
   if (env == value.end() || !env->is_object()) return std::nullopt;
-  auto entry = env->find(key);
+  auto entry = env->find(std::string(key));
   if (entry == env->end()) return std::nullopt;
   return *entry;
 }
@@ -240,15 +232,15 @@ Result<ClaudeSettingsPlan> plan_claude_settings(const ClaudeSettingsRead& read, 
   // the record, which keeps it across applies (a backup is replaced by the
   // next change) until the restore puts it back.
   next.user_api_key = *record ? (*record)->user_api_key : std::nullopt;
-  if (auto own = env_value(value, "ANTHROPIC_API_KEY"); own && !is_text(own, input.api_key))
+  if (auto own = env_value(value, kAnthropicApiKey); own && !is_text(own, input.api_key))
     next.user_api_key = std::move(own);
   if (is_text(next.user_api_key, input.api_key)) next.user_api_key.reset();
   if (!value.contains("env")) value["env"] = json::object();
   json& env = value["env"];
-  env["ANTHROPIC_BASE_URL"] = std::string(input.endpoint);
-  env["ANTHROPIC_AUTH_TOKEN"] = std::string(input.api_key);
+  env[std::string(kAnthropicBaseUrl)] = std::string(input.endpoint);
+  env[std::string(kAnthropicAuthToken)] = std::string(input.api_key);
   for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(input.model);
-  env.erase("ANTHROPIC_API_KEY");
+  env.erase(std::string(kAnthropicApiKey));
   value["modelPicker"] = input.picker;
 
   auto efforts = apply_claude_effort_defaults(value, input.models, old_efforts);
@@ -266,10 +258,10 @@ Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const Cla
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
   json& value = *parsed;
-  std::optional<json> gateway_token = env_value(value, "ANTHROPIC_AUTH_TOKEN");
+  std::optional<json> gateway_token = env_value(value, kAnthropicAuthToken);
   // An ANTHROPIC_API_KEY is the user's own unless it is the gateway's key.
   auto ours = [&](const std::string& key, const json& entry) {
-    if (key != "ANTHROPIC_API_KEY") return gateway_env_key(key);
+    if (key != kAnthropicApiKey) return claude_gateway_env_key(key);
     return gateway_token && gateway_token->is_string() && entry == *gateway_token;
   };
 
@@ -302,9 +294,9 @@ Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const Cla
 
   const ClaudePickerState& state = **record;
   if (state.user_api_key && !(gateway_token && json_equal(*state.user_api_key, *gateway_token)) &&
-      !env_value(value, "ANTHROPIC_API_KEY")) {
+      !env_value(value, kAnthropicApiKey)) {
     if (!value.contains("env")) value["env"] = json::object();
-    value["env"]["ANTHROPIC_API_KEY"] = *state.user_api_key;
+    value["env"][std::string(kAnthropicApiKey)] = *state.user_api_key;
   }
   auto restored = restore_claude_effort_defaults(value, state.efforts);
   if (!restored) return std::move(restored).take_error();

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "setup/claude/claude_effort.hpp"
+#include "setup/claude/claude_env.hpp"
 #include "files/file_writer.hpp"
 #include "core/result.hpp"
 #include "gateway/model_info.hpp"
@@ -30,19 +31,6 @@ inline constexpr std::string_view kPickerStateInvalid = "Invalid Tessary Claude 
 inline constexpr std::string_view kPickerStateUnsupportedVersion = "Unsupported Claude model picker ownership version";
 
 inline constexpr std::string_view kPickerStateFileName = "tessary-model-picker-state.json";
-
-// The `env` keys an apply sets to the model, in the order it sets them.
-inline constexpr std::string_view kClaudeModelEnvKeys[] = {
-    "ANTHROPIC_MODEL",
-    "ANTHROPIC_DEFAULT_HAIKU_MODEL",
-    "ANTHROPIC_DEFAULT_HAIKU_MODEL_NAME",
-    "ANTHROPIC_DEFAULT_OPUS_MODEL",
-    "ANTHROPIC_DEFAULT_OPUS_MODEL_NAME",
-    "ANTHROPIC_DEFAULT_SONNET_MODEL",
-    "ANTHROPIC_DEFAULT_SONNET_MODEL_NAME",
-    "ANTHROPIC_DEFAULT_FABLE_MODEL",
-    "ANTHROPIC_DEFAULT_FABLE_MODEL_NAME",
-};
 
 // The record "tessary-model-picker-state.json", fields in their file order.
 struct ClaudePickerState {
