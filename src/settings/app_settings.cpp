@@ -1,5 +1,7 @@
 #include "settings/app_settings.hpp"
 
+#include <variant>
+
 #include "files/file_writer.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
@@ -13,16 +15,35 @@ namespace {
 
 using nlohmann::json;
 
-// Each field's reader: false when the value has the wrong type.
-bool read_text(const json& v, std::string& out) {
+using Models = std::map<std::string, std::string>;
+
+// The fields, each once: what the file holds, in its order, which is also
+// the order of the `load_settings` answer.
+struct Field {
+  const char* name;
+  std::variant<std::string AppSettings::*, Models AppSettings::*, bool AppSettings::*> member;
+};
+
+const Field kFields[] = {
+    {"tool", &AppSettings::tool},
+    {"endpoint", &AppSettings::endpoint},
+    {"model", &AppSettings::model},
+    {"models", &AppSettings::models},
+    {"requiresOpenaiAuth", &AppSettings::requiresOpenaiAuth},
+    {"mcpTool", &AppSettings::mcpTool},
+    {"mcpEndpoint", &AppSettings::mcpEndpoint},
+};
+
+// Each field type's reader: false when the value has the wrong type.
+bool read_value(const json& v, std::string& out) {
   if (!v.is_string()) return false;
   out = v.get<std::string>();
   return true;
 }
 
-bool read_models(const json& v, std::map<std::string, std::string>& out) {
+bool read_value(const json& v, Models& out) {
   if (!v.is_object()) return false;
-  std::map<std::string, std::string> models;
+  Models models;
   for (const auto& [k, value] : v.items()) {
     if (!value.is_string()) return false;
     models[k] = value.get<std::string>();
@@ -31,26 +52,33 @@ bool read_models(const json& v, std::map<std::string, std::string>& out) {
   return true;
 }
 
-bool read_flag(const json& v, bool& out) {
+bool read_value(const json& v, bool& out) {
   if (!v.is_boolean()) return false;
   out = v.get<bool>();
   return true;
 }
 
-struct Field {
-  const char* name;
-  bool (*read)(const json&, AppSettings&);
-};
+bool read_field(const Field& f, const json& v, AppSettings& s) {
+  return std::visit([&](auto member) { return read_value(v, s.*member); }, f.member);
+}
 
-const Field kFields[] = {
-    {"tool", [](const json& v, AppSettings& s) { return read_text(v, s.tool); }},
-    {"endpoint", [](const json& v, AppSettings& s) { return read_text(v, s.endpoint); }},
-    {"model", [](const json& v, AppSettings& s) { return read_text(v, s.model); }},
-    {"models", [](const json& v, AppSettings& s) { return read_models(v, s.models); }},
-    {"requiresOpenaiAuth", [](const json& v, AppSettings& s) { return read_flag(v, s.requiresOpenaiAuth); }},
-    {"mcpTool", [](const json& v, AppSettings& s) { return read_text(v, s.mcpTool); }},
-    {"mcpEndpoint", [](const json& v, AppSettings& s) { return read_text(v, s.mcpEndpoint); }},
-};
+// The field's value in the file.
+nlohmann::ordered_json file_value(const std::string& value) { return value; }
+nlohmann::ordered_json file_value(bool value) { return value; }
+nlohmann::ordered_json file_value(const Models& models) {
+  auto object = nlohmann::ordered_json::object();
+  for (const auto& [k, v] : models) object[k] = v;
+  return object;
+}
+
+// The field's value in the answer.
+void answer_value(JsonOut& out, const std::string& value) { out.string(value); }
+void answer_value(JsonOut& out, bool value) { out.boolean(value); }
+void answer_value(JsonOut& out, const Models& models) {
+  out.begin_object();
+  for (const auto& [k, v] : models) out.key(k).string(v);
+  out.end_object();
+}
 
 // A tool applied with a model but without its entry in `models` (a file from
 // before that map existed) gets one.
@@ -77,14 +105,14 @@ std::optional<AppSettings> parse_app_settings(std::string_view text) {
   if (doc->is_object()) {
     for (const auto& f : kFields) {
       auto it = doc->find(f.name);
-      if (it != doc->end() && !f.read(*it, s)) return std::nullopt;
+      if (it != doc->end() && !read_field(f, *it, s)) return std::nullopt;
     }
     return s;
   }
   if (doc->is_array()) {
     if (doc->size() > std::size(kFields)) return std::nullopt;
     for (size_t i = 0; i < doc->size(); ++i)
-      if (!kFields[i].read((*doc)[i], s)) return std::nullopt;
+      if (!read_field(kFields[i], (*doc)[i], s)) return std::nullopt;
     return s;
   }
   return std::nullopt;
@@ -128,15 +156,7 @@ namespace {
 // The file's text: declared order, two-space indentation, no final line break.
 Result<std::string> app_settings_file_text(const AppSettings& s) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  doc["tool"] = s.tool;
-  doc["endpoint"] = s.endpoint;
-  doc["model"] = s.model;
-  json models = json::object();
-  for (const auto& [k, v] : s.models) models[k] = v;
-  doc["models"] = models;
-  doc["requiresOpenaiAuth"] = s.requiresOpenaiAuth;
-  doc["mcpTool"] = s.mcpTool;
-  doc["mcpEndpoint"] = s.mcpEndpoint;
+  for (const auto& f : kFields) doc[f.name] = std::visit([&](auto member) { return file_value(s.*member); }, f.member);
   return write_json_declared(doc);
 }
 
@@ -181,12 +201,12 @@ Result<void> update_app_settings(const std::function<void(AppSettings&)>& change
 
 std::string app_settings_json(const AppSettings& s) {
   JsonOut out;
-  out.begin_object().key("tool").string(s.tool).key("endpoint").string(s.endpoint).key("model").string(s.model);
-  out.key("models").begin_object();
-  for (const auto& [k, v] : s.models) out.key(k).string(v);
+  out.begin_object();
+  for (const auto& f : kFields) {
+    out.key(f.name);
+    std::visit([&](auto member) { answer_value(out, s.*member); }, f.member);
+  }
   out.end_object();
-  out.key("requiresOpenaiAuth").boolean(s.requiresOpenaiAuth);
-  out.key("mcpTool").string(s.mcpTool).key("mcpEndpoint").string(s.mcpEndpoint).end_object();
   return out.take();
 }
 

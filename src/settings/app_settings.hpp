@@ -13,7 +13,8 @@
 
 namespace tessary {
 
-// Fields in the order of the file and of the `load_settings` answer.
+// Each field's name and place, in the file and in the `load_settings` answer,
+// come from one table (kFields in app_settings.cpp).
 struct AppSettings {
   std::string tool;
   std::string endpoint;
