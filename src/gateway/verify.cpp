@@ -156,6 +156,10 @@ class ModelIds {
   }};
 };
 
+// The check at a base without a trailing "/".
+VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool english, const HttpLimits& limits,
+                           ModelDetail detail);
+
 VerifyResult failed(std::string detail, std::optional<uint16_t> status) {
   VerifyResult r;
   r.detail = std::move(detail);
@@ -187,7 +191,7 @@ GatewayUrls gateway_urls(std::string_view endpoint) {
 
 VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english) {
   // The page is told only which models are usable.
-  return verify_gateway(gateway_urls(endpoint).v1_base, api_key, english, {}, ModelDetail::names);
+  return verify_gateway(gateway_urls(endpoint), api_key, english, {}, ModelDetail::names);
 }
 
 std::string status_with_reason(uint16_t code) {
@@ -199,6 +203,18 @@ std::string status_with_reason(uint16_t code) {
 VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
                             const HttpLimits& limits, ModelDetail detail) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  return check_gateway(base, api_key, english, limits, detail);
+}
+
+VerifyResult verify_gateway(const GatewayUrls& urls, std::string_view api_key, bool english,
+                            const HttpLimits& limits, ModelDetail detail) {
+  return check_gateway(urls.v1_base, api_key, english, limits, detail);
+}
+
+namespace {
+
+VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool english, const HttpLimits& limits,
+                           ModelDetail detail) {
   auto client = HttpClient::create(limits);
   if (!client) return failed(fill(kClientFailed.pick(english), {client.error()}), std::nullopt);
 
@@ -240,6 +256,8 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
   r.detail = fill(kConnected.pick(english), {std::to_string(r.models.size())});
   return r;
 }
+
+}  // namespace
 
 std::string serialize_verify_result(const VerifyResult& result) {
   JsonOut out;

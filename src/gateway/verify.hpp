@@ -44,7 +44,8 @@ struct GatewayUrls {
 
 GatewayUrls gateway_urls(std::string_view endpoint);
 
-// GET {base}/models with "Authorization: Bearer {key}", then
+// GET {base}/models (`base` without its trailing "/") with
+// "Authorization: Bearer {key}", then
 // GET {base}/model/info?include_team_models=false&healthy_only=false with
 // "accept: application/json" and "x-litellm-api-key: {key}", on one client
 // made for this check and released with it. Never fails: a failed check is a result with ok false. `status` is
@@ -55,6 +56,10 @@ GatewayUrls gateway_urls(std::string_view endpoint);
 // `detail`: records as apply needs them, or only the names, as the page is
 // told. Both answers are read as they arrive and never held whole.
 VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
+                            const HttpLimits& limits = {}, ModelDetail detail = ModelDetail::records);
+
+// The same at the `v1_base` of addresses already normalised.
+VerifyResult verify_gateway(const GatewayUrls& urls, std::string_view api_key, bool english,
                             const HttpLimits& limits = {}, ModelDetail detail = ModelDetail::records);
 
 // The check of an endpoint as the user typed it, for the page: the names

@@ -1,5 +1,6 @@
 #include "setup/apply.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/locale.hpp"
@@ -187,26 +188,29 @@ std::string unsupported_tool_text(std::string_view tool, bool english) {
 
 namespace {
 
-// The first failed check's message: endpoint, API key and model blank (Unicode
-// white space), then a tool other than "codex", "claude" or "opencode".
-std::optional<std::string> validate_setup_input(const SetupInput& input, bool english) {
-  if (blank(input.endpoint)) return std::string(kEndpointRequired.pick(english));
-  if (blank(input.apiKey)) return std::string(kApiKeyRequired.pick(english));
-  if (blank(input.model)) return std::string(kModelRequired.pick(english));
-  if (!parse_tool_id(input.tool)) return unsupported_tool_text(input.tool, english);
-  return std::nullopt;
+// What the input's checks give the rest of an apply, made once.
+struct CheckedInput {
+  ToolId tool;
+  // What the writers write as the model: the input's without the blanks the
+  // page may have sent around it.
+  std::string model;
+};
+
+// The checks, or the first failed one's message: endpoint, API key and model
+// blank (Unicode white space), then a tool other than "codex", "claude" or
+// "opencode".
+Result<CheckedInput> check_setup_input(const SetupInput& input, bool english) {
+  if (blank(input.endpoint)) return err(std::string(kEndpointRequired.pick(english)));
+  if (blank(input.apiKey)) return err(std::string(kApiKeyRequired.pick(english)));
+  std::string_view model = trim_unicode_space(input.model);
+  if (model.empty()) return err(std::string(kModelRequired.pick(english)));
+  auto tool = parse_tool_id(input.tool);
+  if (!tool) return err(unsupported_tool_text(input.tool, english));
+  return CheckedInput{*tool, std::string(model)};
 }
 
 // "The selected model is not an available chat model. ..." or its Korean form.
 std::string model_not_available_text(bool english) { return std::string(kModelNotAvailable.pick(english)); }
-
-// The verified id equal to `model` without its surrounding blanks, if any.
-std::optional<std::string> find_verified_model(std::string_view model, const std::vector<std::string>& verified) {
-  std::string_view wanted = trim_unicode_space(model);
-  for (const auto& id : verified)
-    if (id == wanted) return id;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -233,37 +237,41 @@ AcceptedValues merge_expected_values(const ExpectedValues& previous, const Expec
 
 namespace {
 
-Result<ApplyResult> apply_under_lock(const SetupInput& input, const GatewayUrls& urls, std::string_view locale,
-                                     const std::vector<ModelInfo>& infos, UserEnvironment& env, CredentialStore& store,
-                                     FileSystem& fs) {
+// The input checked and its endpoint normalised, both by the caller.
+Result<ApplyResult> apply_under_lock(const SetupInput& input, CheckedInput checked, const GatewayUrls& urls,
+                                     bool english, const std::vector<ModelInfo>& infos, UserEnvironment& env,
+                                     CredentialStore& store, FileSystem& fs) {
   auto guard = lock_settings();
   if (!guard) return std::move(guard).take_error();
-  bool english = locale_is_english(locale);
-  if (auto invalid = validate_setup_input(input, english)) return err(std::move(*invalid));
-  ToolId tool = *parse_tool_id(input.tool);
-  StepContext c{input, urls, std::string(trim_unicode_space(input.model)), infos, english,
-                previous_values(tool, store), env, store, fs, {}, {}};
-  return run_apply_step(apply_step(tool), c);
+  StepContext c{input, urls, std::move(checked.model), infos, english, previous_values(checked.tool, store),
+                env, store, fs, {}, {}};
+  return run_apply_step(apply_step(checked.tool), c);
 }
 
 }  // namespace
 
 Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   bool english = locale_is_english(locale);
-  if (auto invalid = validate_setup_input(input, english)) return err(std::move(*invalid));
+  auto checked = check_setup_input(input, english);
+  if (!checked) return std::move(checked).take_error();
   GatewayUrls urls = gateway_urls(input.endpoint);
-  VerifyResult verified = verify_gateway(urls.v1_base, input.apiKey, english);
+  VerifyResult verified = verify_gateway(urls, input.apiKey, english);
   if (!verified.ok) return err(std::move(verified.detail));
-  if (!find_verified_model(input.model, verified.models)) return err(model_not_available_text(english));
+  if (std::find(verified.models.begin(), verified.models.end(), checked->model) == verified.models.end())
+    return err(model_not_available_text(english));
   input.modelIds = verified.models;
-  return apply_under_lock(input, urls, locale, verified.model_infos, system_user_environment(),
-                          system_credential_store(), system_file_system());
+  return apply_under_lock(input, std::move(checked).value(), urls, english, verified.model_infos,
+                          system_user_environment(), system_credential_store(), system_file_system());
 }
 
 Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_view locale,
                                          const std::vector<ModelInfo>& infos, UserEnvironment& env,
                                          CredentialStore& store, FileSystem& fs) {
-  return apply_under_lock(input, gateway_urls(input.endpoint), locale, infos, env, store, fs);
+  bool english = locale_is_english(locale);
+  auto checked = check_setup_input(input, english);
+  if (!checked) return std::move(checked).take_error();
+  return apply_under_lock(input, std::move(checked).value(), gateway_urls(input.endpoint), english, infos, env,
+                          store, fs);
 }
 
 }  // namespace tessary
