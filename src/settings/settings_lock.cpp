@@ -25,9 +25,11 @@ LockState& state() {
   return *s;
 }
 
-Error unavailable(std::string_view why) {
-  std::cerr << "settings lock failed: " << why << "\n";
-  return err(std::string(kSettingsLockUnavailable));
+// The one text of every failure; the cause of one that is not the poisoning
+// goes to standard error.
+Error unavailable(SettingsLockFailure failure, std::string_view why = {}) {
+  if (failure != SettingsLockFailure::poisoned) std::cerr << "settings lock failed: " << why << "\n";
+  return kind_err(failure, std::string(kSettingsLockUnavailable));
 }
 
 }  // namespace
@@ -57,18 +59,23 @@ Result<SettingsGuard> take_settings_lock(bool refuse_poisoned, std::chrono::mill
   LockState& s = state();
   auto deadline = std::chrono::steady_clock::now() + wait;
   std::unique_lock lock(s.mutex, std::defer_lock);
-  if (!lock.try_lock_until(deadline)) return unavailable("another task of this process held it too long");
-  if (refuse_poisoned && s.poisoned) return err(std::string(kSettingsLockUnavailable));
+  if (!lock.try_lock_until(deadline))
+    return unavailable(SettingsLockFailure::timed_out, "another task of this process held it too long");
+  if (refuse_poisoned && s.poisoned) return unavailable(SettingsLockFailure::poisoned);
 
   // Beside the settings file, so that every copy of the app finds the same
   // one. Without a settings folder no tool's files can be found either.
   UniqueHandle file;
   if (auto dir = user_app_data_dir()) {
     auto folder = *dir / "tessary-tool";
-    if (auto made = create_folders(folder); !made) return unavailable(made.error());
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (auto made = create_folders(folder); !made) return unavailable(SettingsLockFailure::no_lock_file, made.error());
+    // Rounded up: the wait ends no earlier than `wait`.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto held = lock_file_exclusive(folder / "settings.lock", std::max(left, std::chrono::milliseconds(0)));
-    if (!held) return unavailable(held.error());
+    if (!held) {
+      bool timed_out = held.kind<FileLockFailure>() == FileLockFailure::timed_out;
+      return unavailable(timed_out ? SettingsLockFailure::timed_out : SettingsLockFailure::no_lock_file, held.error());
+    }
     file = std::move(held).value();
   }
   return SettingsGuard(std::move(lock), std::move(file));

@@ -15,6 +15,13 @@
 
 namespace tessary {
 
+// Why the lock was not taken. The user is told kSettingsLockUnavailable for
+// each; standard error gets the cause.
+enum class SettingsLockFailure {
+  poisoned,     // a fault escaped while it was held
+  timed_out,    // other holders kept it past the wait
+  no_lock_file  // the lock file or its folder could not be made, opened or locked
+};
 inline constexpr std::string_view kSettingsLockUnavailable = "Settings lock unavailable";
 
 // How long a caller waits for the other holders. An apply holds the lock for
@@ -37,7 +44,7 @@ class SettingsGuard {
 };
 
 // Waits for the lock; fails with "Settings lock unavailable" once poisoned,
-// after `wait`, or when the lock file cannot be opened.
+// after `wait`, or when the lock file cannot be opened (SettingsLockFailure).
 Result<SettingsGuard> lock_settings(std::chrono::milliseconds wait = kSettingsLockWait);
 
 // The same lock for a save of the app's own settings alone (MCP

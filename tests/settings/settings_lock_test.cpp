@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/runtime.hpp"
@@ -44,7 +45,8 @@ TEST(SettingsLockDeathTest, FaultWhileHeldPoisonsForEveryLaterCaller) {
         });
         bool ok = fault_message(job) == "disk on fire";
         auto later = lock_settings();
-        ok = ok && !later.ok() && later.error() == "Settings lock unavailable";
+        ok = ok && !later.ok() && later.error() == "Settings lock unavailable" &&
+             later.kind<SettingsLockFailure>() == SettingsLockFailure::poisoned;
         auto again = start_blocking<Result<int>>([] {
           auto g = lock_settings();
           return g ? Result<int>(1) : Result<int>(err(g.error()));
@@ -96,6 +98,7 @@ TEST_F(SettingsFile, TheLockIsSharedWithOtherProcesses) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(waited.ok());
   EXPECT_EQ(waited.error(), "Settings lock unavailable");
+  EXPECT_EQ(waited.kind<SettingsLockFailure>(), SettingsLockFailure::timed_out);
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_FALSE(settings_lock_held()) << "held by another process, not by this one";
   auto mcp_save = lock_settings_for_save(std::chrono::milliseconds(50));
@@ -111,6 +114,28 @@ TEST_F(SettingsFile, TheLockIsSharedWithOtherProcesses) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// Each failure is the one text for the user, with its cause as the kind.
+TEST_F(SettingsFile, AFailureTellsItsCauseByKind) {
+  // A file where the lock's folder belongs.
+  std::filesystem::create_directories(file().parent_path().parent_path());
+  { std::ofstream(file().parent_path()) << "not a folder"; }
+  auto blocked = lock_settings(std::chrono::milliseconds(50));
+  EXPECT_EQ(blocked.ok() ? "taken" : blocked.error(), "Settings lock unavailable");
+  EXPECT_EQ(blocked.kind<SettingsLockFailure>(), SettingsLockFailure::no_lock_file);
+  EXPECT_FALSE(settings_lock_held());
+  std::filesystem::remove(file().parent_path());
+
+  auto held = lock_settings();
+  ASSERT_TRUE(held.ok());
+  auto waited = start_blocking<Result<int>>([]() -> Result<int> {
+    auto guard = lock_settings(std::chrono::milliseconds(50));
+    if (!guard) return std::move(guard).take_error();
+    return 1;
+  }).get();
+  EXPECT_EQ(waited.ok() ? "taken" : waited.error(), "Settings lock unavailable");
+  EXPECT_EQ(waited.kind<SettingsLockFailure>(), SettingsLockFailure::timed_out) << "another task of this process";
 }
 
 // Saves of the settings from several processes at once (an apply in one
