@@ -20,7 +20,7 @@ function restoreLine(restored) {
 
 export const messages = {
   ko: {
-    windowTitle: "Tessary 코딩도구 설정",
+    windowTitle: __WINDOW_TITLE_KO__,
     steps: ["도구 선택", "연결 정보", "적용", "완료"],
     titles: [
       ["연결할 도구를 골라주세요", "설치된 코딩도구를 자동으로 찾았어요. 하나만 골라주세요."],
@@ -152,7 +152,7 @@ export const messages = {
     updateAvailableTitle: "새 버전 다운로드 페이지를 엽니다.",
   },
   en: {
-    windowTitle: "Tessary Coding Tool Setup",
+    windowTitle: __WINDOW_TITLE_EN__,
     steps: ["Choose tool", "Connection", "Apply", "Done"],
     titles: [
       ["Choose a tool to connect", "We found the coding tools installed on this PC. Choose one."],

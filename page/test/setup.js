@@ -2,3 +2,6 @@
 import { readFileSync } from "node:fs";
 
 globalThis.__APP_VERSION__ = JSON.parse(readFileSync(new URL("../package.json", import.meta.url), "utf8")).version;
+const { title } = JSON.parse(readFileSync(new URL("../window.json", import.meta.url), "utf8"));
+globalThis.__WINDOW_TITLE_KO__ = title.ko;
+globalThis.__WINDOW_TITLE_EN__ = title.en;

@@ -24,9 +24,15 @@
 namespace tessary {
 namespace {
 
-constexpr const char* kWindowTitle = "Tessary 코딩도구 설정";
 constexpr int kWidth = 880, kHeight = 740, kMinWidth = 720, kMinHeight = 560;
-constexpr GdkRGBA kBackground = {246 / 255.0, 247 / 255.0, 251 / 255.0, 1.0};
+
+// kWindowBackground ("#rrggbb") as the view takes it.
+static_assert(sizeof(kWindowBackground) == 8 && kWindowBackground[0] == '#', "the background is \"#rrggbb\"");
+constexpr int hex_digit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+constexpr double background_channel(int at) {
+  return (hex_digit(kWindowBackground[at]) * 16 + hex_digit(kWindowBackground[at + 1])) / 255.0;
+}
+constexpr GdkRGBA kBackground = {background_channel(1), background_channel(3), background_channel(5), 1.0};
 
 #ifdef TESSARY_DEV_SERVER
 constexpr const char* kPageAddress = "http://localhost:1420/";
@@ -274,7 +280,8 @@ WebKitUserContentManager* build_content_manager(App& app) {
 
 void paint_window_background(GtkWidget* window) {
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "window { background-color: #F6F7FB; }", -1, nullptr);
+  std::string rule = std::string("window { background-color: ") + kWindowBackground + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
