@@ -206,8 +206,8 @@ VerifyResult verify_gateway(std::string_view base, std::string_view api_key, boo
   return check_gateway(base, api_key, english, limits, detail);
 }
 
-VerifyResult verify_gateway(const GatewayUrls& urls, std::string_view api_key, bool english,
-                            const HttpLimits& limits, ModelDetail detail) {
+VerifyResult verify_gateway(const GatewayUrls& urls, std::string_view api_key, bool english, const HttpLimits& limits,
+                            ModelDetail detail) {
   return check_gateway(urls.v1_base, api_key, english, limits, detail);
 }
 

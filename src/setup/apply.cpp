@@ -243,8 +243,8 @@ Result<ApplyResult> apply_under_lock(const SetupInput& input, CheckedInput check
                                      CredentialStore& store, FileSystem& fs) {
   auto guard = lock_settings();
   if (!guard) return std::move(guard).take_error();
-  StepContext c{input, urls, std::move(checked.model), infos, english, previous_values(checked.tool, store),
-                env, store, fs, {}, {}};
+  ExpectedValues previous = previous_values(checked.tool, store);
+  StepContext c{input, urls, std::move(checked.model), infos, english, std::move(previous), env, store, fs, {}, {}};
   return run_apply_step(apply_step(checked.tool), c);
 }
 
@@ -270,8 +270,8 @@ Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_vi
   bool english = locale_is_english(locale);
   auto checked = check_setup_input(input, english);
   if (!checked) return std::move(checked).take_error();
-  return apply_under_lock(input, std::move(checked).value(), gateway_urls(input.endpoint), english, infos, env,
-                          store, fs);
+  return apply_under_lock(input, std::move(checked).value(), gateway_urls(input.endpoint), english, infos, env, store,
+                          fs);
 }
 
 }  // namespace tessary

@@ -37,9 +37,9 @@ AcceptedValues merge_expected_values(const ExpectedValues& previous, const Expec
 // of this check.
 Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale);
 
-// Under the settings lock: the tool's writer, the legacy cleanup, the save
-// and the notes. `input.modelIds` holds the verified ids and `infos` their
-// model information.
+// The input's checks, then under the settings lock: the tool's writer, the
+// legacy cleanup, the save and the notes. `input.modelIds` holds the
+// verified ids and `infos` their model information.
 Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_view locale,
                                          const std::vector<ModelInfo>& infos,
                                          UserEnvironment& env = system_user_environment(),

@@ -130,10 +130,10 @@ TEST_F(SettingsFile, AFailureTellsItsCauseByKind) {
   auto held = lock_settings();
   ASSERT_TRUE(held.ok());
   auto waited = start_blocking<Result<int>>([]() -> Result<int> {
-    auto guard = lock_settings(std::chrono::milliseconds(50));
-    if (!guard) return std::move(guard).take_error();
-    return 1;
-  }).get();
+                  auto guard = lock_settings(std::chrono::milliseconds(50));
+                  if (!guard) return std::move(guard).take_error();
+                  return 1;
+                }).get();
   EXPECT_EQ(waited.ok() ? "taken" : waited.error(), "Settings lock unavailable");
   EXPECT_EQ(waited.kind<SettingsLockFailure>(), SettingsLockFailure::timed_out) << "another task of this process";
 }
