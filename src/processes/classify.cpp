@@ -1,7 +1,5 @@
 #include "processes/classify.hpp"
 
-#include <array>
-
 #include "core/text.hpp"
 #include "core/tool_id.hpp"
 
@@ -11,28 +9,7 @@ namespace {
 
 // The desktop application that counts for every tool.
 constexpr std::string_view kChatGpt = "chatgpt";
-
-struct AppBundle {
-  std::string_view id;
-  std::string_view bundle;
-};
-
-constexpr std::array<AppBundle, 3> kAppBundles = {{
-    {tool_id_text(ToolId::Codex), "codex.app"},
-    {kChatGpt, "chatgpt.app"},
-    {tool_id_text(ToolId::OpenCode), "opencode.app"},
-}};
-
-struct ScriptSuffix {
-  std::string_view tool;
-  std::string_view suffix;
-};
-
-constexpr std::array<ScriptSuffix, 3> kNodeScriptSuffixes = {{
-    {tool_id_text(ToolId::Codex), "/@openai/codex/bin/codex.js"},
-    {tool_id_text(ToolId::OpenCode), "/opencode-ai/bin/opencode"},
-    {tool_id_text(ToolId::Claude), "/@anthropic-ai/claude-code/cli.js"},
-}};
+constexpr std::string_view kChatGptBundle = "chatgpt.app";
 
 // Every pattern is ASCII without "k" and none ends in "i", so ASCII folding
 // matches exactly what full Unicode lower-casing would.
@@ -60,16 +37,7 @@ bool is_versioned_binary_name(std::string_view name) {
 bool is_known_tool(std::string_view tool) { return parse_tool_id(tool).has_value(); }
 
 std::string_view display_name(std::string_view program) {
-  if (auto tool = parse_tool_id(program)) {
-    switch (*tool) {
-      case ToolId::Claude:
-        return "Claude Code";
-      case ToolId::Codex:
-        return "Codex";
-      case ToolId::OpenCode:
-        return "OpenCode";
-    }
-  }
+  if (auto tool = parse_tool_id(program)) return tool_facts(*tool).display_name;
   return "ChatGPT";
 }
 
@@ -89,26 +57,26 @@ std::optional<ProcessMatch> classify_process(std::string_view path, const std::v
                                              std::string_view tool) {
   std::string normalised = normalise(path);
   std::string_view name = file_name(normalised);
-
-  for (const auto& app : kAppBundles) {
-    if (app.id != tool && app.id != kChatGpt) continue;
-    if (normalised.ends_with(fill("/{}/contents/macos/{}", {app.bundle, app.id})))
-      return ProcessMatch{std::string(app.id), true};
-  }
-  if (name == "chatgpt.exe") return ProcessMatch{std::string(kChatGpt), true};
   std::optional<ToolId> id = parse_tool_id(tool);
-  if (id == ToolId::Codex && name == "codex.exe" &&
-      (normalised.find("/windowsapps/") != std::string::npos || normalised.find("/codex/app/") != std::string::npos))
-    return ProcessMatch{std::string(tool), true};
+  const ToolProcessNames* names = id ? &tool_facts(*id).processes : nullptr;
+  auto in_bundle = [&](std::string_view bundle, std::string_view program) {
+    return !bundle.empty() && normalised.ends_with(fill("/{}/contents/macos/{}", {bundle, program}));
+  };
+  auto path_holds = [&](std::string_view part) { return !part.empty() && normalised.find(part) != std::string::npos; };
+
+  if (names && in_bundle(names->app_bundle, tool)) return ProcessMatch{std::string(tool), true};
+  if (in_bundle(kChatGptBundle, kChatGpt)) return ProcessMatch{std::string(kChatGpt), true};
+  if (name == "chatgpt.exe") return ProcessMatch{std::string(kChatGpt), true};
+  if (names && name == fill("{}.exe", {tool}))
+    for (std::string_view folder : names->app_folders)
+      if (path_holds(folder)) return ProcessMatch{std::string(tool), true};
   if (name == tool || name == fill("{}.exe", {tool})) return ProcessMatch{std::string(tool), false};
-  if (id == ToolId::Claude && normalised.find("/.local/share/claude/versions/") != std::string::npos &&
-      is_versioned_binary_name(name))
+  if (names && path_holds(names->versions_folder) && is_versioned_binary_name(name))
     return ProcessMatch{std::string(tool), false};
-  if ((name == "node" || name == "node.exe" || name == "bun" || name == "bun.exe") && args.size() >= 2) {
-    std::string script = normalise(args[1]);
-    for (const auto& s : kNodeScriptSuffixes)
-      if (s.tool == tool && script.ends_with(s.suffix)) return ProcessMatch{std::string(tool), false};
-  }
+  if (names && !names->node_script.empty() &&
+      (name == "node" || name == "node.exe" || name == "bun" || name == "bun.exe") && args.size() >= 2 &&
+      normalise(args[1]).ends_with(names->node_script))
+    return ProcessMatch{std::string(tool), false};
   return std::nullopt;
 }
 

@@ -40,7 +40,7 @@ std::optional<std::string> find_executable(std::string_view program, const std::
 }
 
 std::optional<std::string> resolve_cli_path(ToolId tool) {
-  if (tool == ToolId::OpenCode) return std::nullopt;
+  if (!tool_facts(tool).runs_cli) return std::nullopt;
   return find_executable(tool_program(tool), tool_search_dirs());
 }
 
