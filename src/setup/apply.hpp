@@ -17,11 +17,9 @@
 #include "setup/apply_result.hpp"
 #include "setup/legacy_env.hpp"
 #include "setup/setup_input.hpp"
+#include "setup/tool_setup.hpp"
 
 namespace tessary {
-
-// Legacy variable name -> the one value an earlier version set, byte order.
-using ExpectedValues = std::map<std::string, std::string>;
 
 // "Unsupported tool: {}" or its Korean form, naming the text as received.
 std::string unsupported_tool_text(std::string_view tool, bool english);

@@ -282,6 +282,23 @@ TEST(ApplySetupBlocking, OpenCodeNeverTouchesTheRegistryAndAlwaysSaves) {
   EXPECT_EQ(b.saved_key(), "sk-new");
 }
 
+// The saved key is read only to tell the legacy variables' values; a tool
+// without any must not make the keyring ask to be unlocked.
+TEST(ApplySetupBlocking, ReadsTheSavedKeyOnlyForAToolWithLegacyVariables) {
+  const struct {
+    const char* tool;
+    int reads;
+  } cases[] = {{"opencode", 0}, {"codex", 1}, {"claude", 1}};
+  for (const auto& c : cases) {
+    Blocking b;
+    b.saved("codex", "sk-old");
+    b.store.reads = 0;
+    auto result = b.run(b.input(c.tool));
+    ASSERT_TRUE(result) << c.tool << ": " << result.error();
+    EXPECT_EQ(b.store.reads, c.reads) << c.tool;
+  }
+}
+
 TEST(ApplySetupBlocking, WriterFailureIsTheGenericMessageAndSavesNothing) {
   Blocking b;
   write_file(b.user.opencode_file(), R"({"provider":"mine"})");

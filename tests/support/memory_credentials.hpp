@@ -14,8 +14,10 @@ class MemoryCredentials : public CredentialStore {
  public:
   std::map<std::pair<std::string, std::string>, std::string> entries;
   std::optional<std::string> failure;  // every call fails with this text
+  int reads = 0;                        // a real store's read may ask the user to unlock it
 
   Result<std::optional<std::string>> read(std::string_view service, std::string_view user) override {
+    ++reads;
     if (failure) return err(*failure);
     auto it = entries.find({std::string(service), std::string(user)});
     if (it == entries.end()) return std::optional<std::string>();

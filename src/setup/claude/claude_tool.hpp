@@ -1,0 +1,10 @@
+// Claude Code as the shared apply, restore and MCP registration see it.
+#pragma once
+
+#include "setup/tool_setup.hpp"
+
+namespace tessary {
+
+extern const ToolSetup kClaudeSetup;
+
+}  // namespace tessary
