@@ -15,7 +15,7 @@ namespace {
 
 Error text_error(const BilingualText& text, bool english) { return err(std::string(text.pick(english))); }
 
-// The previous address goes back on Claude's command line exactly as it was
+// The previous address goes back on the client's command line exactly as it was
 // stored, but only when it cannot be taken for an option or carry a control
 // character: the file is outside input, and a text like "--scope=project"
 // would change what the command does.
@@ -39,16 +39,6 @@ void save_mcp_values(const McpConnectInput& input, const std::string& url, std::
     return;
   notes.emplace_back(kMcpValuesNotSaved.pick(english));
 }
-
-// The add command's arguments after the program.
-std::vector<std::string> mcp_add_args(bool codex, const std::string& url) {
-  const std::string name(kMcpServerName);
-  if (codex) return {"mcp", "add", name, "--url", url};
-  return {"mcp", "add", "--transport", "http", "--scope", "user", name, url};
-}
-
-// Claude's remove command's arguments after the program.
-std::vector<std::string> mcp_remove_args() { return {"mcp", "remove", "--scope", "user", std::string(kMcpServerName)}; }
 
 }  // namespace
 
@@ -78,24 +68,22 @@ Result<void> run_mcp_command(const std::string& program, const std::vector<std::
 }
 
 Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english, uint64_t timeout_seconds) {
-  auto tool = mcp_client(input.client);
+  const ToolSetup* tool = mcp_client(input.client);
   if (!tool) return err(std::string(kMcpUnsupportedClient));
-  bool codex = tool == ToolId::Codex;
+  const McpClientSetup& client = *tool->mcp;
   auto url = normalize_mcp_url(input.endpoint);
   if (!url) return std::move(url).take_error();
-  auto program = resolve_cli_path(*tool);
+  auto program = resolve_cli_path(tool->tool);
   if (!program) return text_error(kMcpNotInstalled, english);
-  auto paths = mcp_config_paths();
-  if (!paths) return std::move(paths).take_error();
-  auto entry = read_mcp_entry(codex, *paths);
+  auto entry = read_mcp_entry(client);
   if (!entry) return std::move(entry).take_error();
 
   McpConnectResult result;
   result.client = input.client;
   result.url = *url;
-  result.scope = std::string(mcp_scope(codex));
+  result.scope = std::string(client.scope);
 
-  std::optional<std::string> previous;  // a removed Claude entry's stored address
+  std::optional<std::string> previous;  // a removed entry's stored address
   bool run_add = true;
   switch (entry->kind) {
     case ExistingMcpEntry::Kind::unsupported:
@@ -110,21 +98,21 @@ Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english,
         break;
       }
       if (!input.replaceExisting) return text_error(kMcpConfirmationRequired, english);
-      if (!codex) {
-        if (!run_mcp_command(*program, mcp_remove_args(), timeout_seconds)) return text_error(kMcpRemoveFailed, english);
+      if (client.remove_args) {
+        if (!run_mcp_command(*program, client.remove_args(kMcpServerName), timeout_seconds))
+          return text_error(kMcpRemoveFailed, english);
         previous = entry->url;
       }
-      // Codex's add replaces the entry of the same name.
       result.status = "replaced";
       break;
   }
 
   if (run_add) {
-    auto added = run_mcp_command(*program, mcp_add_args(codex, *url), timeout_seconds);
+    auto added = run_mcp_command(*program, client.add_args(kMcpServerName, *url), timeout_seconds);
     if (!added) {
       if (previous) {
         bool restored = safe_to_re_add(*previous) &&
-                        run_mcp_command(*program, mcp_add_args(false, *previous), timeout_seconds).ok();
+                        run_mcp_command(*program, client.add_args(kMcpServerName, *previous), timeout_seconds).ok();
         return text_error(restored ? kMcpPreviousRestored : kMcpBothFailed, english);
       }
       bool timed_out = added.kind<McpCommandFailure>() == McpCommandFailure::timeout;

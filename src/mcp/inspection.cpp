@@ -1,79 +1,32 @@
 #include "mcp/inspection.hpp"
 
-#include "formats/json_reader.hpp"
-#include "formats/toml_document.hpp"
 #include "core/json_out.hpp"
 #include "core/text.hpp"
 #include "mcp/mcp_url.hpp"
 #include "platform/file_system.hpp"
-#include "tools/tool_homes.hpp"
+#include "setup/tools.hpp"
 #include "tools/tool_search.hpp"
 
 namespace tessary {
 
-namespace {
-
-ExistingMcpEntry absent() { return {}; }
-ExistingMcpEntry unsupported() { return {ExistingMcpEntry::Kind::unsupported, {}}; }
-ExistingMcpEntry url_entry(std::string url) { return {ExistingMcpEntry::Kind::url, std::move(url)}; }
-
-Result<ExistingMcpEntry> codex_entry(std::string text) {
-  auto doc = TomlDocument::parse(std::move(text));
-  if (!doc) return err(std::string(kMcpConfigParseFailed));
-  const std::string name(kMcpServerName);
-  TomlKind servers = doc->kind({"mcp_servers"});
-  if (!is_standard_table(servers) && servers != TomlKind::inline_table) return absent();
-  TomlKind entry = doc->kind({"mcp_servers", name});
-  if (entry == TomlKind::absent) return absent();
-  if (!is_standard_table(entry) && entry != TomlKind::inline_table) return unsupported();
-  auto url = doc->string_at({"mcp_servers", name, "url"});
-  if (!url) return unsupported();
-  return url_entry(std::move(*url));
-}
-
-Result<ExistingMcpEntry> claude_entry(const std::string& text) {
-  // Claude Code reads its file with a byte order mark too.
-  auto root = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = false, .skip_bom = true});
-  if (!root) return err(std::string(kMcpConfigParseFailed));
-  if (!root->is_object()) return absent();
-  auto servers = root->find("mcpServers");
-  if (servers == root->end() || !servers->is_object()) return absent();
-  auto entry = servers->find(std::string(kMcpServerName));
-  if (entry == servers->end()) return absent();
-  if (!entry->is_object()) return unsupported();
-  auto type = entry->find("type");
-  auto url = entry->find("url");
-  if (type == entry->end() || !type->is_string() || type->get_ref<const std::string&>() != "http") return unsupported();
-  if (url == entry->end() || !url->is_string()) return unsupported();
-  return url_entry(url->get<std::string>());
-}
-
-}  // namespace
-
-Result<McpConfigPaths> mcp_config_paths() {
-  auto claude = claude_state_path();
-  auto codex = codex_home();
-  if (!claude || !codex) return err(std::string(kMcpHomeNotFound));
-  return McpConfigPaths{*claude, *codex / "config.toml"};
-}
-
-Result<ExistingMcpEntry> read_mcp_entry(bool codex, const McpConfigPaths& paths) {
-  const auto& path = codex ? paths.codexConfig : paths.claudeJson;
+Result<ExistingMcpEntry> read_mcp_entry(const McpClientSetup& client) {
+  auto path = client.config_file();
+  if (!path) return err(std::string(kMcpHomeNotFound));
   FileSystem& fs = system_file_system();
   FileInfo info;
-  if (fs.stat(path, info) != 0) return absent();
+  if (fs.stat(*path, info) != 0) return ExistingMcpEntry{};
   std::string text;
-  if (fs.read_regular(path, text) != 0 || !is_valid_utf8(text)) return err(std::string(kMcpConfigReadFailed));
-  return codex ? codex_entry(std::move(text)) : claude_entry(text);
+  if (fs.read_regular(*path, text) != 0 || !is_valid_utf8(text)) return err(std::string(kMcpConfigReadFailed));
+  auto entry = client.read_entry(std::move(text), kMcpServerName);
+  if (!entry) return err(std::string(kMcpConfigParseFailed));
+  return std::move(*entry);
 }
 
-std::optional<ToolId> mcp_client(std::string_view client) {
+const ToolSetup* mcp_client(std::string_view client) {
   auto tool = parse_tool_id(client);
-  if (tool != ToolId::Claude && tool != ToolId::Codex) return std::nullopt;
-  return tool;
+  if (!tool || !tool_setup(*tool).mcp) return nullptr;
+  return &tool_setup(*tool);
 }
-
-std::string_view mcp_scope(bool codex) { return codex ? "global" : "user"; }
 
 bool mcp_entry_matches(const std::string& stored, const std::string& normalized_url) {
   auto normalized = normalize_mcp_url(stored);
@@ -81,18 +34,15 @@ bool mcp_entry_matches(const std::string& stored, const std::string& normalized_
 }
 
 Result<McpInspection> inspect_mcp_connection(std::string_view client, std::string_view endpoint) {
-  auto tool = mcp_client(client);
+  const ToolSetup* tool = mcp_client(client);
   if (!tool) return err(std::string(kMcpUnsupportedClient));
-  bool codex = tool == ToolId::Codex;
   auto url = normalize_mcp_url(endpoint);
   if (!url) return std::move(url).take_error();
   McpInspection out;
   out.client = std::string(client);
   out.normalizedUrl = std::move(url).value();
-  out.installed = resolve_cli_path(*tool).has_value();
-  auto paths = mcp_config_paths();
-  if (!paths) return std::move(paths).take_error();
-  auto entry = read_mcp_entry(codex, *paths);
+  out.installed = resolve_cli_path(tool->tool).has_value();
+  auto entry = read_mcp_entry(*tool->mcp);
   if (!entry) return std::move(entry).take_error();
   switch (entry->kind) {
     case ExistingMcpEntry::Kind::absent:
@@ -106,7 +56,7 @@ Result<McpInspection> inspect_mcp_connection(std::string_view client, std::strin
       out.existingUrl = entry->url;
       break;
   }
-  out.scope = std::string(mcp_scope(codex));
+  out.scope = std::string(tool->mcp->scope);
   return out;
 }
 

@@ -2,42 +2,25 @@
 // the `inspect_mcp_connection` answer built from it.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/result.hpp"
-#include "core/tool_id.hpp"
+#include "setup/tool_setup.hpp"
 
 namespace tessary {
 
-struct McpConfigPaths {
-  std::filesystem::path claudeJson;   // claude_state_path()
-  std::filesystem::path codexConfig;  // <codex_home()>/config.toml
-};
+// The client's "tessary" entry in its own file (setup/<tool>/<tool>_tool.cpp
+// says which file and how it reads): absent when the file does not exist.
+// MCP_HOME_NOT_FOUND without a profile folder, MCP_CONFIG_READ_FAILED for a
+// file that exists but is no readable UTF-8 text (a folder in its place
+// too), MCP_CONFIG_PARSE_FAILED for one that does not parse.
+Result<ExistingMcpEntry> read_mcp_entry(const McpClientSetup& client);
 
-// The files the clients themselves read (tools/tool_homes.hpp);
-// MCP_HOME_NOT_FOUND without a profile folder.
-Result<McpConfigPaths> mcp_config_paths();
-
-struct ExistingMcpEntry {
-  enum class Kind { absent, url, unsupported };
-  Kind kind = Kind::absent;
-  std::string url;  // Kind::url: the text exactly as stored
-};
-
-// The client's entry: Codex's [mcp_servers.tessary] url, or Claude's
-// top-level mcpServers.tessary of type "http". MCP_CONFIG_READ_FAILED for a
-// file that exists but is no readable UTF-8 text (a folder in its place too),
-// MCP_CONFIG_PARSE_FAILED for one that is not TOML or JSON.
-Result<ExistingMcpEntry> read_mcp_entry(bool codex, const McpConfigPaths& paths);
-
-// Claude Code for "claude", Codex for "codex"; nothing for any other text
-// (exact, case-sensitive).
-std::optional<ToolId> mcp_client(std::string_view client);
-// "global" for Codex, "user" for Claude.
-std::string_view mcp_scope(bool codex);
+// The description of the tool an id names when it takes an MCP server
+// ("claude", "codex"); nothing for any other text (exact, case-sensitive).
+const ToolSetup* mcp_client(std::string_view client);
 
 // Whether the stored address is the normalised endpoint: the stored text is
 // normalised too, or taken as it is when it does not normalise.
