@@ -1,6 +1,6 @@
 // The version readers, on any output a tool may print. The first line is
 // valid UTF-8, one line, trimmed, and reads as itself; there is none only when
-// the output is all white space. Claude Code's status depends on the first
+// the output is all white space. A version's status depends on the first
 // word alone.
 #include <cstdint>
 #include <cstdlib>
@@ -25,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(first_version_line(*line) == line);
   }
 
-  const ClaudeVersionStatus status = claude_version_status(output);
+  const ToolVersion minimum{2, 1, 251};
+  const VersionStatus status = version_status(output, minimum);
   if (blank) {
-    FUZZ_CHECK(status == ClaudeVersionStatus::Undetermined);
+    FUZZ_CHECK(status == VersionStatus::Undetermined);
   } else {
-    FUZZ_CHECK(claude_version_status(" \t\n" + valid) == status);
-    FUZZ_CHECK(claude_version_status(valid + " 2.1.251 (Claude Code)") == status);
+    FUZZ_CHECK(version_status(" \t\n" + valid, minimum) == status);
+    FUZZ_CHECK(version_status(valid + " 2.1.251 (Claude Code)", minimum) == status);
   }
   return 0;
 }

@@ -5,7 +5,6 @@
 
 #include "core/text.hpp"
 #include "tools/cli_command.hpp"
-#include "tools/tool_search.hpp"
 
 namespace tessary {
 
@@ -13,7 +12,7 @@ namespace {
 
 // Enough for any version output; the line wanted is the first one.
 constexpr size_t kProbeOutputLimit = 64 * 1024;
-constexpr size_t kClaudeOutputLimit = 4096;
+constexpr size_t kRequiredOutputLimit = 4096;
 
 // Digits only, at least one, after an optional "+", and within 64 bits.
 std::optional<uint64_t> parse_u64(std::string_view text) {
@@ -64,7 +63,7 @@ std::optional<std::string> probe_tool_version(const std::string& path) {
   return first_version_line(run->output);
 }
 
-std::optional<ClaudeVersion> claude_version_of_text(std::string_view output) {
+std::optional<ToolVersion> version_of_text(std::string_view output) {
   std::string text = to_valid_utf8(output);
   std::string_view rest = text;
   while (size_t n = unicode_space_at(rest)) rest.remove_prefix(n);
@@ -84,38 +83,33 @@ std::optional<ClaudeVersion> claude_version_of_text(std::string_view output) {
     word.remove_prefix(dot + 1);
   }
   if (parts.size() != 3) return std::nullopt;
-  return ClaudeVersion{parts[0], parts[1], parts[2]};
+  return ToolVersion{parts[0], parts[1], parts[2]};
 }
 
-ClaudeVersionStatus claude_version_status(std::string_view output) {
-  auto version = claude_version_of_text(output);
-  if (!version) return ClaudeVersionStatus::Undetermined;
-  auto [major, minor, patch] = *version;
-  if (major >= 3) return ClaudeVersionStatus::Ok;
-  if (major < 2 || minor == 0) return ClaudeVersionStatus::TooOld;
-  if (minor == 1) return patch >= 251 ? ClaudeVersionStatus::Ok : ClaudeVersionStatus::TooOld;
-  return ClaudeVersionStatus::Ok;
+VersionStatus version_status(std::string_view output, const ToolVersion& minimum) {
+  auto version = version_of_text(output);
+  if (!version) return VersionStatus::Undetermined;
+  return *version >= minimum ? VersionStatus::Ok : VersionStatus::TooOld;
 }
 
-Result<std::optional<std::string>> claude_code_version_of(const std::optional<std::string>& path) {
+Result<std::optional<std::string>> required_version_of(const std::optional<std::string>& path,
+                                                       const ToolVersion& minimum, std::string_view too_old) {
   if (!path) return std::optional<std::string>();
-  auto run = run_captured(build_cli_command(*path, {"--version"}), kVersionTimeoutSeconds, kClaudeOutputLimit);
+  auto run = run_captured(build_cli_command(*path, {"--version"}), kVersionTimeoutSeconds, kRequiredOutputLimit);
   if (!run) return std::move(run).take_error();
   if (run->status != CapturedRun::Status::Finished || run->exit_code != 0) return std::optional<std::string>();
   std::string_view output = run->output;
-  if (output.size() == kClaudeOutputLimit) output = without_cut_character(output);
+  if (output.size() == kRequiredOutputLimit) output = without_cut_character(output);
   if (!is_valid_utf8(output)) return err("stream did not contain valid UTF-8");
-  switch (claude_version_status(output)) {
-    case ClaudeVersionStatus::TooOld:
-      return err(std::string(kClaudeTooOld));
-    case ClaudeVersionStatus::Undetermined:
+  switch (version_status(output, minimum)) {
+    case VersionStatus::TooOld:
+      return err(std::string(too_old));
+    case VersionStatus::Undetermined:
       return std::optional<std::string>();
-    case ClaudeVersionStatus::Ok:
+    case VersionStatus::Ok:
       break;
   }
   return std::optional<std::string>(std::string(trim_unicode_space(output)));
 }
-
-Result<std::optional<std::string>> claude_code_version() { return claude_code_version_of(resolve_cli_path(ToolId::Claude)); }
 
 }  // namespace tessary

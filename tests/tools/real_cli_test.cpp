@@ -1,4 +1,4 @@
-// Detection and the Claude Code version check on the real, pinned CLIs.
+// Detection on the real, pinned CLIs.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -11,7 +11,6 @@
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_process_lock.hpp"
-#include "tools/tool_version.hpp"
 
 namespace tessary {
 namespace {
@@ -66,14 +65,6 @@ TEST_F(RealCli, DetectToolsListsAllThreeWithTheirVersions) {
       row("opencode", pinned("opencode-ai")),
   });
   EXPECT_EQ(r.out, expected.dump());
-}
-
-TEST_F(RealCli, ClaudeCodeVersionIsRecentEnough) {
-  setenv("PATH", path_.c_str(), 1);
-  setenv("HOME", home_.path().c_str(), 1);
-  auto version = claude_code_version();
-  ASSERT_TRUE(version.ok()) << version.error();
-  EXPECT_EQ(*version, pinned("@anthropic-ai/claude-code") + " (Claude Code)");
 }
 
 

@@ -2,7 +2,7 @@
 
 #include "core/locale.hpp"
 #include "setup/claude/claude_effort.hpp"
-#include "tools/tool_version.hpp"
+#include "tools/tool_search.hpp"
 
 namespace tessary {
 namespace {
@@ -18,9 +18,19 @@ constexpr BilingualText kEffortNote{
 
 // behavesAs on a picker row is known to work from the Claude Code the tests
 // pin; an older one may refuse a row with a key it does not know.
-constexpr ClaudeVersion kBehavesAsSince{2, 1, 348};
+constexpr ToolVersion kBehavesAsSince{2, 1, 348};
 
 }  // namespace
+
+VersionStatus claude_version_status(std::string_view output) { return version_status(output, kClaudeMinimumVersion); }
+
+Result<std::optional<std::string>> claude_code_version_of(const std::optional<std::string>& path) {
+  return required_version_of(path, kClaudeMinimumVersion, kClaudeTooOld);
+}
+
+Result<std::optional<std::string>> claude_code_version() {
+  return claude_code_version_of(resolve_cli_path(ToolId::Claude));
+}
 
 Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<ModelInfo>& models, bool english,
                                      std::vector<std::string>& notes) {
@@ -28,7 +38,7 @@ Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<M
   if (!version) return std::move(version).take_error();
   if (!*version) notes.emplace_back(kVersionUndetermined.pick(english));
   notes.emplace_back(kEffortNote.pick(english));
-  auto known = *version ? claude_version_of_text(**version) : std::nullopt;
+  auto known = *version ? version_of_text(**version) : std::nullopt;
   auto picker = build_claude_model_picker(model, models, known && *known >= kBehavesAsSince);
   if (!picker) return std::move(picker).take_error();
   uint64_t count = (*picker)["options"].size();

@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "formats/json_reader.hpp"
 #include "setup/claude/claude_settings.hpp"
+#include "setup/claude/claude_step.hpp"
 #include "support/call.hpp"
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
+#include "support/paths.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
@@ -103,6 +106,21 @@ TEST_F(RealClaude, AcceptsTheSettingsWeWrite) {
     EXPECT_GT(reached, 0u) << err;
     EXPECT_EQ(err.find("These settings entries were skipped") != std::string::npos, c.break_picker) << err;
   }
+}
+
+// The versions pinned in tests/package.json.
+std::string pinned(const std::string& package) {
+  std::ifstream in(testing::source_dir() / "tests/package.json");
+  return nlohmann::json::parse(in).at("dependencies").at(package).get<std::string>();
+}
+
+TEST_F(RealClaude, CodeVersionIsRecentEnough) {
+  TempDir home;
+  setenv("PATH", path_.c_str(), 1);
+  setenv("HOME", home.path().c_str(), 1);
+  auto version = claude_code_version();
+  ASSERT_TRUE(version.ok()) << version.error();
+  EXPECT_EQ(*version, pinned("@anthropic-ai/claude-code") + " (Claude Code)");
 }
 
 // With CLAUDE_CONFIG_DIR set, Claude Code reads settings.json there and
