@@ -18,7 +18,7 @@ struct DetectedTool {
   std::optional<std::string> appPath;
 };
 
-// Three rows in kAllTools order; never fails.
+// One row per tool, in kAllTools order; never fails.
 std::vector<DetectedTool> detect_tools();
 
 // The JSON array of the rows.
