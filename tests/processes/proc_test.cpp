@@ -8,7 +8,6 @@
 #include "processes/inspect.hpp"
 #include "support/invoke.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/cli_command.hpp"
 
 namespace tessary {
 namespace {
@@ -146,14 +145,10 @@ TEST(RealProcesses, InvokeListsAFakeClaudeButNeverItself) {
 
   // The same program copied under the tool's name skips its own process.
   copy_program(build_dir() + "/tessary-invoke", t / "self/claude");
-  auto self = run_captured(build_cli_command((t / "self/claude").string(),
-                                             {"inspect_running_processes", R"({"tool":"claude"})"}),
-                           60, 1 << 20);
-  ASSERT_TRUE(self.ok()) << self.error();
-  ASSERT_EQ(self->status, CapturedRun::Status::Finished);
-  EXPECT_EQ(self->exit_code, 0);
-  EXPECT_NE(self->output.find(serialize_running_process(*record)), std::string::npos) << self->output;
-  EXPECT_EQ(self->output.find((t / "self/claude").string()), std::string::npos) << self->output;
+  auto self = testing::run_program((t / "self/claude").string(), {"inspect_running_processes", R"({"tool":"claude"})"});
+  EXPECT_EQ(self.exit_code, 0);
+  EXPECT_NE(self.out.find(serialize_running_process(*record)), std::string::npos) << self.out;
+  EXPECT_EQ(self.out.find((t / "self/claude").string()), std::string::npos) << self.out;
 
   auto unknown = run_invoke({"inspect_running_processes", R"({"tool":"Codex"})"});
   EXPECT_EQ(unknown.exit_code, 1);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "setup/apply_env.hpp"
 #include "core/runtime.hpp"
 #include "gateway/model_info.hpp"
-#include "setup/apply.hpp"
 #include "settings/settings_lock.hpp"
+#include "setup/apply.hpp"
+#include "support/apply_env.hpp"
 #include "support/memory_credentials.hpp"
 #include "support/memory_environment.hpp"
 

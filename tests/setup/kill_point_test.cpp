@@ -10,8 +10,8 @@
 #include "files/file_writer.hpp"
 #include "formats/json_reader.hpp"
 #include "formats/toml_document.hpp"
-#include "setup/apply_env.hpp"
 #include "setup/tool_steps.hpp"
+#include "support/apply_env.hpp"
 #include "support/child.hpp"
 #include "support/temp_dir.hpp"
 

@@ -6,7 +6,6 @@
 
 #include "settings/app_settings.hpp"
 #include "settings/saved_key.hpp"
-#include "support/call.hpp"
 #include "support/keyring.hpp"
 #include "support/memory_credentials.hpp"
 #include "support/settings_home.hpp"
@@ -15,7 +14,6 @@ namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::call_command;
 using testing::file_content;
 using testing::SettingsFile;
 using testing::write_file;
@@ -94,8 +92,7 @@ TEST_F(SettingsFile, PersistSavesTheKeyInTheRealKeyring) {
   std::vector<std::string> notes;
   persist_setup_input(input("claude", "m", "sk-real"), notes, true);
   EXPECT_TRUE(notes.empty());
-  auto key = call_command("load_saved_key");
-  EXPECT_EQ(key.payload, "\"sk-real\"");
+  EXPECT_EQ(load_saved_key().value(), "sk-real");
   EXPECT_EQ(load_app_settings()->tool, "claude");
 }
 

@@ -29,10 +29,10 @@ inline std::string build_dir() {
   return dir ? dir : "build";
 }
 
-// `env` entries replace or add variables of the test's own environment.
-inline InvokeResult run_invoke(const std::vector<std::string>& argv_tail,
-                               const std::map<std::string, std::string>& env = {}) {
-  std::string exe = build_dir() + "/tessary-invoke";
+// Runs `exe` with the arguments; `env` entries replace or add variables of
+// the test's own environment.
+inline InvokeResult run_program(const std::string& exe, const std::vector<std::string>& argv_tail,
+                                const std::map<std::string, std::string>& env = {}) {
   std::vector<std::string> args{exe};
   args.insert(args.end(), argv_tail.begin(), argv_tail.end());
   std::vector<char*> argv;
@@ -105,6 +105,11 @@ inline InvokeResult run_invoke(const std::vector<std::string>& argv_tail,
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
   return result;
+}
+
+inline InvokeResult run_invoke(const std::vector<std::string>& argv_tail,
+                               const std::map<std::string, std::string>& env = {}) {
+  return run_program(build_dir() + "/tessary-invoke", argv_tail, env);
 }
 
 }  // namespace tessary::testing

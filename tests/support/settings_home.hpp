@@ -1,5 +1,5 @@
 // A profile and config home of their own for each test of the app's
-// settings file, read back through load_settings as the page reads it.
+// settings file, read back as the load_settings command answers the page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/call.hpp"
+#include "settings/app_settings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessary::testing {
@@ -21,8 +21,8 @@ class SettingsFile : public ::testing::Test {
   }
   std::filesystem::path file() const { return home_ / "config/tessary-tool/settings.json"; }
   std::string answer() {
-    auto a = call_command("load_settings");
-    return (a.resolved ? "" : "rejected ") + a.payload;
+    auto loaded = load_app_settings();
+    return loaded ? app_settings_json(*loaded) : "rejected " + loaded.error();
   }
   TempDir home_;
 };

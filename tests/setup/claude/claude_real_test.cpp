@@ -9,7 +9,6 @@
 #include "formats/json_reader.hpp"
 #include "setup/claude/claude_settings.hpp"
 #include "setup/claude/claude_step.hpp"
-#include "support/call.hpp"
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
@@ -176,8 +175,8 @@ TEST_F(RealClaude, ALiteLlmGatewaysModelsWithTheirEffort) {
     std::string args = R"({"input":{"tool":"claude","endpoint":")" + gateway.origin() +
                        R"(","apiKey":"sk-lite","model":")" + c.model +
                        R"(","requiresOpenaiAuth":false},"locale":"en"})";
-    auto applied = testing::call_command("apply_setup", args);
-    ASSERT_TRUE(applied.resolved) << applied.payload;
+    auto applied = testing::run_invoke({"apply_setup", args});
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
     auto settings = read_json(testing::file_content(home / ".claude/settings.json").value_or(""));
     ASSERT_TRUE(settings.ok());
     const auto& efforts = settings->value("modelSettings", nlohmann::json::object());

@@ -8,7 +8,7 @@
 
 #include "setup/codex/codex_config.hpp"
 #include "formats/json_reader.hpp"
-#include "support/call.hpp"
+#include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
 #include "support/real_cli.hpp"
@@ -151,8 +151,8 @@ TEST_F(RealCodex, ALiteLlmGatewaysModelsWithTheirEffort) {
     std::string args = R"({"input":{"tool":"codex","endpoint":")" + gateway.origin() +
                        R"(","apiKey":"sk-lite","model":")" + c.model +
                        R"(","requiresOpenaiAuth":false},"locale":"en"})";
-    auto applied = testing::call_command("apply_setup", args);
-    ASSERT_TRUE(applied.resolved) << applied.payload;
+    auto applied = testing::run_invoke({"apply_setup", args});
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
 
     size_t before = gateway.requests().size();
     auto run = testing::run_cli(project_.path(),

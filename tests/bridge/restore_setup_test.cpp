@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/apply_env.hpp"
+#include "support/apply_env.hpp"
 #include "support/call.hpp"
 #include "support/memory_environment.hpp"
 #include "support/temp_dir.hpp"
