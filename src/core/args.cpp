@@ -183,6 +183,7 @@ Result<ArgValue> parse_arg_json(std::string_view text) {
 }
 
 std::string describe_value(const ArgValue& v) {
+  // clang-format off
   switch (v.kind) {
     case ArgValue::Kind::Null: return "null";
     case ArgValue::Kind::Bool: return fill("boolean `{}`", {v.boolean ? "true" : "false"});
@@ -193,6 +194,7 @@ std::string describe_value(const ArgValue& v) {
     case ArgValue::Kind::Array: return "sequence";
     case ArgValue::Kind::Object: return "map";
   }
+  // clang-format on
   return "null";
 }
 

@@ -17,6 +17,7 @@ void append_json_string(std::string& out, std::string_view raw) {
   out.push_back('"');
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
+    // clang-format off
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -34,6 +35,7 @@ void append_json_string(std::string& out, std::string_view raw) {
           out.push_back(ch);
         }
     }
+    // clang-format on
   }
   out.push_back('"');
 }

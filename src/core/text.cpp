@@ -122,6 +122,7 @@ std::string debug_quote(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < valid.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(valid[i]);
+    // clang-format off
     switch (c) {
       case '\0': out += "\\0"; continue;
       case '\t': out += "\\t"; continue;
@@ -131,6 +132,7 @@ std::string debug_quote(std::string_view text) {
       case '"': out += "\\\""; continue;
       default: break;
     }
+    // clang-format on
     uint32_t cp = 0;
     bool control = false;
     if (c < 0x20 || c == 0x7F) {

@@ -38,6 +38,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // JSON5 white space: the ECMAScript set (TAB, VT, FF, SP, NBSP, BOM, the
 // space separators) and its line terminators.
 bool is_json5_space(char32_t c) {
+  // clang-format off
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
     case 0xA0: case 0x2028: case 0x2029: case 0xFEFF:
@@ -45,6 +46,7 @@ bool is_json5_space(char32_t c) {
     default:
       return c > 0x7F && u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
   }
+  // clang-format on
 }
 
 bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
@@ -53,6 +55,7 @@ bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x20
 bool is_identifier_start(char32_t c) {
   if (c == '$' || c == '_') return true;
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  // clang-format off
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_UPPERCASE_LETTER: case U_LOWERCASE_LETTER: case U_TITLECASE_LETTER:
     case U_MODIFIER_LETTER: case U_OTHER_LETTER: case U_LETTER_NUMBER:
@@ -60,12 +63,14 @@ bool is_identifier_start(char32_t c) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 bool is_identifier_part(char32_t c) {
   if (is_identifier_start(c)) return true;
   if (c < 0x80) return c >= '0' && c <= '9';
   if (c == 0x200C || c == 0x200D) return true;
+  // clang-format off
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_NON_SPACING_MARK: case U_COMBINING_SPACING_MARK: case U_DECIMAL_DIGIT_NUMBER:
     case U_CONNECTOR_PUNCTUATION:
@@ -73,6 +78,7 @@ bool is_identifier_part(char32_t c) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 // Where the bytes of a string that stand for themselves end, from `i` on:
@@ -130,6 +136,7 @@ class JsonParser {
 
   // --- what a cursor does ---
   JsonCursor::Kind kind() const {
+    // clang-format off
     switch (peek()) {
       case '{': return JsonCursor::Kind::object;
       case '[': return JsonCursor::Kind::array;
@@ -138,6 +145,7 @@ class JsonParser {
       case 'n': return JsonCursor::Kind::null;
       default: return JsonCursor::Kind::number;
     }
+    // clang-format on
   }
 
   bool read(JsonCursor& at, json& out) {
@@ -557,6 +565,7 @@ class JsonParser {
     if (at_end()) return fail("unterminated string");
     char c = peek();
     ++i_;
+    // clang-format off
     switch (c) {
       case '"': out.push_back('"'); return true;
       case '\\': out.push_back('\\'); return true;
@@ -569,6 +578,7 @@ class JsonParser {
       case 'u': return unicode_escape(out, escape_at);
       default: break;
     }
+    // clang-format on
     if (!json5_) return fail("invalid escape", escape_at);
     switch (c) {
       case 'v': out.push_back('\v'); return true;

@@ -164,6 +164,7 @@ class Scanner {
       char e = at(i + 1);
       i += 2;
       size_t digits = 0;
+      // clang-format off
       switch (e) {
         case 'b': out.push_back('\b'); break;
         case 't': out.push_back('\t'); break;
@@ -178,6 +179,7 @@ class Scanner {
         case 'U': digits = 8; break;
         default: return fail(i - 1), npos;
       }
+      // clang-format on
       if (digits) {
         char32_t cp = 0;
         for (size_t k = 0; k < digits; ++k, ++i) {

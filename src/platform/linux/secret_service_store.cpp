@@ -11,6 +11,7 @@ namespace tessary {
 namespace {
 
 const SecretSchema* schema() {
+  // clang-format off
   static const SecretSchema s = {
       kAppId,
       SECRET_SCHEMA_NONE,
@@ -18,6 +19,7 @@ const SecretSchema* schema() {
        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // clang-format on
   return &s;
 }
 
