@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -37,12 +36,5 @@ std::string ascii_lower(std::string_view text);
 size_t unicode_space_at(std::string_view text);
 // `text` without Unicode White_Space at either end (valid UTF-8 in).
 std::string_view trim_unicode_space(std::string_view text);
-
-// A path from UTF-8 text (an environment variable, a setting, the page's
-// input), and a path as UTF-8 text for an answer or a message. The narrow
-// path constructor and string() would use the ANSI code page on Windows; on
-// Linux both keep the bytes as they are, valid UTF-8 or not.
-std::filesystem::path path_from_utf8(std::string_view text);
-std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace tessary

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "core/path_text.hpp"
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"

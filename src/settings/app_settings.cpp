@@ -1,5 +1,6 @@
 #include "settings/app_settings.hpp"
 
+#include <filesystem>
 #include <variant>
 
 #include "files/file_writer.hpp"

@@ -1,5 +1,6 @@
 #include "tools/detect.hpp"
 
+#include <filesystem>
 #include <future>
 
 #include "core/json_out.hpp"

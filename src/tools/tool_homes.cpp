@@ -1,8 +1,9 @@
 #include "tools/tool_homes.hpp"
 
+#include <filesystem>
 #include <string>
 
-#include "core/text.hpp"
+#include "core/path_text.hpp"
 #include "platform/environment.hpp"
 
 namespace tessary {

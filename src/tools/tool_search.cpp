@@ -1,8 +1,9 @@
 #include "tools/tool_search.hpp"
 
+#include <filesystem>
 #include <system_error>
 
-#include "core/text.hpp"
+#include "core/path_text.hpp"
 #include "platform/environment.hpp"
 #include "platform/executables.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/text.hpp"
+#include "core/path_text.hpp"
 
 namespace tessary {
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/app_data.hpp"
 
-#include "core/text.hpp"
+#include <filesystem>
+
+#include "core/path_text.hpp"
 #include "platform/environment.hpp"
 
 namespace tessary {

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
-#include "core/text.hpp"
+#include "core/path_text.hpp"
 
 namespace tessary {
 

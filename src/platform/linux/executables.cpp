@@ -1,10 +1,12 @@
 #include "platform/executables.hpp"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/text.hpp"
+#include "core/path_text.hpp"
 
 namespace tessary {
 

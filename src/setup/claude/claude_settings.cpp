@@ -1,5 +1,6 @@
 #include "setup/claude/claude_settings.hpp"
 
+#include <filesystem>
 #include <limits>
 
 #include "formats/json_helpers.hpp"

@@ -1,5 +1,6 @@
 #include "setup/codex/codex_config.hpp"
 
+#include <filesystem>
 #include <future>
 #include <utility>
 #include <limits>
@@ -7,6 +8,7 @@
 #include "setup/codex/codex_catalog.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "core/path_text.hpp"
 #include "core/text.hpp"
 #include "tools/cli_command.hpp"
 #include "tools/tool_homes.hpp"

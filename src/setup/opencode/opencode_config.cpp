@@ -1,10 +1,13 @@
 #include "setup/opencode/opencode_config.hpp"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "files/user_values.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "core/path_text.hpp"
 #include "core/text.hpp"
 #include "platform/app_data.hpp"
 #include "platform/environment.hpp"
