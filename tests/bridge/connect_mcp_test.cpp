@@ -78,6 +78,7 @@ TEST_F(McpConnect, DecisionByTheExistingEntry) {
     std::vector<std::string> runs;
   };
   const char* confirm = "Confirmation is required to replace the existing tessary MCP connection.";
+  // clang-format off
   const Case cases[] = {
       {"claude absent, replace asked", "claude", nullptr, true, "added", nullptr, {kClaudeAdd}},
       {"claude same written otherwise", "claude", "HTTPS://MCP.EXAMPLE.COM:443/mcp/", false, "alreadyConfigured",
@@ -90,6 +91,7 @@ TEST_F(McpConnect, DecisionByTheExistingEntry) {
       {"codex different, confirmed", "codex", kOld, true, "replaced", nullptr, {kCodexAdd}},
       {"codex absent", "codex", nullptr, false, "added", nullptr, {kCodexAdd}},
   };
+  // clang-format on
   fake_client("claude");
   fake_client("codex");
   for (const auto& c : cases) {

@@ -78,6 +78,7 @@ TEST(Responder, SettlesOnceAndAnswersWhenDropped) {
 
 TEST(AnswerWriting, CompactOrderedEscaped) {
   JsonOut out;
+  // clang-format off
   out.begin_object()
       .key("b").string("q\"\\\n\t\x01/\x7f 한")
       .key("a").number(uint64_t{5})
@@ -85,6 +86,7 @@ TEST(AnswerWriting, CompactOrderedEscaped) {
       .key("list").strings({"x", "y"})
       .key("empty").begin_object().end_object()
       .end_object();
+  // clang-format on
   EXPECT_EQ(out.text(), "{\"b\":\"q\\\"\\\\\\n\\t\\u0001/\x7f 한\",\"a\":5,\"n\":null,\"list\":[\"x\",\"y\"],\"empty\":{}}");
 }
 

@@ -46,11 +46,13 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
        it.increment(ec)) {
     std::string rel = it->path().lexically_relative(dir).native();
     auto st = it->symlink_status(ec);
+    // clang-format off
     if (fs::is_symlink(st)) out[rel] = "link " + fs::read_symlink(it->path(), ec).native();
     else if (fs::is_directory(st)) out[rel] = "dir";
     else if (fs::is_fifo(st)) out[rel] = "fifo";
     else if (auto c = testing::file_content(it->path())) out[rel] = quote(*c);
     else out[rel] = "unreadable";
+    // clang-format on
   }
   return out;
 }
@@ -316,6 +318,7 @@ TEST(ConfigWriter, TransactionEdgeCases) {
     file(d / "c/three.json", "3");
   };
   const std::string dup = "error " + std::string(kSameFileInTransaction) + "\n";
+  // clang-format off
   const TransactionCase cases[] = {
       {"three files written together", Where::Here, three,
        {{"a/one.json", "N1"}, {"b/two.json", "N2"}, {"c/three.json", "N3"}},
@@ -358,6 +361,7 @@ TEST(ConfigWriter, TransactionEdgeCases) {
        [](auto& d) { file(d / "a.json", "1"), file(d / "b.json", "\xff"); }, {{"a.json", "x"}, {"b.json", "y"}},
        "error {d}/b.json 읽기 실패: stream did not contain valid UTF-8\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     TempDir dir;
     FaultyFileSystem fsys;

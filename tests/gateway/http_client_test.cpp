@@ -164,6 +164,7 @@ TEST_F(HttpClientTest, ProxyVariablesInBothCases) {
     std::vector<std::pair<const char*, const char*>> env;  // "{lower}", "{upper}": the two proxies
     const char* url;      // "{direct}": the gateway itself; else a name only a proxy knows
     const char* reached;  // "lower", "upper" or "direct"
+  // clang-format off
   } cases[] = {
       {"HTTP_PROXY alone", {{"HTTP_PROXY", "{upper}"}}, "http://gateway.invalid/v1/models", "upper"},
       {"http_proxy alone", {{"http_proxy", "{lower}"}}, "http://gateway.invalid/v1/models", "lower"},
@@ -178,6 +179,7 @@ TEST_F(HttpClientTest, ProxyVariablesInBothCases) {
       {"both exceptions: the lower case wins",
        {{"HTTP_PROXY", "{upper}"}, {"no_proxy", "other.invalid"}, {"NO_PROXY", "127.0.0.1"}}, "{direct}", "upper"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestGateway lower, upper, direct;

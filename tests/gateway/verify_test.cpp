@@ -87,6 +87,7 @@ std::vector<OutcomeRow> outcome_rows() {
     while (info.size() < size) info += R"(,{"model_name":"other","model_info":{"mode":"chat"}})";
     return info + "]}";
   };
+  // clang-format off
   return {
       {"success", kModelsOk, kInfoOk, true, 200, "Connected — loaded 3 available models.",
        "연결 성공 — 사용 가능한 모델 3개를 불러왔습니다.", {"gpt-a", "gpt-b", "gpt-c"}},
@@ -139,6 +140,7 @@ std::vector<OutcomeRow> outcome_rows() {
       {"info without chat models", kModelsOk, {200, R"({"data":[{"model_name":"gpt-a","mode":"embedding"}]})"},
        false, 200, kNoChatEn, kNoChatKo, {}},
   };
+  // clang-format on
 }
 
 TEST_F(GatewayTest, EveryOutcomeRowWithItsStatusInBothLanguages) {

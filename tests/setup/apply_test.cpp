@@ -74,6 +74,7 @@ TEST(ApplySetupBlocking, CodexCleanupDecidesTheSave) {
     bool saves;
     std::vector<std::string> notes_before_restart;
   };
+  // clang-format off
   const Case cases[] = {
       {"the previous key counts", "codex", u"sk-old", false, false, {"OPENAI_API_KEY"}, {}, {}, true,
        {removed, terminal}},
@@ -88,6 +89,7 @@ TEST(ApplySetupBlocking, CodexCleanupDecidesTheSave) {
       {"a registry that does not open stops the save", "codex", u"sk-old", true, false, {}, {}, {}, false,
        {"Could not clean up legacy environment variables.", not_saved}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Blocking b;
     if (c.saved_tool) b.saved(*c.saved_tool, "sk-old");

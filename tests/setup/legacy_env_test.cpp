@@ -33,6 +33,7 @@ TEST(LegacyEnv, ApplyAgainstRestore) {
   const std::string removed_key = "Also removed legacy environment variables: OPENAI_API_KEY.";
   const std::string new_terminal =
       "Previous values may remain in the current session. Open a new terminal or session before starting the CLI.";
+  // clang-format off
   const CleanupCase cases[] = {
       {"apply removes the key it set", false, {{"OPENAI_API_KEY", u"sk-new"}},
        AcceptedValues{{"OPENAI_API_KEY", {"sk-old", "sk-new"}}},
@@ -75,6 +76,7 @@ TEST(LegacyEnv, ApplyAgainstRestore) {
        R"({"applied":["OPENAI_API_KEY"],"skipped":[],"failed":[],"target":"HKCU\\Environment"})", 1,
        {removed_key, new_terminal}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     MemoryEnvironment env;
     for (const auto& [k, v] : c.present) env.set(k, v);

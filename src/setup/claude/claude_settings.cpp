@@ -84,6 +84,7 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
              *user_key_present = nullptr;
   if (doc.is_object()) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
+      // clang-format off
       const std::string& key = it.key();
       if (key == "version") version = &it.value();
       else if (key == "previous") state.previous = it.value();
@@ -94,6 +95,7 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
       else if (key == "user_api_key_present") user_key_present = &it.value();
       else if (key == "written_settings" && it.value().is_string()) state.written_settings = it.value().get<std::string>();
       else return std::nullopt;
+      // clang-format on
     }
   } else if (doc.is_array()) {
     if (doc.size() < 4 || doc.size() > 6) return std::nullopt;

@@ -142,6 +142,7 @@ TEST(ClaudeSettings, UserApiKeyKeptAcrossAppliesAndPutBackOnRestore) {
     std::optional<std::string> initial;  // env.ANTHROPIC_API_KEY before anything
     std::vector<Step> steps;
     std::optional<std::string> after_restore;  // env.ANTHROPIC_API_KEY after a final restore
+  // clang-format off
   } cases[] = {
       {"apply, apply with another model, restore", "sk-user-own",
        {{Step::Apply, "alpha"}, {Step::Apply, "beta"}}, "sk-user-own"},
@@ -158,6 +159,7 @@ TEST(ClaudeSettings, UserApiKeyKeptAcrossAppliesAndPutBackOnRestore) {
       {"restored once, then applied and restored again", "sk-user-own",
        {{Step::Apply, "alpha"}, {Step::Restore}, {Step::Apply, "beta"}}, "sk-user-own"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Profile p;

@@ -197,6 +197,7 @@ TEST(CodexCatalog, ContextSizes) {
     json fields;   // nullptr: no model information
     json context, max;
     size_t defaults;
+  // clang-format off
   } cases[] = {
       {"built-in size, max missing", {{"context_window", 200000}}, nullptr, 200000, 200000, 0},
       {"built-in size, max smaller", {{"context_window", 200000}, {"max_context_window", 1000}}, nullptr, 200000,
@@ -216,6 +217,7 @@ TEST(CodexCatalog, ContextSizes) {
       {"text", {{"context_window", "128000"}}, nullptr, 32768, 32768, 1},
       {"defaulted drops a larger built-in max", {{"max_context_window", 900000}}, nullptr, 32768, 32768, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     json entry = c.builtin;
     entry["slug"] = "m";
