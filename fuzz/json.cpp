@@ -16,9 +16,9 @@
 #include "support/json_cursors.hpp"
 
 using namespace tessary;
+using nlohmann::json;
 using tessary::testing::rebuilt;
 using tessary::testing::streamed_object;
-using nlohmann::json;
 
 namespace {
 
@@ -67,8 +67,10 @@ void streams_agree(std::string_view text, const JsonReadOptions& options, const 
   json value;
   auto streamed = read_json_stream(text, options, [&](JsonCursor& root) { value = rebuilt(root); });
   FUZZ_CHECK(streamed.ok() == read.ok());
-  if (read) FUZZ_CHECK(same(value, *read));
-  else FUZZ_CHECK(streamed.error() == read.error());
+  if (read)
+    FUZZ_CHECK(same(value, *read));
+  else
+    FUZZ_CHECK(streamed.error() == read.error());
 
   if (options.syntax != JsonSyntax::strict || options.refuse_repeated_keys || options.skip_bom) return;
   // Some arrays whole, some by element.

@@ -52,8 +52,6 @@ bool dispatch_command(PageCall& call) {
 
 bool command_handler(PageCall& call) { return dispatch_command(call); }
 
-std::string command_not_found(std::string_view name) {
-  return fill("Command {} not found", {name});
-}
+std::string command_not_found(std::string_view name) { return fill("Command {} not found", {name}); }
 
 }  // namespace tessary

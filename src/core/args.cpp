@@ -86,8 +86,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&,
-                   const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
     error = "invalid JSON at byte " + std::to_string(position);
     return false;
   }
@@ -215,8 +214,7 @@ Result<bool> decode_bool(const ArgValue& v) {
 namespace {
 template <class U>
 Result<U> decode_unsigned(const ArgValue& v, std::string_view name) {
-  if (v.kind == ArgValue::Kind::Negative)
-    return err(fill("invalid value: {}, expected {}", {describe_value(v), name}));
+  if (v.kind == ArgValue::Kind::Negative) return err(fill("invalid value: {}, expected {}", {describe_value(v), name}));
   if (v.kind != ArgValue::Kind::Unsigned) return err(invalid_type(v, name));
   if (v.unsigned_value > std::numeric_limits<U>::max())
     return err(fill("invalid value: {}, expected {}", {describe_value(v), name}));
@@ -240,9 +238,7 @@ Result<std::vector<std::string>> decode_optional_string_list(const ArgValue& v) 
   return decode_string_list(v);
 }
 
-const ArgValue* CommandArgs::lookup(std::string_view key) const {
-  return args_ ? args_->find(key) : nullptr;
-}
+const ArgValue* CommandArgs::lookup(std::string_view key) const { return args_ ? args_->find(key) : nullptr; }
 
 std::string CommandArgs::missing_key(std::string_view key) const {
   return fill("command {} missing required key {}", {command_, key});

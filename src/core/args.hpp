@@ -64,8 +64,7 @@ Result<uint64_t> decode_u64(const ArgValue& v);
 Result<std::vector<std::string>> decode_optional_string_list(const ArgValue& v);
 
 template <class T>
-Result<std::vector<T>> decode_list(const ArgValue& v,
-                                   const std::function<Result<T>(const ArgValue&)>& element) {
+Result<std::vector<T>> decode_list(const ArgValue& v, const std::function<Result<T>(const ArgValue&)>& element) {
   if (v.kind != ArgValue::Kind::Array) return err(invalid_type(v, "a sequence"));
   std::vector<T> out;
   out.reserve(v.items.size());
@@ -102,8 +101,7 @@ RecordField<T> field(std::string_view name, V T::*member, Result<V> (*decode)(co
 // order they appear, a repeated field refused, then missing fields named in
 // declared order) or as an array of its fields in declared order.
 template <class T>
-Result<T> decode_record(const ArgValue& v, std::string_view record,
-                        const std::vector<RecordField<T>>& fields);
+Result<T> decode_record(const ArgValue& v, std::string_view record, const std::vector<RecordField<T>>& fields);
 
 // Reads one command's arguments in the order the command declares them; a
 // failure carries the whole "invalid args ..." text.
@@ -138,8 +136,7 @@ std::string record_length_error(size_t got, std::string_view record, size_t fiel
 std::string too_many_elements_error(size_t got);
 
 template <class T>
-Result<T> decode_record(const ArgValue& v, std::string_view record,
-                        const std::vector<RecordField<T>>& fields) {
+Result<T> decode_record(const ArgValue& v, std::string_view record, const std::vector<RecordField<T>>& fields) {
   T out{};
   if (v.kind == ArgValue::Kind::Array) {
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -166,8 +163,7 @@ Result<T> decode_record(const ArgValue& v, std::string_view record,
     }
   }
   for (size_t i = 0; i < fields.size(); ++i)
-    if (!seen[i] && !fields[i].has_default)
-      return err("missing field `" + std::string(fields[i].name) + "`");
+    if (!seen[i] && !fields[i].has_default) return err("missing field `" + std::string(fields[i].name) + "`");
   return out;
 }
 

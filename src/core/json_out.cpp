@@ -99,9 +99,7 @@ JsonOut& JsonOut::string(std::string_view text) {
   return *this;
 }
 
-JsonOut& JsonOut::string_or_null(const std::optional<std::string>& text) {
-  return text ? string(*text) : null();
-}
+JsonOut& JsonOut::string_or_null(const std::optional<std::string>& text) { return text ? string(*text) : null(); }
 
 JsonOut& JsonOut::boolean(bool value) {
   before_value();

@@ -78,8 +78,6 @@ std::string panic_text(uint64_t job, const std::exception_ptr& fault) {
   return fill("task {} panicked", {std::to_string(job)});
 }
 
-std::string cancelled_text(uint64_t job) {
-  return fill("task {} was cancelled", {std::to_string(job)});
-}
+std::string cancelled_text(uint64_t job) { return fill("task {} was cancelled", {std::to_string(job)}); }
 
 }  // namespace tessary

@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTempNameAttempts = 65536;
-constexpr std::string_view kTempAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTempAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kTempPrefix = ".tessary-";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr size_t kTempRandomChars = 6;
@@ -78,8 +77,7 @@ void remove_stale_temps(const fs::path& dir, FileSystem& fsys) {
 }
 
 bool same_state(const FileInfo& a, const FileInfo& b) {
-  return a.volume == b.volume && a.file_index == b.file_index && a.size == b.size &&
-         a.modified_ns == b.modified_ns;
+  return a.volume == b.volume && a.file_index == b.file_index && a.size == b.size && a.modified_ns == b.modified_ns;
 }
 
 Error changed_since_read(const fs::path& p) {
@@ -367,8 +365,7 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSy
   return atomic_write_checked(path, bytes, fsys, nullptr);
 }
 
-Result<void> atomic_write(const fs::path& path, const std::string& bytes, const FileStamp& expect,
-                          FileSystem& fsys) {
+Result<void> atomic_write(const fs::path& path, const std::string& bytes, const FileStamp& expect, FileSystem& fsys) {
   return atomic_write_checked(path, bytes, fsys, &expect);
 }
 
@@ -393,8 +390,7 @@ Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes
   bool taken = true;
   for (int attempt = 0; attempt < kTempNameAttempts && taken; ++attempt) {
     std::string name(kTempPrefix);
-    for (size_t i = 0; i < kTempRandomChars; ++i)
-      name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
+    for (size_t i = 0; i < kTempRandomChars; ++i) name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
     name += kTempSuffix;
     temp = dir / name;
     code = fsys.create_exclusive(temp, permissions, file);
@@ -549,7 +545,8 @@ Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
   if (!exists || !*exists) return false;
   auto drop = [&]() -> Result<bool> {
     int code = remove_file(journal, fsys);
-    if (code && !is_not_found(code)) return err(fill("{} 삭제 실패: {}", {display_path(journal), file_error_text(code)}));
+    if (code && !is_not_found(code))
+      return err(fill("{} 삭제 실패: {}", {display_path(journal), file_error_text(code)}));
     return false;
   };
   // One that cannot be used is no reason to refuse every later write.
@@ -637,9 +634,9 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     const TransactionEntry& entry = entries[i];
     const FileSnapshot& target = pairs[i].target;
     // A file that changed since its read fails the whole step before any write.
-    if (entry.based_on && (target.path != entry.based_on->target ||
-                           target.previous.has_value() != entry.based_on->present ||
-                           target.previous.value_or("") != entry.based_on->text))
+    if (entry.based_on &&
+        (target.path != entry.based_on->target || target.previous.has_value() != entry.based_on->present ||
+         target.previous.value_or("") != entry.based_on->text))
       return changed_since_read(target.path);
     changes = changes || target.previous != entry.contents;
   }

@@ -108,8 +108,7 @@ inline constexpr std::string_view kMissingParentDirectory = "Missing parent dire
 // The tools' files live in the user's profile folder; without one there is
 // nothing to read or write.
 inline constexpr std::string_view kHomeNotFound = "홈 디렉터리를 찾을 수 없습니다";
-inline constexpr std::string_view kSameFileInTransaction =
-    "Catalog transaction paths must not refer to the same file";
+inline constexpr std::string_view kSameFileInTransaction = "Catalog transaction paths must not refer to the same file";
 inline constexpr std::string_view kJournalSuffix = ".tessary-journal";
 
 // A path's text with anything that is not valid UTF-8 replaced by U+FFFD.
@@ -126,12 +125,10 @@ Result<std::filesystem::path> resolve_config_target(const std::filesystem::path&
 
 // Whether the path itself exists (a dangling link does). Only "not found"
 // answers false.
-Result<bool> config_path_exists(const std::filesystem::path& path,
-                                FileSystem& fs = system_file_system());
+Result<bool> config_path_exists(const std::filesystem::path& path, FileSystem& fs = system_file_system());
 
 // The file's UTF-8 text; a missing file reads as "".
-Result<std::string> read_config_text(const std::filesystem::path& path,
-                                     FileSystem& fs = system_file_system());
+Result<std::string> read_config_text(const std::filesystem::path& path, FileSystem& fs = system_file_system());
 
 // The file's UTF-8 text, or nothing when the path does not exist (a record
 // that was never written, as against one that is empty).

@@ -84,17 +84,11 @@ Result<std::string> write_pretty(const J& value, bool final_line_break) {
 }  // namespace
 
 bool json_equal(const nlohmann::json& a, const nlohmann::json& b) { return equal(a, b); }
-bool json_equal(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
-  return equal(a, b);
-}
+bool json_equal(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) { return equal(a, b); }
 
-Result<std::string> write_json_sorted(const nlohmann::json& value) {
-  return write_pretty(value, true);
-}
+Result<std::string> write_json_sorted(const nlohmann::json& value) { return write_pretty(value, true); }
 
-Result<std::string> write_json_declared(const nlohmann::ordered_json& value) {
-  return write_pretty(value, false);
-}
+Result<std::string> write_json_declared(const nlohmann::ordered_json& value) { return write_pretty(value, false); }
 
 std::string keep_byte_order_mark(std::string_view read, std::string text) {
   static constexpr std::string_view bom = "\xEF\xBB\xBF";

@@ -26,9 +26,7 @@ using nlohmann::json;
 // Deeper documents are refused rather than risking the stack.
 constexpr int max_depth = 256;
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 unsigned hex_value(char c) {
   if (c <= '9') return static_cast<unsigned>(c - '0');
   return static_cast<unsigned>((c | 0x20) - 'a' + 10);
@@ -202,8 +200,10 @@ class JsonParser {
     }
     static constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (s_.substr(0, 3) == bom) {
-      if (json5_ || o_.skip_bom) i_ = 3;
-      else return fail("byte order mark not allowed", 0);
+      if (json5_ || o_.skip_bom)
+        i_ = 3;
+      else
+        return fail("byte order mark not allowed", 0);
     }
     return skip_blank();
   }
@@ -241,9 +241,7 @@ class JsonParser {
   }
   bool fail(std::string_view message) { return fail(message, i_); }
   // `message`, or the end-of-input message when the text ran out.
-  bool fail_expecting(std::string_view message) {
-    return fail(i_ >= s_.size() ? "unexpected end of input" : message);
-  }
+  bool fail_expecting(std::string_view message) { return fail(i_ >= s_.size() ? "unexpected end of input" : message); }
   Error failure() const {
     std::string message = message_ ? *message_ : "invalid JSON";
     size_t line = 1, column = 1;
@@ -261,8 +259,7 @@ class JsonParser {
       }
       i += n;
     }
-    return err(fill("{} at line {} column {}",
-                    {message, std::to_string(line), std::to_string(column)}));
+    return err(fill("{} at line {} column {}", {message, std::to_string(line), std::to_string(column)}));
   }
 
   // --- characters ---
@@ -345,8 +342,7 @@ class JsonParser {
       target = nullptr;
       return true;
     }
-    if (c == '-' || is_digit(c) ||
-        (json5_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
+    if (c == '-' || is_digit(c) || (json5_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
       return number(target, std::is_same_v<Out, json>);
     return fail_expecting("expected a value");
   }
@@ -492,8 +488,7 @@ class JsonParser {
         }
         i_ += n;
       }
-      if (!(first ? is_identifier_start(cp) : is_identifier_part(cp)))
-        return fail("invalid character in key", at);
+      if (!(first ? is_identifier_start(cp) : is_identifier_part(cp))) return fail("invalid character in key", at);
       append_utf8(out, cp);
     }
   }
@@ -581,7 +576,9 @@ class JsonParser {
     // clang-format on
     if (!json5_) return fail("invalid escape", escape_at);
     switch (c) {
-      case 'v': out.push_back('\v'); return true;
+      case 'v':
+        out.push_back('\v');
+        return true;
       case '0':
         if (is_digit(peek())) return fail("invalid escape", escape_at);
         out.push_back('\0');
@@ -764,8 +761,10 @@ class JsonParser {
         too_wide = true;
         wide = static_cast<double>(magnitude);
       }
-      if (too_wide) wide = wide * 16 + d;
-      else magnitude = magnitude * 16 + d;
+      if (too_wide)
+        wide = wide * 16 + d;
+      else
+        magnitude = magnitude * 16 + d;
       ++i_;
     }
     if (peek() == '.') return fail("invalid number");
@@ -899,11 +898,19 @@ struct JsonObjectStream::State {
         step = Step::colon;
         break;
       case Piece::value:
-        read = JsonParser(text, {}).run([&](JsonCursor& at) { if (handler.member) handler.member(key, at); }, 1);
+        read = JsonParser(text, {}).run(
+            [&](JsonCursor& at) {
+              if (handler.member) handler.member(key, at);
+            },
+            1);
         step = Step::member_end;
         break;
       case Piece::element:
-        read = JsonParser(text, {}).run([&](JsonCursor& at) { if (handler.element) handler.element(at); }, 2);
+        read = JsonParser(text, {}).run(
+            [&](JsonCursor& at) {
+              if (handler.element) handler.element(at);
+            },
+            2);
         step = Step::element_end;
         break;
       case Piece::none:
@@ -944,9 +951,12 @@ struct JsonObjectStream::State {
         start_piece(Piece::value, c);
         return true;
       case Step::member_end:
-        if (c == ',') step = Step::key;
-        else if (c == '}') step = Step::done;
-        else return fail("expected ',' or '}'");
+        if (c == ',')
+          step = Step::key;
+        else if (c == '}')
+          step = Step::done;
+        else
+          return fail("expected ',' or '}'");
         return true;
       case Step::first_element:
         if (c == ']') {
@@ -959,9 +969,12 @@ struct JsonObjectStream::State {
         start_piece(Piece::element, c);
         return true;
       case Step::element_end:
-        if (c == ',') step = Step::element;
-        else if (c == ']') step = Step::member_end;
-        else return fail("expected ',' or ']'");
+        if (c == ',')
+          step = Step::element;
+        else if (c == ']')
+          step = Step::member_end;
+        else
+          return fail("expected ',' or ']'");
         return true;
       case Step::done:
         return fail("trailing characters");

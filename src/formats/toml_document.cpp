@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "formats/toml_config.hpp"
 #include "core/text.hpp"
+#include "formats/toml_config.hpp"
 
 namespace tessary {
 
@@ -20,9 +20,7 @@ bool starts_with(const TomlPath& path, const TomlPath& prefix) {
 
 TomlPath parent_of(const TomlPath& path) { return TomlPath(path.begin(), path.end() - 1); }
 
-bool is_header(const TomlStatement& st) {
-  return st.kind == Kind::table_header || st.kind == Kind::array_header;
-}
+bool is_header(const TomlStatement& st) { return st.kind == Kind::table_header || st.kind == Kind::array_header; }
 
 constexpr std::string_view kUnreadableEdit = "the TOML edit would leave an unreadable document";
 
@@ -70,7 +68,7 @@ struct TomlDocument::Impl {
   // edits of this step made to it as well.
   toml::table root;
   std::vector<TomlPath> pending;  // implicit tables with nothing under them yet
-  std::string spare;  // the text's other storage, which each change writes into
+  std::string spare;              // the text's other storage, which each change writes into
 
   // Where the step in progress began; none when nothing changed since.
   struct StepStart {
@@ -134,15 +132,15 @@ struct TomlDocument::Impl {
   // The first statement ending after `pos`, and the first beginning at or after it.
   size_t first_ending_after(size_t pos) const {
     const auto& sts = statements();
-    return static_cast<size_t>(std::upper_bound(sts.begin(), sts.end(), pos,
-                                                [](size_t p, const TomlStatement& st) { return p < st.end; }) -
-                               sts.begin());
+    return static_cast<size_t>(
+        std::upper_bound(sts.begin(), sts.end(), pos, [](size_t p, const TomlStatement& st) { return p < st.end; }) -
+        sts.begin());
   }
   size_t first_beginning_at(size_t pos) const {
     const auto& sts = statements();
-    return static_cast<size_t>(std::lower_bound(sts.begin(), sts.end(), pos,
-                                                [](const TomlStatement& st, size_t p) { return st.begin < p; }) -
-                               sts.begin());
+    return static_cast<size_t>(
+        std::lower_bound(sts.begin(), sts.end(), pos, [](const TomlStatement& st, size_t p) { return st.begin < p; }) -
+        sts.begin());
   }
 
   // Makes the changes (in text order, apart from each other) and brings the
@@ -217,8 +215,7 @@ struct TomlDocument::Impl {
       for (size_t k = j; k < stop; ++k) {
         const TomlStatement& st = sts[k];
         if (st.kind == Kind::blank || st.kind == Kind::comment) continue;
-        if (st.kind == Kind::key_value)
-          whole = section->size() != st.section_parts || !starts_with(st.path, *section);
+        if (st.kind == Kind::key_value) whole = section->size() != st.section_parts || !starts_with(st.path, *section);
         break;
       }
     }
@@ -462,8 +459,7 @@ struct TomlDocument::Impl {
       // Beside the last key/value that spells out this table, with its prefix.
       for (size_t i = sts.size(); i > 0; --i) {
         const auto& st = sts[i - 1];
-        if (st.kind != Kind::key_value || st.section_parts >= parent.size() || !starts_with(st.path, parent))
-          continue;
+        if (st.kind != Kind::key_value || st.section_parts >= parent.size() || !starts_with(st.path, parent)) continue;
         size_t prefix_end = st.part_ends[parent.size() - st.section_parts - 1];
         std::string key = text.substr(st.key_begin, prefix_end - st.key_begin) + "." + toml_key_text(path.back());
         return insert_lines(st.end, {text.substr(st.begin, st.indent_end - st.begin) + key + " = " + literal});

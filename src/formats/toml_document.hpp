@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/toml_scan.hpp"
 #include "core/result.hpp"
+#include "formats/toml_scan.hpp"
 
 namespace tessary {
 
@@ -30,7 +30,7 @@ enum class TomlKind {
   inline_table,     // a = { ... }, and every table inside one
   array_of_tables,  // [[a]]: not a table
   string,
-  other_value,      // any other value, a plain array included
+  other_value,  // any other value, a plain array included
 };
 
 // A header, dotted or implicit table (an inline table or an array of tables is not).

@@ -10,9 +10,7 @@ namespace tessary {
 
 namespace {
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
@@ -203,8 +201,10 @@ class Scanner {
         i = value(i);
         if (i == npos) return npos;
         i = skip_space(i);
-        if (at(i) == ',') i = skip_space(i + 1);
-        else if (at(i) != ']') return fail(i), npos;
+        if (at(i) == ',')
+          i = skip_space(i + 1);
+        else if (at(i) != ']')
+          return fail(i), npos;
       }
       return i + 1;
     }
@@ -220,8 +220,10 @@ class Scanner {
         i = value(skip_blanks(i + 1));
         if (i == npos) return npos;
         i = skip_space(i);
-        if (at(i) == ',') i = skip_space(i + 1);
-        else if (at(i) != '}') return fail(i), npos;
+        if (at(i) == ',')
+          i = skip_space(i + 1);
+        else if (at(i) != '}')
+          return fail(i), npos;
       }
       return i + 1;
     }
@@ -258,9 +260,12 @@ class Scanner {
       return fail(i), npos;
     }
     for (++i; i < s_.size(); ++i) {
-      if (basic && s_[i] == '\\') ++i;
-      else if (s_[i] == q) return i + 1;
-      else if (s_[i] == '\n') break;
+      if (basic && s_[i] == '\\')
+        ++i;
+      else if (s_[i] == q)
+        return i + 1;
+      else if (s_[i] == '\n')
+        break;
     }
     return fail(i), npos;
   }
@@ -282,8 +287,10 @@ std::string basic_string(std::string_view text) {
   std::string json = json_string(text);
   std::string out;
   for (char c : json) {
-    if (c == '\x7F') out += "\\u007f";
-    else out.push_back(c);
+    if (c == '\x7F')
+      out += "\\u007f";
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -292,8 +299,7 @@ std::string basic_string(std::string_view text) {
 
 Result<TomlScan> scan_toml(std::string_view text) { return Scanner(text).run(); }
 
-Result<std::vector<TomlStatement>> scan_toml_lines(std::string_view text, size_t begin, size_t end,
-                                                   TomlPath section) {
+Result<std::vector<TomlStatement>> scan_toml_lines(std::string_view text, size_t begin, size_t end, TomlPath section) {
   return Scanner(text.substr(0, end)).lines(begin, std::move(section));
 }
 

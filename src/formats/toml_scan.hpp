@@ -19,8 +19,8 @@ using TomlPath = std::vector<std::string>;
 struct TomlStatement {
   enum class Kind { blank, comment, table_header, array_header, key_value };
   Kind kind = Kind::blank;
-  size_t begin = 0;   // at the start of a line
-  size_t end = 0;     // after the statement's last line break, or at the end of the text
+  size_t begin = 0;       // at the start of a line
+  size_t end = 0;         // after the statement's last line break, or at the end of the text
   size_t indent_end = 0;  // end of the blanks the statement starts with
   // Headers: the table's path. Key/values: section path followed by the key's parts.
   TomlPath path;
@@ -34,7 +34,7 @@ struct TomlStatement {
 };
 
 struct TomlScan {
-  size_t body_begin = 0;  // 3 after a byte order mark, else 0
+  size_t body_begin = 0;    // 3 after a byte order mark, else 0
   std::string line_ending;  // the file's own: that of its first line, "\n" when it has none
   std::vector<TomlStatement> statements;
 };
@@ -43,8 +43,7 @@ Result<TomlScan> scan_toml(std::string_view text);
 // The statements of text[begin, end), whole lines of a larger text of which
 // the first is in the table `section`; their offsets count in `text`. The
 // scan sees nothing from `end` on.
-Result<std::vector<TomlStatement>> scan_toml_lines(std::string_view text, size_t begin, size_t end,
-                                                   TomlPath section);
+Result<std::vector<TomlStatement>> scan_toml_lines(std::string_view text, size_t begin, size_t end, TomlPath section);
 // The text's own line ending: that of its first line, "\n" when it has none.
 std::string toml_line_ending(std::string_view text);
 

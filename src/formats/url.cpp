@@ -83,14 +83,11 @@ std::string percent_decode(std::string_view text) {
 }
 
 bool forbidden_host_byte(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' ||
-         c == ':' || c == '<' || c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' ||
-         c == ']' || c == '^' || c == '|';
+  return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' || c == '<' ||
+         c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
 }
 
-bool forbidden_domain_byte(unsigned char c) {
-  return forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
+bool forbidden_domain_byte(unsigned char c) { return forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F; }
 
 std::vector<std::string_view> split_dots(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -141,8 +138,7 @@ bool ends_in_number(std::string_view host) {
     parts.pop_back();
   }
   std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_digit(c); }))
-    return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_digit(c); })) return true;
   return ipv4_number(last).has_value();
 }
 
@@ -299,16 +295,15 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   bool fast = ascii_only(domain);
   if (fast) {
     for (auto label : split_dots(domain))
-      if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' &&
-          label[3] == '-')
+      if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-')
         fast = false;
   }
   if (fast) return ascii_lower(domain);
 
   UErrorCode status = U_ZERO_ERROR;
-  UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                    UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                &status);
+  UIDNA* idna = uidna_openUTS46(
+      UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+      &status);
   if (U_FAILURE(status)) return url_err(UrlFailure::invalid);
   std::string out(domain.size() * 4 + 64, '\0');
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
@@ -522,8 +517,7 @@ Result<Url> parse_absolute(const std::string& input) {
               port = port * 10 + static_cast<uint64_t>(d - '0');
               if (port > 65535) return fail();
             }
-            if (static_cast<int>(port) != default_port(url.scheme))
-              url.port = static_cast<uint16_t>(port);
+            if (static_cast<int>(port) != default_port(url.scheme)) url.port = static_cast<uint16_t>(port);
             buffer.clear();
           }
           state = State::PathStart;

@@ -21,12 +21,12 @@ inline constexpr std::string_view kUrlInvalid = "invalid URL";
 inline constexpr std::string_view kUrlNotHttp = "URL scheme is not http or https";
 
 struct Url {
-  std::string scheme;    // "http" or "https"
-  std::string username;  // percent-encoded, possibly empty
-  std::string password;  // percent-encoded, possibly empty
-  std::string host;      // ASCII domain, dotted IPv4, or "[...]" IPv6; never empty
-  std::optional<uint16_t> port;  // absent when not given or the scheme's default
-  std::vector<std::string> path;  // segments, percent-encoded; "/a/b" is {"a","b"}
+  std::string scheme;                   // "http" or "https"
+  std::string username;                 // percent-encoded, possibly empty
+  std::string password;                 // percent-encoded, possibly empty
+  std::string host;                     // ASCII domain, dotted IPv4, or "[...]" IPv6; never empty
+  std::optional<uint16_t> port;         // absent when not given or the scheme's default
+  std::vector<std::string> path;        // segments, percent-encoded; "/a/b" is {"a","b"}
   std::optional<std::string> query;     // without "?"; "" for a bare "?"
   std::optional<std::string> fragment;  // without "#"; "" for a bare "#"
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "formats/url.hpp"
 #include "core/result.hpp"
+#include "formats/url.hpp"
 #include "gateway/request_error.hpp"
 
 namespace tessary {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "formats/json_reader.hpp"
 #include "core/text.hpp"
+#include "formats/json_reader.hpp"
 
 namespace tessary {
 namespace {
@@ -165,8 +165,8 @@ ModelInfo build_record(const json& entry, const std::string& name) {
     break;
   }
 
-  info.parallel_tool_calls =
-      first_boolean(entry, {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
+  info.parallel_tool_calls = first_boolean(entry,
+                                           {"supports_parallel_tool_calls", "supports_parallel_function_calling"});
   info.reasoning_summaries = first_boolean(entry, {"supports_reasoning_summaries"});
   info.verbosity = first_boolean(entry, {"support_verbosity", "supports_verbosity"});
 
@@ -252,8 +252,7 @@ class Records {
     out.reserve(groups_.size());
     for (auto& [name, entries] : groups_) {
       if (seen_[wanted_.at(name)] & kNonChat) continue;
-      if (auto merged = merge_model_entries(std::move(entries)))
-        out.push_back(std::move(*merged));
+      if (auto merged = merge_model_entries(std::move(entries))) out.push_back(std::move(*merged));
     }
     return out;
   }
@@ -379,12 +378,15 @@ std::optional<ModelInfo> merge_model_entries(std::vector<ModelInfo> entries) {
   merged.reasoning_levels = common_levels(entries);
   merged.default_reasoning_level = shared_value(entries, &ModelInfo::default_reasoning_level);
 
-  merged.reasoning_off = std::any_of(entries.begin(), entries.end(), [](const ModelInfo& e) { return e.reasoning_off; });
+  merged.reasoning_off = std::any_of(entries.begin(), entries.end(),
+                                     [](const ModelInfo& e) { return e.reasoning_off; });
 
-  bool all_limited = std::all_of(entries.begin(), entries.end(), [](const ModelInfo& e) { return e.max_output_tokens; });
+  bool all_limited = std::all_of(entries.begin(), entries.end(),
+                                 [](const ModelInfo& e) { return e.max_output_tokens; });
   if (all_limited)
     for (const auto& e : entries)
-      merged.max_output_tokens = std::min(merged.max_output_tokens.value_or(*e.max_output_tokens), *e.max_output_tokens);
+      merged.max_output_tokens = std::min(merged.max_output_tokens.value_or(*e.max_output_tokens),
+                                          *e.max_output_tokens);
 
   for (auto word : kReasoningLevels) {
     std::string w(word);

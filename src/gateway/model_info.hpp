@@ -24,8 +24,8 @@
 namespace tessary {
 
 // The reasoning-effort words, in their order; compared exactly.
-inline constexpr std::array<std::string_view, 8> kReasoningLevels = {
-    "none", "minimal", "low", "medium", "high", "xhigh", "max", "ultra"};
+inline constexpr std::array<std::string_view, 8> kReasoningLevels = {"none", "minimal", "low", "medium",
+                                                                     "high", "xhigh",   "max", "ultra"};
 
 // One effort level a model offers: a kReasoningLevels word and the gateway's
 // text for it (the word itself when the gateway gives none).
@@ -36,7 +36,7 @@ struct ReasoningLevel {
 };
 
 struct ModelInfo {
-  std::string id;  // the model name, trimmed; an id of the model list
+  std::string id;                           // the model name, trimmed; an id of the model list
   std::optional<std::string> display_name;  // not blank
   std::optional<std::string> description;   // not blank
   // Tokens in: the window, and the largest it may be raised to (read with
@@ -54,7 +54,7 @@ struct ModelInfo {
   // The levels offered, in the gateway's order; may be empty (no effort at all).
   std::optional<std::vector<ReasoningLevel>> reasoning_levels;
   std::optional<std::string> default_reasoning_level;  // as sent, any text
-  std::map<std::string, bool> level_flags;  // kReasoningLevels word -> stated support
+  std::map<std::string, bool> level_flags;             // kReasoningLevels word -> stated support
   // supports_reasoning stated as false, or not stated and nothing else of
   // the listing speaks of reasoning
   bool reasoning_off = false;

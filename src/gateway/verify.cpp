@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "formats/json_reader.hpp"
-#include "gateway/model_info.hpp"
 #include "core/json_out.hpp"
 #include "core/locale.hpp"
 #include "core/text.hpp"
+#include "formats/json_reader.hpp"
+#include "gateway/model_info.hpp"
 
 namespace tessary {
 namespace {
@@ -200,8 +200,8 @@ std::string status_with_reason(uint16_t code) {
   return std::to_string(code) + " <unknown status code>";
 }
 
-VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english,
-                            const HttpLimits& limits, ModelDetail detail) {
+VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english, const HttpLimits& limits,
+                            ModelDetail detail) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   return check_gateway(base, api_key, english, limits, detail);
 }
@@ -220,8 +220,8 @@ VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool
 
   std::string key(api_key);
   ModelIds listed;
-  auto list = send(**client, std::string(base) + "/models", std::nullopt, {{"Authorization", "Bearer " + key}},
-                   true, [&](std::string_view part) { listed.feed(part); });
+  auto list = send(**client, std::string(base) + "/models", std::nullopt, {{"Authorization", "Bearer " + key}}, true,
+                   [&](std::string_view part) { listed.feed(part); });
   if (!list.response) return failed(request_error_text(list.failure, english), std::nullopt);
   uint16_t s1 = list.response->status;
   if (s1 == 401 || s1 == 403) return failed(std::string(kAuthFailed.pick(english)), s1);
@@ -232,9 +232,10 @@ VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool
   // The key header must not reach another origin, so a redirect off this one
   // is not followed (its 3xx is then the answer).
   ModelInfoReader described(*ids, detail);
-  auto info = send(**client, std::string(base) + "/model/info", kInfoQuery,
-                   {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false,
-                   [&](std::string_view part) { described.feed(part); }, limits.max_model_info_body);
+  auto info = send(
+      **client, std::string(base) + "/model/info", kInfoQuery,
+      {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false,
+      [&](std::string_view part) { described.feed(part); }, limits.max_model_info_body);
   if (!info.response) return failed(request_error_text(info.failure, english), std::nullopt);
   uint16_t s2 = info.response->status;
   if (!success(s2)) return failed(std::string(kInfoDenied.pick(english)), s2);

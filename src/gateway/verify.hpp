@@ -30,7 +30,6 @@ struct VerifyResult {
   VerifyResult& operator=(VerifyResult&&) noexcept;
 };
 
-
 // The endpoint's one canonical form: trailing "/" removed, then one trailing
 // "/v1" (exactly, lower-case), then trailing "/" again. No trimming of
 // blanks; the result may be empty. The gateway base is this plus "/v1".

@@ -1,7 +1,7 @@
 #include "mcp/mcp_url.hpp"
 
-#include "formats/url.hpp"
 #include "core/text.hpp"
+#include "formats/url.hpp"
 
 namespace tessary {
 

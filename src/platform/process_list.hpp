@@ -15,8 +15,8 @@ struct ProcessEntry {
   // The command line, the program first; empty when it cannot be read. A
   // script runtime's (node, bun) script argument is given as its real path.
   std::vector<std::string> args;
-  std::optional<std::string> owner;       // the user, compared byte for byte; missing when unreadable
-  uint64_t started_at = 0;                // seconds since 1970 UTC, the same in every snapshot
+  std::optional<std::string> owner;  // the user, compared byte for byte; missing when unreadable
+  uint64_t started_at = 0;           // seconds since 1970 UTC, the same in every snapshot
 };
 
 // Every process that runs now, in no defined order. A process that ends

@@ -15,8 +15,7 @@ namespace tessary {
 // "Unknown tool", "Cannot determine current process owner", "Cannot
 // determine tool process owner", "Cannot inspect a running tool executable".
 Result<std::vector<RunningProcess>> select_tool_processes(std::string_view tool,
-                                                          const std::vector<ProcessEntry>& snapshot,
-                                                          uint32_t own_pid);
+                                                          const std::vector<ProcessEntry>& snapshot, uint32_t own_pid);
 
 // The same from a fresh snapshot of the system.
 Result<std::vector<RunningProcess>> inspect_tool_processes(std::string_view tool);

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <variant>
 
+#include "core/json_out.hpp"
+#include "core/text.hpp"
 #include "files/file_writer.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
-#include "core/json_out.hpp"
-#include "core/text.hpp"
 #include "platform/app_data.hpp"
 #include "platform/file_system.hpp"
 
@@ -164,8 +164,7 @@ Result<std::string> app_settings_file_text(const AppSettings& s) {
 Result<void> save_based_on(const std::filesystem::path& settings_path, const AppSettings& settings,
                            const FileStamp* based_on) {
   auto dir = settings_path.parent_path();
-  if (auto made = create_folders(dir); !made)
-    return err(fill("{} 생성 실패: {}", {display_path(dir), made.error()}));
+  if (auto made = create_folders(dir); !made) return err(fill("{} 생성 실패: {}", {display_path(dir), made.error()}));
   auto text = app_settings_file_text(settings);
   if (!text) return err(fill("직렬화 실패: {}", {text.error()}));
   // A link to the file (dotfiles) stays a link.

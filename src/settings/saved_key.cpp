@@ -2,9 +2,7 @@
 
 namespace tessary {
 
-Result<std::optional<std::string>> ApiKeyEntry::load() const {
-  return store_->read(kCredentialService, kApiKeyUser);
-}
+Result<std::optional<std::string>> ApiKeyEntry::load() const { return store_->read(kCredentialService, kApiKeyUser); }
 
 Result<void> ApiKeyEntry::save(std::string_view key) const {
   return store_->save(kCredentialService, kApiKeyUser, key);

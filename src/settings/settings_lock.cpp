@@ -83,9 +83,7 @@ Result<SettingsGuard> take_settings_lock(bool refuse_poisoned, std::chrono::mill
 
 Result<SettingsGuard> lock_settings(std::chrono::milliseconds wait) { return take_settings_lock(true, wait); }
 
-Result<SettingsGuard> lock_settings_for_save(std::chrono::milliseconds wait) {
-  return take_settings_lock(false, wait);
-}
+Result<SettingsGuard> lock_settings_for_save(std::chrono::milliseconds wait) { return take_settings_lock(false, wait); }
 
 bool settings_lock_held() { return state().holders.load() > 0; }
 

@@ -152,8 +152,11 @@ Result<ApplyResult> apply_under_lock(const SetupInput& input, CheckedInput check
   if (!guard) return std::move(guard).take_error();
   ExpectedValues previous = previous_values(tool_setup(checked.tool), store);
   std::vector<std::string> notes;
-  StepContext c{tool_setup(checked.tool), {input, urls, checked.model, infos, english, fs, notes}, std::move(previous),
-                env, store};
+  StepContext c{tool_setup(checked.tool),
+                {input, urls, checked.model, infos, english, fs, notes},
+                std::move(previous),
+                env,
+                store};
   return run_apply_step(c);
 }
 

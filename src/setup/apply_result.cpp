@@ -6,14 +6,18 @@ namespace {
 
 template <class T>
 void write_or_null(JsonOut& out, const std::optional<T>& part) {
-  if (part) write_json(out, *part);
-  else out.null();
+  if (part)
+    write_json(out, *part);
+  else
+    out.null();
 }
 
 // The number, or null.
 void serialize_claude_model_count(JsonOut& out, const std::optional<uint64_t>& count) {
-  if (count) out.number(*count);
-  else out.null();
+  if (count)
+    out.number(*count);
+  else
+    out.null();
 }
 
 }  // namespace

@@ -55,10 +55,14 @@ std::string joined(const std::vector<std::string>& names) {
 
 void write_json(JsonOut& out, const EnvCleanupReport& report) {
   out.begin_object()
-      .key("applied").strings(report.applied)
-      .key("skipped").strings(report.skipped)
-      .key("failed").strings(report.failed)
-      .key("target").string(report.target)
+      .key("applied")
+      .strings(report.applied)
+      .key("skipped")
+      .strings(report.skipped)
+      .key("failed")
+      .strings(report.failed)
+      .key("target")
+      .string(report.target)
       .end_object();
 }
 
@@ -109,16 +113,18 @@ Result<EnvCleanupReport> clean_user_environment(EnvNames names, const std::optio
         continue;
       }
     }
-    if ((*key)->remove(to_utf16(name)) == kErrorSuccess) report.applied.push_back(name);
-    else report.failed.push_back(name);
+    if ((*key)->remove(to_utf16(name)) == kErrorSuccess)
+      report.applied.push_back(name);
+    else
+      report.failed.push_back(name);
   }
   if (!report.applied.empty()) env.broadcast_change();
   return report;
 }
 
 // The report (none when the key did not open), with its notes appended.
-std::optional<EnvCleanupReport> legacy_cleanup_notes(Result<EnvCleanupReport> result,
-                                                     std::vector<std::string>& notes, bool english) {
+std::optional<EnvCleanupReport> legacy_cleanup_notes(Result<EnvCleanupReport> result, std::vector<std::string>& notes,
+                                                     bool english) {
   if (!result) {
     std::cerr << "legacy environment cleanup failed: " << result.error() << "\n";
     notes.emplace_back(kCleanupFailedNote.pick(english));

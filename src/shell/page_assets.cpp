@@ -14,8 +14,7 @@ const PageAsset* find_page_asset(std::string_view path) {
 Result<std::string> inflate_page_asset(const PageAsset& asset) {
   std::string out(asset.raw_size, '\0');
   size_t produced = out.size();
-  auto status = BrotliDecoderDecompress(asset.size, asset.data, &produced,
-                                        reinterpret_cast<uint8_t*>(out.data()));
+  auto status = BrotliDecoderDecompress(asset.size, asset.data, &produced, reinterpret_cast<uint8_t*>(out.data()));
   if (status != BROTLI_DECODER_RESULT_SUCCESS || produced != asset.raw_size)
     return err("the page asset " + std::string(asset.path) + " is damaged");
   return out;

@@ -18,9 +18,7 @@ constexpr std::string_view kSetLanguage = "shell:set_language";
 constexpr std::string_view kDevServerAddress = "http://localhost:1420/";
 #endif
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -56,8 +54,7 @@ void run_set_language(PageCall& call, ShellHost& host) {
 void run_open_url(PageCall& call, ShellHost& host) {
   auto url = call.arguments().get("url", decode_string);
   if (!url) return call.responder->reject(url.error());
-  if (!opener_allows(*url))
-    return call.responder->reject("Only web, mail and telephone addresses can be opened");
+  if (!opener_allows(*url)) return call.responder->reject("Only web, mail and telephone addresses can be opened");
   auto opened = host.open_url(*url);
   if (!opened) return call.responder->reject(opened.error());
   call.responder->resolve("null");
@@ -95,12 +92,10 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   const ArgValue& message = *parsed;
   if (!message.is_object()) return err("unreadable page message: not an object");
   const ArgValue* cmd = message.find("cmd");
-  if (!cmd || cmd->kind != ArgValue::Kind::String)
-    return err("unreadable page message: no command name");
+  if (!cmd || cmd->kind != ArgValue::Kind::String) return err("unreadable page message: no command name");
   BridgeMessage out;
   out.command = cmd->text;
-  if (const ArgValue* args = message.find("args"))
-    out.args = std::make_shared<const ArgValue>(*args);
+  if (const ArgValue* args = message.find("args")) out.args = std::make_shared<const ArgValue>(*args);
   return out;
 }
 

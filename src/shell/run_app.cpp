@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/page_router.hpp"
+#include "core/product.hpp"
 #include "shell/close_gate.hpp"
 #include "shell/context_menu.hpp"
 #include "shell/input_method.hpp"
-#include "core/product.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_assets.hpp"
+#include "shell/page_router.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/script_dialog.hpp"
 #include "shell/window_icon.hpp"
@@ -82,8 +82,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   std::string type = "text/plain";
   if (body) {
     auto* owned = new std::string(std::move(*body));
-    bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                       [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     type = std::string(asset->content_type);
   } else {
     bytes = g_bytes_new_static("", 0);
@@ -92,8 +92,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     if (asset) std::fprintf(stderr, "tessary-tool: %s\n", body.error().c_str());
   }
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream,
+                                                                     static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -124,16 +124,14 @@ gboolean deliver_reply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void answer_now(WebKitScriptMessageReply* reply, JSCValue* message, bool resolved,
-                std::string_view payload) {
+void answer_now(WebKitScriptMessageReply* reply, JSCValue* message, bool resolved, std::string_view payload) {
   std::string envelope = reply_envelope(resolved, payload);
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
 
-gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   App& app = *static_cast<App*>(data);
   const char* uri = webkit_web_view_get_uri(app.view);
   if (!uri || !is_app_address(uri)) {
@@ -167,13 +165,11 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
 
 // ---- where the view may go ----
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;  // responses: WebKit's own handling
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
   std::string address = uri ? uri : "";
@@ -262,12 +258,11 @@ void set_preferred_languages(WebKitWebContext* context) {
 
 WebKitUserContentManager* build_content_manager(App& app) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* marker =
-      webkit_user_script_new(kShellMarkerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  WebKitUserScript* bridge = webkit_user_script_new_for_world(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kBridgeWorld, nullptr, nullptr);
+  WebKitUserScript* marker = webkit_user_script_new(kShellMarkerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                                              nullptr, nullptr);
   webkit_user_content_manager_add_script(content, marker);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(marker);
@@ -332,8 +327,8 @@ void run_app(int argc, char** argv) {
   }
 
   WebKitUserContentManager* content = build_content_manager(app);
-  app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                          content, "is-controlled-by-automation", automation, nullptr));
+  app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                          "is-controlled-by-automation", automation, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(app.view);
   webkit_settings_set_enable_javascript(settings, TRUE);

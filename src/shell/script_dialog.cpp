@@ -53,10 +53,10 @@ bool present_script_dialog(GtkWindow* window, WebKitScriptDialog* dialog, std::s
   auto labels = script_dialog_labels(page_language);
   const char* message = webkit_script_dialog_get_message(dialog);
   // The message is the page's plain text, never markup.
-  GtkWidget* box =
-      gtk_message_dialog_new(window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "%s", message ? message : "");
+  GtkWidget* box = gtk_message_dialog_new(
+      window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+      message ? message : "");
   gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(window));
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
     gtk_dialog_add_button(GTK_DIALOG(box), std::string(labels.cancel).c_str(), GTK_RESPONSE_CANCEL);

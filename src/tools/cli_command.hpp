@@ -31,9 +31,9 @@ WaitOutcome wait_with_timeout(ChildProcess& child, uint64_t seconds);
 struct CapturedRun {
   enum class Status { Finished, StartFailed, TimedOut, WaitFailed };
   Status status = Status::StartFailed;
-  int exit_code = 0;    // Finished
-  std::string output;   // Finished: the start of standard output, at most the limit asked
-  std::string error;    // StartFailed, WaitFailed: the system's text
+  int exit_code = 0;   // Finished
+  std::string output;  // Finished: the start of standard output, at most the limit asked
+  std::string error;   // StartFailed, WaitFailed: the system's text
 };
 
 // Runs the command with standard input from the null device, standard output

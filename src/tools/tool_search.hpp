@@ -19,7 +19,7 @@ constexpr std::string_view tool_program(ToolId tool) { return tool_facts(tool).i
 
 // Relative to the profile folder, searched in this order after PATH.
 inline constexpr std::array<std::string_view, 9> kUserToolDirs = {
-    ".local/bin", ".opencode/bin", ".claude/local", ".bun/bin", ".cargo/bin",
+    ".local/bin", ".opencode/bin", ".claude/local",   ".bun/bin", ".cargo/bin",
     ".volta/bin", ".deno/bin",     ".npm-global/bin", "bin",
 };
 

@@ -16,9 +16,11 @@ TEST(Invoke, PrintsOneJsonValueAndExitsByOutcome) {
     const char* out;
   } cases[] = {
       {{"Detect_tools", "{}"}, 1, R"("Command Detect_tools not found")"},
-      {{"restore_setup", R"({"tool":"claude"})"}, 1,
+      {{"restore_setup", R"({"tool":"claude"})"},
+       1,
        R"("invalid args `locale` for command `restore_setup`: command restore_setup missing required key locale")"},
-      {{"stop_running_processes", R"({"tool":"claude","approved":[],"force":"x"})"}, 1,
+      {{"stop_running_processes", R"({"tool":"claude","approved":[],"force":"x"})"},
+       1,
        R"("invalid args `force` for command `stop_running_processes`: invalid type: string \"x\", expected a boolean")"},
       {{}, 2, ""},
       {{"detect_tools", "{not json"}, 2, ""},

@@ -33,8 +33,8 @@ void serve_two_models(TestGateway& gw) {
 
 std::string apply_args(const std::string& tool, const std::string& endpoint, const std::string& key,
                        const std::string& model, const std::string& locale, const std::string& extra = "") {
-  return R"({"input":{"tool":")" + tool + R"(","endpoint":")" + endpoint + R"(","apiKey":")" + key +
-         R"(","model":")" + model + R"(","requiresOpenaiAuth":false)" + extra + R"(},"locale":")" + locale + "\"}";
+  return R"({"input":{"tool":")" + tool + R"(","endpoint":")" + endpoint + R"(","apiKey":")" + key + R"(","model":")" +
+         model + R"(","requiresOpenaiAuth":false)" + extra + R"(},"locale":")" + locale + "\"}";
 }
 
 TEST(ApplySetup, InputChecksComeFirstInTheirOrderWithoutARequest) {
@@ -80,8 +80,8 @@ TEST(ApplySetup, GatewayAndModelFailuresStopBeforeAnyFileIsTouched) {
       {"model not in the list, Korean", "Alpha", "ko",
        "선택한 모델은 현재 키로 사용할 수 있는 chat 타입 모델이 아닙니다. 모델 목록을 다시 조회하세요.",
        GatewayReply(200, R"({"data":[{"id":"beta"},{"id":"alpha"}]})")},
-      {"no chat model at all: the check's own detail", "alpha", "en",
-       "No chat models are available for this API key.", GatewayReply(200, R"({"data":[]})")},
+      {"no chat model at all: the check's own detail", "alpha", "en", "No chat models are available for this API key.",
+       GatewayReply(200, R"({"data":[]})")},
   };
   for (const auto& c : cases) {
     gw.models = c.models;
@@ -102,8 +102,8 @@ TEST(ApplySetup, OpenCodeEndToEndWritesTheVerifiedModelAndSavesTheInput) {
   serve_two_models(gw);
   std::string endpoint = gw.origin() + "/v1";
   // Blanks around the model match "beta"; the page's modelIds are replaced.
-  auto answer = call_command("apply_setup", apply_args("opencode", endpoint, "sk-oc", " beta ", "en",
-                                                       R"(,"modelIds":["zzz"])"));
+  auto answer = call_command("apply_setup",
+                             apply_args("opencode", endpoint, "sk-oc", " beta ", "en", R"(,"modelIds":["zzz"])"));
   ASSERT_TRUE(answer.resolved) << answer.payload;
   fs::path file = user.opencode_file();
   EXPECT_EQ(answer.payload, R"({"env":null,"config":{"path":")" + file.string() +

@@ -45,10 +45,12 @@ TEST_F(McpConnect, AddsWhenAbsentAndRemembersTheValues) {
   fake_client("claude");
   write_file(settings(), R"({"tool":"codex","endpoint":"https://gw.example.com","model":"m","models":{},)"
                          R"("requiresOpenaiAuth":false,"mcpTool":"","mcpEndpoint":""})");
-  auto a = call_command("connect_mcp",
-                        R"({"input":{"client":"claude","endpoint":" mcp.example.com/ ","replaceExisting":true},"locale":"en"})");
+  auto a = call_command(
+      "connect_mcp",
+      R"({"input":{"client":"claude","endpoint":" mcp.example.com/ ","replaceExisting":true},"locale":"en"})");
   ASSERT_TRUE(a.resolved) << a.payload;
-  EXPECT_EQ(a.payload, R"({"client":"claude","url":"https://mcp.example.com/mcp","scope":"user","status":"added","notes":[]})");
+  EXPECT_EQ(a.payload,
+            R"({"client":"claude","url":"https://mcp.example.com/mcp","scope":"user","status":"added","notes":[]})");
   EXPECT_EQ(runs(), std::vector<std::string>{kClaudeAdd});
   auto s = saved();
   EXPECT_EQ(s["mcpTool"], "claude");
@@ -62,8 +64,9 @@ TEST_F(McpConnect, ArrayInputAndCodexAnswer) {
   fake_client("codex");
   auto a = call_command("connect_mcp", R"({"input":["codex","http://mcp.example.com:8080/mcp/",false],"locale":"ko"})");
   ASSERT_TRUE(a.resolved) << a.payload;
-  EXPECT_EQ(a.payload,
-            R"({"client":"codex","url":"http://mcp.example.com:8080/mcp","scope":"global","status":"added","notes":[]})");
+  EXPECT_EQ(
+      a.payload,
+      R"({"client":"codex","url":"http://mcp.example.com:8080/mcp","scope":"global","status":"added","notes":[]})");
   EXPECT_EQ(runs(), std::vector<std::string>{"[mcp][add][tessary][--url][http://mcp.example.com:8080/mcp]"});
 }
 
@@ -163,12 +166,19 @@ TEST_F(McpConnect, FailedRunsAndTheClaudeRestore) {
   };
   const Case cases[] = {
       {"add fails", "exit 1", false, "Could not complete the MCP registration command.", {kClaudeAdd}},
-      {"remove fails", fail_when("*remove*"), true, "Could not remove the existing Claude MCP connection.",
+      {"remove fails",
+       fail_when("*remove*"),
+       true,
+       "Could not remove the existing Claude MCP connection.",
        {kClaudeRemove}},
-      {"add fails, old one back", fail_when("*mcp.example.com*"), true,
+      {"add fails, old one back",
+       fail_when("*mcp.example.com*"),
+       true,
        "The new MCP connection failed, so the previous Claude connection was restored.",
        {kClaudeRemove, kClaudeAdd, kClaudeReAdd}},
-      {"add and re-add fail", fail_when("*add*"), true,
+      {"add and re-add fail",
+       fail_when("*add*"),
+       true,
        "Both the new MCP connection and restoration of the previous Claude connection failed. Check the Claude MCP "
        "settings manually.",
        {kClaudeRemove, kClaudeAdd, kClaudeReAdd}},
@@ -217,7 +227,8 @@ TEST_F(McpConnect, TimeOutStopsTheWholeTree) {
   auto pid = std::stoi(file_content(dir_ / "grandchild").value_or("0"));
   ASSERT_GT(pid, 0);
   bool gone = false;
-  for (int i = 0; i < 200 && !(gone = process_gone(pid)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && !(gone = process_gone(pid)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(gone) << "the grandchild " << pid << " still runs";
   EXPECT_FALSE(fs::exists(settings()));
 }
@@ -256,9 +267,9 @@ TEST_F(McpConnect, UnsavedValuesAreANoteOnly) {
     auto r = connect("codex", kUrl, false, english);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->status, "added");
-    EXPECT_EQ(r->notes, std::vector<std::string>{english
-                                                     ? "The MCP connection was completed, but the entered values could not be saved."
-                                                     : "MCP 연결은 완료했지만 입력값을 저장하지 못했습니다."});
+    EXPECT_EQ(r->notes, std::vector<std::string>{
+                            english ? "The MCP connection was completed, but the entered values could not be saved."
+                                    : "MCP 연결은 완료했지만 입력값을 저장하지 못했습니다."});
   }
 }
 

@@ -13,9 +13,8 @@ TEST(Locale, OnlyTwoBytesFoldingToKoAreKorean) {
   const struct {
     const char* locale;
     bool english;
-  } cases[] = {{"ko", false}, {"KO", false}, {"kO", false}, {"Ko", false}, {"ko-KR", true},
-               {" ko", true}, {"ko ", true}, {"", true},     {"en", true},  {"k", true},
-               {"\xEA\xB0\x80", true}};
+  } cases[] = {{"ko", false}, {"KO", false}, {"kO", false}, {"Ko", false}, {"ko-KR", true},       {" ko", true},
+               {"ko ", true}, {"", true},    {"en", true},  {"k", true},   {"\xEA\xB0\x80", true}};
   for (const auto& c : cases) EXPECT_EQ(locale_is_english(c.locale), c.english) << c.locale;
 }
 
@@ -53,8 +52,7 @@ TEST(Decode, IntegersAreRangeChecked) {
       {"4294967295", "", ""},
       {"-1", "invalid value: integer `-1`, expected u32", "invalid value: integer `-1`, expected u64"},
       {"4294967296", "invalid value: integer `4294967296`, expected u32", ""},
-      {"5.0", "invalid type: floating point `5.0`, expected u32",
-       "invalid type: floating point `5.0`, expected u64"},
+      {"5.0", "invalid type: floating point `5.0`, expected u32", "invalid type: floating point `5.0`, expected u64"},
       {"\"5\"", "invalid type: string \"5\", expected u32", "invalid type: string \"5\", expected u64"},
   };
   for (const auto& c : cases) {
@@ -73,7 +71,8 @@ TEST(Decode, SetupInputForms) {
   } cases[] = {
       {R"({"tool":"claude","endpoint":"e","apiKey":"k","model":"m","requiresOpenaiAuth":true})", "", 0},
       {R"({"tool":"claude","endpoint":"e","apiKey":"k","model":"m","requiresOpenaiAuth":true,"modelIds":null})", "", 0},
-      {R"({"tool":"claude","endpoint":"e","apiKey":"k","model":"m","requiresOpenaiAuth":true,"modelIds":["a","b"],"x":1})", "", 2},
+      {R"({"tool":"claude","endpoint":"e","apiKey":"k","model":"m","requiresOpenaiAuth":true,"modelIds":["a","b"],"x":1})",
+       "", 2},
       {R"(["claude","e","k","m",false])", "", 0},
       {R"(["claude","e","k","m",false,["a"]])", "", 1},
       {R"(["claude","e","k","m"])", "invalid length 4, expected struct SetupInput with 6 elements", 0},

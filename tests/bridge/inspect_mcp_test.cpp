@@ -27,12 +27,10 @@ class McpInspect : public testing::McpUser {
 };
 
 std::string answer(const std::string& client, bool installed, const char* existing, const char* state) {
-  nlohmann::ordered_json a = {{"client", client},
-                              {"normalizedUrl", "https://mcp.example.com/mcp"},
-                              {"installed", installed},
-                              {"existingUrl", existing ? nlohmann::ordered_json(existing) : nullptr},
-                              {"state", state},
-                              {"scope", client == "codex" ? "global" : "user"}};
+  nlohmann::ordered_json a = {
+      {"client", client},       {"normalizedUrl", "https://mcp.example.com/mcp"},
+      {"installed", installed}, {"existingUrl", existing ? nlohmann::ordered_json(existing) : nullptr},
+      {"state", state},         {"scope", client == "codex" ? "global" : "user"}};
   return a.dump();
 }
 
@@ -62,16 +60,16 @@ const FileCase kClaudeFiles[] = {
      "https://mcp.example.com/mcp?x=1", "different"},
     {"type sse", R"({"mcpServers":{"tessary":{"type":"sse","url":"https://mcp.example.com/mcp"}}})", nullptr,
      "unsupported"},
-    {"type in capitals", R"({"mcpServers":{"tessary":{"type":"HTTP","url":"https://mcp.example.com/mcp"}}})",
-     nullptr, "unsupported"},
+    {"type in capitals", R"({"mcpServers":{"tessary":{"type":"HTTP","url":"https://mcp.example.com/mcp"}}})", nullptr,
+     "unsupported"},
     {"no type", R"({"mcpServers":{"tessary":{"url":"https://mcp.example.com/mcp"}}})", nullptr, "unsupported"},
     {"url not a string", R"({"mcpServers":{"tessary":{"type":"http","url":5}}})", nullptr, "unsupported"},
-    {"stdio entry", R"({"mcpServers":{"tessary":{"type":"stdio","command":"npx","args":[]}}})", nullptr,
-     "unsupported"},
+    {"stdio entry", R"({"mcpServers":{"tessary":{"type":"stdio","command":"npx","args":[]}}})", nullptr, "unsupported"},
     {"entry not an object", R"({"mcpServers":{"tessary":"https://mcp.example.com/mcp"}})", nullptr, "unsupported"},
     {"project entries are not user scope",
      R"({"projects":{"/w":{"mcpServers":{"tessary":{"type":"http","url":"https://x/mcp"}}}}})", nullptr, "absent"},
-    {"byte order mark", "\xEF\xBB\xBF{\"mcpServers\":{\"tessary\":{\"type\":\"http\",\"url\":\"https://mcp.example.com/mcp\"}}}",
+    {"byte order mark",
+     "\xEF\xBB\xBF{\"mcpServers\":{\"tessary\":{\"type\":\"http\",\"url\":\"https://mcp.example.com/mcp\"}}}",
      "https://mcp.example.com/mcp", "same"},
 };
 
@@ -85,7 +83,8 @@ const FileCase kCodexFiles[] = {
      "same"},
     {"same with a slash and capitals", "[mcp_servers.tessary]\nurl = \"https://MCP.EXAMPLE.COM/mcp/\"\n",
      "https://MCP.EXAMPLE.COM/mcp/", "same"},
-    {"inline table with comments", "# mine\nmcp_servers = { tessary = { url = \"https://old.example.com/mcp\" } } # x\n",
+    {"inline table with comments",
+     "# mine\nmcp_servers = { tessary = { url = \"https://old.example.com/mcp\" } } # x\n",
      "https://old.example.com/mcp", "different"},
     {"dotted keys", "mcp_servers.tessary.url = \"https://mcp.example.com/mcp\"\n", "https://mcp.example.com/mcp",
      "same"},
@@ -211,7 +210,6 @@ TEST_F(McpInspect, ChecksComeInTheirOrder) {
   EXPECT_EQ(inspect("claude", "").payload, "MCP_ENDPOINT_REQUIRED");
 }
 
-
 // A user the system knows nothing of: no HOME and no account entry.
 constexpr uid_t kNoAccount = 54321;
 
@@ -222,8 +220,10 @@ TEST_F(McpInspect, UnknownProfileAndPermissions) {
   ::chmod(bin().c_str(), 0755);
   auto as_user = [](uid_t uid, std::function<std::string()> fn) {
     return testing::run_in_child(
-        [uid] { return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
-                                             ::setresuid(uid, uid, uid) == 0); },
+        [uid] {
+          return ::geteuid() != 0 ||
+                 (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0);
+        },
         std::move(fn));
   };
   auto no_home = [this] {

@@ -51,8 +51,8 @@ class McpUser : public ::testing::Test {
 
   // A fake client: logs its arguments, then runs `body` (which sees them as "$@").
   void fake_client(const std::string& name, const std::string& body = "exit 0") {
-    write_script(bin() / name, "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log().string() +
-                                   "'; done\necho >> '" + log().string() + "'\n" + body);
+    write_script(bin() / name, "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log().string() + "'; done\necho >> '" +
+                                   log().string() + "'\n" + body);
   }
   std::vector<std::string> runs() const {
     std::vector<std::string> out;

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::call_command;
-using testing::TempDir;
 using testing::real_cli_bin;
 using testing::real_cli_path;
+using testing::TempDir;
 
 // Nothing listens on loopback port 9 here: Codex's probe of the address
 // after its add is refused at once.

@@ -52,8 +52,7 @@ TEST(Runtime, ManyWaitingJobsDoNotBlockEachOther) {
     waiters.emplace_back([&] {
       auto r = start_blocking<int>([&] {
         ++started;
-        for (int k = 0; k < 5000 && started < kJobs; ++k)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int k = 0; k < 5000 && started < kJobs; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return started.load();
       });
       if (r.get() == kJobs) ++done;
@@ -70,7 +69,9 @@ TEST(Responder, SettlesOnceAndAnswersWhenDropped) {
     r.reject("late");
     r.resolve("2");
   }
-  { Responder r([&](bool ok, std::string p) { seen.emplace_back(ok, p); }); }
+  {
+    Responder r([&](bool ok, std::string p) { seen.emplace_back(ok, p); });
+  }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(true, std::string("1")));
   EXPECT_FALSE(seen[1].first);
@@ -87,7 +88,8 @@ TEST(AnswerWriting, CompactOrderedEscaped) {
       .key("empty").begin_object().end_object()
       .end_object();
   // clang-format on
-  EXPECT_EQ(out.text(), "{\"b\":\"q\\\"\\\\\\n\\t\\u0001/\x7f 한\",\"a\":5,\"n\":null,\"list\":[\"x\",\"y\"],\"empty\":{}}");
+  EXPECT_EQ(out.text(),
+            "{\"b\":\"q\\\"\\\\\\n\\t\\u0001/\x7f 한\",\"a\":5,\"n\":null,\"list\":[\"x\",\"y\"],\"empty\":{}}");
 }
 
 TEST(AnswerWriting, InvalidUtf8BecomesReplacementCharacters) {
@@ -96,7 +98,7 @@ TEST(AnswerWriting, InvalidUtf8BecomesReplacementCharacters) {
     std::string out;
   } cases[] = {
       {"/home/\xff/x", "\"/home/\xEF\xBF\xBD/x\""},
-      {"a\xE2\x82", "\"a\xEF\xBF\xBD\""},          // cut-off sequence: one replacement
+      {"a\xE2\x82", "\"a\xEF\xBF\xBD\""},                            // cut-off sequence: one replacement
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate: one per byte
       {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"ok \xEC\x95\x88", "\"ok \xEC\x95\x88\""},

@@ -1,10 +1,10 @@
 #include "files/file_writer.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,8 +58,7 @@ std::map<std::string, std::string> tree(const fs::path& dir) {
 }
 
 // One line per entry that changed, "rel: before -> after".
-std::string changes(const std::map<std::string, std::string>& before,
-                    const std::map<std::string, std::string>& after) {
+std::string changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
   std::map<std::string, std::pair<std::string, std::string>> diff;
   for (const auto& [k, v] : before) diff[k].first = v;
   for (const auto& [k, v] : after) diff[k].second = v;
@@ -72,7 +71,8 @@ std::string changes(const std::map<std::string, std::string>& before,
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -128,16 +128,15 @@ TEST(ConfigWriter, WriteWithBackupEdgeCases) {
       {"unchanged content writes nothing", Where::Here,
        [](auto& d) { file(d / "s.json", "same"), file(d / "s.json.tessary.bak", "older"); }, "s.json", "same",
        "ok {d}/s.json -\n"},
-      {"changed content keeps the old one as backup", Where::Here, [](auto& d) { file(d / "s.json", "one"); },
-       "s.json", "two",
+      {"changed content keeps the old one as backup", Where::Here, [](auto& d) { file(d / "s.json", "one"); }, "s.json",
+       "two",
        "ok {d}/s.json {d}/s.json.tessary.bak\n"
        "s.json: \"one\" -> \"two\"\ns.json.tessary.bak: (none) -> \"one\"\n"},
       {"a second changed write replaces the backup", Where::Here,
        [](auto& d) { file(d / "s.json", "two"), file(d / "s.json.tessary.bak", "one"); }, "s.json", "three",
        "ok {d}/s.json {d}/s.json.tessary.bak\n"
        "s.json: \"two\" -> \"three\"\ns.json.tessary.bak: \"one\" -> \"two\"\n"},
-      {"a name without extension takes cfg", Where::Here, [](auto& d) { file(d / "config", "old"); }, "config",
-       "new",
+      {"a name without extension takes cfg", Where::Here, [](auto& d) { file(d / "config", "old"); }, "config", "new",
        "ok {d}/config {d}/config.cfg.tessary.bak\n"
        "config: \"old\" -> \"new\"\nconfig.cfg.tessary.bak: (none) -> \"old\"\n"},
       {"a link chain stays a link", Where::Here,
@@ -158,29 +157,31 @@ TEST(ConfigWriter, WriteWithBackupEdgeCases) {
        "error {d}/a 심볼릭 링크 대상 확인 실패: Too many levels of symbolic links (os error 40)\n"},
       {"a path through a file", Where::Here, [](auto& d) { file(d / "f", "x"); }, "f/s.json", "new",
        "error {d}/f/s.json 경로 정보 확인 실패: Not a directory (os error 20)\n"},
-      {"content that is not UTF-8", Where::Here, [](auto& d) { file(d / "s.json", "\xff\xfe{}"); }, "s.json",
-       "{}", "error {d}/s.json 읽기 실패: stream did not contain valid UTF-8\n"},
-      {"a FIFO is never read", Where::Here, [](auto& d) { ::mkfifo((d / "s.json").c_str(), 0600); }, "s.json",
-       "{}", "error {d}/s.json 읽기 실패: not a regular file\n"},
-      {"a link to a FIFO", Where::Here,
-       [](auto& d) { ::mkfifo((d / "p").c_str(), 0600), link(d / "s.json", "p"); }, "s.json", "{}",
-       "error {d}/s.json 심볼릭 링크 대상이 일반 파일이 아닙니다: {d}/p\n"},
+      {"content that is not UTF-8", Where::Here, [](auto& d) { file(d / "s.json", "\xff\xfe{}"); }, "s.json", "{}",
+       "error {d}/s.json 읽기 실패: stream did not contain valid UTF-8\n"},
+      {"a FIFO is never read", Where::Here, [](auto& d) { ::mkfifo((d / "s.json").c_str(), 0600); }, "s.json", "{}",
+       "error {d}/s.json 읽기 실패: not a regular file\n"},
+      {"a link to a FIFO", Where::Here, [](auto& d) { ::mkfifo((d / "p").c_str(), 0600), link(d / "s.json", "p"); },
+       "s.json", "{}", "error {d}/s.json 심볼릭 링크 대상이 일반 파일이 아닙니다: {d}/p\n"},
       {"a read-only folder", Where::Unprivileged,
        [](auto& d) { file(d / "ro/s.json", "old"), ::chmod((d / "ro").c_str(), 0555); }, "ro/s.json", "new",
        "error Permission denied (os error 13)\n"},
       {"a folder that cannot be searched", Where::Unprivileged,
-       [](auto& d) { file(d / "closed/s.json", "old"), ::chmod((d / "closed").c_str(), 0600); },
-       "closed/s.json", "new",
+       [](auto& d) { file(d / "closed/s.json", "old"), ::chmod((d / "closed").c_str(), 0600); }, "closed/s.json", "new",
        "error {d}/closed/s.json 경로 정보 확인 실패: Permission denied (os error 13)\n"},
-      {"a full disk while writing the target", Where::FullDisk, [](auto& d) { file(d / "s.json", "old"); },
-       "s.json", big,
+      {"a full disk while writing the target", Where::FullDisk, [](auto& d) { file(d / "s.json", "old"); }, "s.json",
+       big,
        "error No space left on device (os error 28)\n"
        "s.json.tessary.bak: (none) -> \"old\"\n"},
-      {"a full disk while writing the backup", Where::FullDisk,
-       [&](auto& d) { file(d / "s.json", forty); }, "s.json", "x",
-       "error No space left on device (os error 28)\n"},
-      {"a taken temporary name", Where::Here, [](auto& d) { file(d / ".tessary-AAAAAA.tmp", "keep"); }, "s.json", "new",
-       "ok {d}/s.json -\ns.json: (none) -> \"new\"\n", {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+      {"a full disk while writing the backup", Where::FullDisk, [&](auto& d) { file(d / "s.json", forty); }, "s.json",
+       "x", "error No space left on device (os error 28)\n"},
+      {"a taken temporary name",
+       Where::Here,
+       [](auto& d) { file(d / ".tessary-AAAAAA.tmp", "keep"); },
+       "s.json",
+       "new",
+       "ok {d}/s.json -\ns.json: (none) -> \"new\"\n",
+       {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -259,7 +260,8 @@ TEST(ConfigWriter, ExistenceAndReading) {
   };
   EXPECT_EQ(exists(dir / "dangling"), "true");
   EXPECT_EQ(exists(dir / "missing"), "false");
-  EXPECT_EQ(exists(dir / "f/x"), "error " + (dir / "f/x").native() + " 경로 정보 확인 실패: Not a directory (os error 20)");
+  EXPECT_EQ(exists(dir / "f/x"),
+            "error " + (dir / "f/x").native() + " 경로 정보 확인 실패: Not a directory (os error 20)");
   EXPECT_EQ(read_config_text(dir / "missing").value(), "");
   EXPECT_EQ(read_config_text(dir / "to-f").value(), "text");
   EXPECT_EQ(resolve_config_target(dir / "to-f").value(), dir / "f");
@@ -547,14 +549,15 @@ TEST(ConfigWriter, AKilledTransactionIsPutBackByTheNextOne) {
       fs::path one = dir / "one.json", two = dir / "sub/two.json";
       testing::write_file(one, "1");
       testing::write_file(dir / "one.json.tessary.bak", "older 1");
-      std::string got = testing::run_in_child([] { return true; }, [&] {
-        g_kill_before = kill;
-        g_seen = 0;
-        set_write_observer(kill_at_change);
-        auto r = write_files_transaction({{one, "N1"}, {two, "N2"}});
-        set_write_observer(nullptr);
-        return r ? std::to_string(g_seen) : r.error();
-      });
+      std::string got = testing::run_in_child([] { return true; },
+                                              [&] {
+                                                g_kill_before = kill;
+                                                g_seen = 0;
+                                                set_write_observer(kill_at_change);
+                                                auto r = write_files_transaction({{one, "N1"}, {two, "N2"}});
+                                                set_write_observer(nullptr);
+                                                return r ? std::to_string(g_seen) : r.error();
+                                              });
       if (got != "child: crashed") {
         changes = std::stoi(got);  // journal, backup, two files, journal removed
         EXPECT_EQ(changes, 5);
@@ -615,8 +618,9 @@ TEST(ConfigWriter, AJournalThatDoesNotReadIsDropped) {
   testing::write_file(f, "1");
   int n = 0;
   // The last names a file that cannot be read: a folder.
-  for (const std::string& journal : {std::string("{not json"), std::string("\xff"),
-                                     R"({"version":1,"files":[{"path":")" + dir.path().string() + R"(","after":""}]})"}) {
+  for (const std::string& journal :
+       {std::string("{not json"), std::string("\xff"),
+        R"({"version":1,"files":[{"path":")" + dir.path().string() + R"(","after":""}]})"}) {
     SCOPED_TRACE(journal);
     testing::write_file(dir / "a.json.tessary-journal", journal);
     std::string text = std::to_string(++n);

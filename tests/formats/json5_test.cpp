@@ -1,9 +1,9 @@
 // The JSON5 mode: the json5-tests suite, our own expectations for number
 // kinds and errors, and a case table checked against the json5 package.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -19,9 +19,9 @@ namespace tessary {
 namespace {
 
 using nlohmann::json;
-using testing::shown;
 using testing::formats_test_dir;
 using testing::read_file;
+using testing::shown;
 
 const JsonReadOptions json5{JsonSyntax::json5};
 
@@ -46,17 +46,22 @@ TEST(Json5Suite, EveryFileIsJudgedAsItsKindSays) {
   std::printf("json5-tests: %zu files judged\n", files.size());
 }
 
-
 TEST(Json5, NumbersKeepTheirKind) {
   const std::pair<const char*, const char*> cases[] = {
-      {"0x10", "u:16"},      {"+0x10", "u:16"},
-      {"-0x10", "i:-16"},    {"-0x0", "f:-0.0"},
+      {"0x10", "u:16"},
+      {"+0x10", "u:16"},
+      {"-0x10", "i:-16"},
+      {"-0x0", "f:-0.0"},
       {"0xFFFFFFFFFFFFFFFF", "u:18446744073709551615"},
       {"0x10000000000000000", "f:1.8446744073709552e+19"},
-      {"+5", "u:5"},         {"-5", "i:-5"},
-      {"5.", "f:5.0"},       {".5", "f:0.5"},
-      {"1e3", "f:1000.0"},   {"-Infinity", "f:-Infinity"},
-      {"NaN", "f:NaN"},      {"1e400", "f:Infinity"},
+      {"+5", "u:5"},
+      {"-5", "i:-5"},
+      {"5.", "f:5.0"},
+      {".5", "f:0.5"},
+      {"1e3", "f:1000.0"},
+      {"-Infinity", "f:-Infinity"},
+      {"NaN", "f:NaN"},
+      {"1e400", "f:Infinity"},
   };
   for (const auto& [input, expected] : cases) {
     auto r = read_json(input, json5);
@@ -120,8 +125,7 @@ json tagged(const json& v) {
 }
 
 std::string run_reference(const std::filesystem::path& table) {
-  std::string command = "node '" + (formats_test_dir() / "json5_reference.js").string() + "' '" +
-                        table.string() + "'";
+  std::string command = "node '" + (formats_test_dir() / "json5_reference.js").string() + "' '" + table.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "";
   std::string out;

@@ -18,7 +18,6 @@ using nlohmann::json;
 using testing::rebuilt;
 using testing::shown;
 
-
 struct Case {
   const char* input;
   const char* expected;  // shown() of the value, or the error text
@@ -195,11 +194,13 @@ std::vector<std::pair<std::string, std::string>> stream_corpus() {
       {"byte order mark", "\xEF\xBB\xBF{\"a\": 1}"},
       {"blanks everywhere", " \r\n\t{ \"data\" :\n[ 1 ,\t{ } ] , \"b\" : \"c\" }\n "},
       {"other blanks", "{\"a\":\f1}"},
-      {"a listing", R"({"data":[{"model_name":"a","litellm_params":{"model":"p/a","rpm":60},"model_info":{"id":"u1",)"
-                    R"("mode":"chat","max_tokens":16384,"input_cost_per_token":2.5e-06,"supports_vision":true}},)"
-                    R"({"model_name":"b","model_info":{"mode":"embedding","output_vector_size":3072}}],"object":"list"})"},
-      {"text of every kind", "{\"data\":[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",\"\\u00e9\\ud83d\\ude00\",\"\\/\\b\\f\\n\\r\\t\"],"
-                             "\"\xE2\x82\xAC\":\"\\u0000\"}"},
+      {"a listing",
+       R"({"data":[{"model_name":"a","litellm_params":{"model":"p/a","rpm":60},"model_info":{"id":"u1",)"
+       R"("mode":"chat","max_tokens":16384,"input_cost_per_token":2.5e-06,"supports_vision":true}},)"
+       R"({"model_name":"b","model_info":{"mode":"embedding","output_vector_size":3072}}],"object":"list"})"},
+      {"text of every kind",
+       "{\"data\":[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",\"\\u00e9\\ud83d\\ude00\",\"\\/\\b\\f\\n\\r\\t\"],"
+       "\"\xE2\x82\xAC\":\"\\u0000\"}"},
       {"members after the array", R"({"data":[{"id":"x"}],"data":{"id":"y"},"after":[1,2,3],"more":[[],[[]]]})"},
       {"one member", R"({"k":"v"})"},
       {"nothing", "{}"},

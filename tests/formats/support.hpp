@@ -39,8 +39,7 @@ inline std::vector<SuiteFile> suite_files() {
     if (!entry.is_regular_file()) continue;
     std::string ext = entry.path().extension().string();
     if (ext != ".json" && ext != ".json5" && ext != ".js" && ext != ".txt") continue;
-    files.push_back({std::filesystem::relative(entry.path(), root).string(), read_file(entry.path()),
-                     ext.substr(1)});
+    files.push_back({std::filesystem::relative(entry.path(), root).string(), read_file(entry.path()), ext.substr(1)});
   }
   std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.name < b.name; });
   return files;

@@ -71,8 +71,7 @@ const std::vector<EditCase>& edit_cases() {
         {Edit::add_header, tessary_table},
         {Edit::set, in_tessary("name"), "Tessary"}},
        "model = \"m\"\n\n[profiles.a]\nmodel = \"m\"\n\n[model_providers.tessary]\nname = \"Tessary\"\n"},
-      {"a whole Codex apply on an empty file",
-       "",
+      {"a whole Codex apply on an empty file", "",
        codex_apply("https://gw.example/v1", "sk-test", "/home/u/.codex/model-catalogs/tessary-models.json"),
        "model = \"gpt-5\"\nmodel_provider = \"tessary\"\n"
        "model_catalog_json = \"/home/u/.codex/model-catalogs/tessary-models.json\"\n\n"
@@ -150,10 +149,7 @@ const std::vector<EditCase>& edit_cases() {
         {Edit::set, in_tessary("name"), "tab\there\x01\x7F é"}},
        "[model_providers.tessary]\nname = \"tab\\there\\u0001\\u007f é\"\n"
        "experimental_bearer_token = \"x\\\"\\nbase_url = \\\"https://evil\\\"\\n# \\\\\"\n"},
-      {"keys that cannot be bare are quoted",
-       "",
-       {{Edit::set, {"a b", "c.d"}, "v"}},
-       "[\"a b\"]\n\"c.d\" = \"v\"\n"},
+      {"keys that cannot be bare are quoted", "", {{Edit::set, {"a b", "c.d"}, "v"}}, "[\"a b\"]\n\"c.d\" = \"v\"\n"},
       {"setting a key that is a table replaces the table",
        "x = 1\n\n[model]\nname = \"t\"\n",
        {{Edit::set, {"model"}, "m"}},
@@ -205,7 +201,10 @@ const std::vector<EditCase>& edit_cases() {
        "a = \"z\"\nb = \"y\"\n"},
       {"a table made, filled and partly emptied in one step",
        "m = 1\n",
-       {{Edit::add_header, {"t"}}, {Edit::set, {"t", "k"}, "v"}, {Edit::set, {"t", "j"}, "w"}, {Edit::remove, {"t", "k"}}},
+       {{Edit::add_header, {"t"}},
+        {Edit::set, {"t", "k"}, "v"},
+        {Edit::set, {"t", "j"}, "w"},
+        {Edit::remove, {"t", "k"}}},
        "m = 1\n\n[t]\nj = \"w\"\n"},
       {"a table removed and made again in one step goes to the end",
        "[t]\nold = 1\n\n[u]\nx = 1\n",
@@ -376,7 +375,9 @@ TEST(TomlEditor, ParseErrorsGivePositionOnly) {
   EXPECT_EQ(doc.error().rfind("invalid TOML at line 2 column ", 0), 0u) << doc.error();
   EXPECT_FALSE(TomlDocument::parse("a = 1\na = 2\n").ok());
   EXPECT_FALSE(TomlDocument::parse("[model]\n[model]\n").ok());
-  EXPECT_TRUE(TomlDocument::parse("\xEF\xBB\xBF" "a = 1\n").ok());
+  EXPECT_TRUE(TomlDocument::parse("\xEF\xBB\xBF"
+                                  "a = 1\n")
+                  .ok());
   EXPECT_FALSE(TomlDocument::parse("a = \"\xFF\"\n").ok());
 }
 

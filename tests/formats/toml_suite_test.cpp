@@ -140,9 +140,10 @@ TEST(TomlSuite, ValidFilesRoundTripByteForByte) {
     cross_check(name, text);
     ++ran;
   }
-  std::printf("toml-test valid: %zu files round-tripped (%zu statements checked against toml++), %zu named as "
-              "read otherwise by toml++\n",
-              ran, checked_statements, files.size() - ran);
+  std::printf(
+      "toml-test valid: %zu files round-tripped (%zu statements checked against toml++), %zu named as "
+      "read otherwise by toml++\n",
+      ran, checked_statements, files.size() - ran);
 }
 
 // Every key and table path of every valid file: removing it, setting it to
@@ -275,8 +276,7 @@ TEST(TomlSuite, InvalidFilesAreRefused) {
     EXPECT_FALSE(doc.ok()) << name << " was accepted";
     ++ran;
   }
-  std::printf("toml-test invalid: %zu files refused, %zu named as read otherwise by toml++\n", ran,
-              files.size() - ran);
+  std::printf("toml-test invalid: %zu files refused, %zu named as read otherwise by toml++\n", ran, files.size() - ran);
 }
 
 }  // namespace

@@ -126,10 +126,8 @@ TEST_F(HttpClientTest, RedirectTargetsResolveAgainstTheRequest) {
     const char* location;
     const char* target;  // as the gateway got it; null: the redirect is a failure
   } cases[] = {
-      {"/v1/models", "/v1/models"},
-      {"models?x=1", "/a/models?x=1"},
-      {"../b/models", "/b/models"},
-      {"  /v1/spaced  ", "/v1/spaced"},
+      {"/v1/models", "/v1/models"}, {"models?x=1", "/a/models?x=1"},
+      {"../b/models", "/b/models"}, {"  /v1/spaced  ", "/v1/spaced"},
       {"?q", "/a/old?q"},
   };
   for (const auto& c : cases) {
@@ -164,7 +162,7 @@ TEST_F(HttpClientTest, ProxyVariablesInBothCases) {
     std::vector<std::pair<const char*, const char*>> env;  // "{lower}", "{upper}": the two proxies
     const char* url;      // "{direct}": the gateway itself; else a name only a proxy knows
     const char* reached;  // "lower", "upper" or "direct"
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"HTTP_PROXY alone", {{"HTTP_PROXY", "{upper}"}}, "http://gateway.invalid/v1/models", "upper"},
       {"http_proxy alone", {{"http_proxy", "{lower}"}}, "http://gateway.invalid/v1/models", "lower"},

@@ -182,8 +182,7 @@ TEST(LevelSupportFlag, Table) {
       {R"({"model_info":{"supports_high_reasoning_effort":null},"supports_high_reasoning_effort":false})",
        "high=false"},
       {R"({"supports_high_reasoning_effort":"true"})", "nothing"},
-      {R"({"model_info":{"supports_high_reasoning_effort":"true"},"supports_high_reasoning_effort":true})",
-       "nothing"},
+      {R"({"model_info":{"supports_high_reasoning_effort":"true"},"supports_high_reasoning_effort":true})", "nothing"},
       {R"({})", "nothing"},
   };
   for (const auto& [entry, want] : cases) {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "gateway/model_info.hpp"
+#include "gateway/texts.hpp"
 #include "support/litellm.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
-#include "gateway/model_info.hpp"
-#include "gateway/texts.hpp"
 
 namespace tessary {
 namespace {

@@ -56,9 +56,13 @@ TEST(ClassifyProcess, Table) {
       {versions + "2.1.3.exe", {}, "codex", std::nullopt},
       {"C:\\elsewhere\\2.1.3.exe", {}, "claude", std::nullopt},
       // Script runtimes: the second argument names the tool's script.
-      {"C:\\Program Files\\nodejs\\node.exe", {"node", "C:\\npm\\node_modules\\@Anthropic-AI\\Claude-Code\\CLI.js"},
-       "claude", claude},
-      {"C:\\Program Files\\nodejs\\node.exe", {"node", "/npm/node_modules/@anthropic-ai/claude-code/cli.js"}, "claude",
+      {"C:\\Program Files\\nodejs\\node.exe",
+       {"node", "C:\\npm\\node_modules\\@Anthropic-AI\\Claude-Code\\CLI.js"},
+       "claude",
+       claude},
+      {"C:\\Program Files\\nodejs\\node.exe",
+       {"node", "/npm/node_modules/@anthropic-ai/claude-code/cli.js"},
+       "claude",
        claude},
       {"C:\\Program Files\\nodejs\\node.exe", {"node"}, "claude", std::nullopt},
       {"C:\\Program Files\\nodejs\\node.exe", {}, "claude", std::nullopt},
@@ -77,8 +81,8 @@ TEST(HasNonDigitPart, Table) {
   const struct {
     const char* text;
     bool non_digit;
-  } cases[] = {{"2.1.3", false}, {"10", false},  {"2.1.3-beta", true}, {"2..3", true}, {".1", true},
-               {"1.", true},     {"", true},     {"2.a.3", true},      {"٣.1.1", true}};
+  } cases[] = {{"2.1.3", false}, {"10", false}, {"2.1.3-beta", true}, {"2..3", true}, {".1", true},
+               {"1.", true},     {"", true},    {"2.a.3", true},      {"٣.1.1", true}};
   for (const auto& c : cases) EXPECT_EQ(has_non_digit_part(c.text), c.non_digit) << c.text;
 }
 
@@ -164,9 +168,8 @@ TEST(SelectToolProcesses, Errors) {
 TEST(RunningProcessJson, WritesSixFieldsInOrderAndReadsBack) {
   RunningProcess p{"claude", "Claude Code", 4294967295u, 18446744073709551615ull, "/home/ä/\"x\"\\claude", false};
   std::string json = serialize_running_process(p);
-  EXPECT_EQ(json,
-            R"({"program":"claude","name":"Claude Code","pid":4294967295,"startedAt":18446744073709551615,)"
-            R"("executable":"/home/ä/\"x\"\\claude","isApp":false})");
+  EXPECT_EQ(json, R"({"program":"claude","name":"Claude Code","pid":4294967295,"startedAt":18446744073709551615,)"
+                  R"("executable":"/home/ä/\"x\"\\claude","isApp":false})");
   auto back = decode_running_process(parse_arg_json(json).value());
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, p);

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/process_runner.hpp"
-#include "support/tool_process_lock.hpp"
 #include "processes/running_process.hpp"
+#include "support/tool_process_lock.hpp"
 
 namespace tessary::testing {
 

@@ -73,8 +73,8 @@ TEST(RealProcesses, AnotherUsersProcessIsLeftOut) {
   ::chmod(t.path().c_str(), 0755);
   copy_program("/bin/sleep", t / "other/claude");
   ::chmod((t / "other").c_str(), 0755);
-  auto other = start_fake("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                               (t / "other/claude").string(), "300"});
+  auto other = start_fake("/usr/bin/setpriv",
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", (t / "other/claude").string(), "300"});
   auto mine = start_sleeping_copy(t / "mine/claude");
   ASSERT_TRUE(other.child && mine.child);
   // setpriv replaces itself with the program.
@@ -115,9 +115,10 @@ TEST(RealProcesses, NodeRunningAToolScriptThroughNpmsLink) {
   write_file(project / "node_modules/@anthropic-ai/claude-code/cli.js", "setTimeout(() => {}, 300000);\n");
   std::filesystem::create_directories(project / "node_modules/.bin");
   std::filesystem::create_symlink("../@openai/codex/bin/codex.js", project / "node_modules/.bin/codex");
-  auto codex = start_fake("/bin/sh", {"-c", "cd '" + project.string() + "' && exec node ./node_modules/.bin/codex app-server"});
-  auto claude = start_fake("/bin/sh", {"-c", "cd '" + project.string() +
-                                             "/node_modules' && exec node @anthropic-ai/claude-code/cli.js"});
+  auto codex = start_fake("/bin/sh",
+                          {"-c", "cd '" + project.string() + "' && exec node ./node_modules/.bin/codex app-server"});
+  auto claude = start_fake(
+      "/bin/sh", {"-c", "cd '" + project.string() + "/node_modules' && exec node @anthropic-ai/claude-code/cli.js"});
   ASSERT_TRUE(codex.child && claude.child);
   std::vector<RunningProcess> codex_list, claude_list;
   ASSERT_TRUE(eventually([&] {

@@ -153,8 +153,10 @@ TEST(StopLoop, InspectionErrorEndsTheStopAndDropsGatheredErrors) {
   } cases[] = {
       {"first", {err("Unknown tool")}, 1},
       {"before a turn", {std::vector{kA, kB}, std::vector{kA, kB}, err("Cannot determine tool process owner")}, 3},
-      {"while waiting", {std::vector{kA, kB}, std::vector{kA, kB}, std::vector{kA, kB}, std::vector{kA, kB},
-                         err("Cannot determine tool process owner")}, 5},
+      {"while waiting",
+       {std::vector{kA, kB}, std::vector{kA, kB}, std::vector{kA, kB}, std::vector{kA, kB},
+        err("Cannot determine tool process owner")},
+       5},
   };
   for (const auto& c : cases) {
     ScriptedEffects fx(c.snapshots);
@@ -162,8 +164,7 @@ TEST(StopLoop, InspectionErrorEndsTheStopAndDropsGatheredErrors) {
     auto r = stop_processes("claude", {kA, kB}, false, fx);
     ASSERT_FALSE(r.ok()) << c.name;
     EXPECT_EQ(r.error(), c.snapshots.back().error()) << c.name;
-    EXPECT_EQ(static_cast<size_t>(std::count(fx.log.begin(), fx.log.end(), "inspect claude")), c.inspections)
-        << c.name;
+    EXPECT_EQ(static_cast<size_t>(std::count(fx.log.begin(), fx.log.end(), "inspect claude")), c.inspections) << c.name;
   }
 }
 

@@ -240,7 +240,8 @@ TEST(RealStop, ThroughInvokeListThenForce) {
   auto listed = run_invoke({"inspect_running_processes", R"({"tool":"claude"})"});
   ASSERT_EQ(listed.exit_code, 0) << listed.out;
   EXPECT_NE(listed.out.find("\"pid\":" + std::to_string(fake.pid()) + ","), std::string::npos) << listed.out;
-  auto stopped = run_invoke({"stop_running_processes", R"({"tool":"claude","approved":)" + listed.out + R"(,"force":true})"});
+  auto stopped = run_invoke(
+      {"stop_running_processes", R"({"tool":"claude","approved":)" + listed.out + R"(,"force":true})"});
   EXPECT_EQ(stopped.exit_code, 0);
   EXPECT_EQ(stopped.out, R"({"remaining":[],"errors":[],"changed":false})");
   EXPECT_EQ(fake.child->wait_for(std::chrono::seconds(1)).exit_code, 128 + SIGKILL);

@@ -62,8 +62,8 @@ class XDisplay {
     name_ = ":" + number->substr(0, number->find('\n'));
     setenv("DISPLAY", name_.c_str(), 1);
     if (!with_manager) return true;
-    auto manager = start_process({"/usr/bin/openbox", {"--sm-disable"}, StdioTarget::null(), StdioTarget::null(),
-                                  StdioTarget::null()});
+    auto manager = start_process(
+        {"/usr/bin/openbox", {"--sm-disable"}, StdioTarget::null(), StdioTarget::null(), StdioTarget::null()});
     if (!manager) return false;
     manager_ = std::make_unique<ChildProcess>(std::move(manager).value());
     return manager_running();
@@ -96,8 +96,8 @@ class XDisplay {
       unsigned long count = 0, after;
       unsigned char* data = nullptr;
       bool found = false;
-      if (XGetWindowProperty(d, root, client_list, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
-                             &data) == Success &&
+      if (XGetWindowProperty(d, root, client_list, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+              Success &&
           data && format == 32) {
         auto* windows = reinterpret_cast<unsigned long*>(data);
         found = std::find(windows, windows + count, probe) != windows + count;

@@ -44,7 +44,8 @@ TEST_F(SettingsFile, ReadingIsLenientPerKeyAndStrictPerType) {
        R"({"tool":"codex ","endpoint":"","model":" m","models":{"codex ":" m"},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
       {"an existing entry is never changed", R"({"tool":"codex","model":"b","models":{"codex":"a","claude":"c"}})",
        R"({"tool":"codex","endpoint":"","model":"b","models":{"claude":"c","codex":"a"},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
-      {"requiresOpenaiAuth false stays false", R"({"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://m"})",
+      {"requiresOpenaiAuth false stays false",
+       R"({"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://m"})",
        R"({"tool":"","endpoint":"","model":"","models":{},"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://m"})"},
       {"an extra key is ignored", R"({"tool":"claude","extra":[1,{"a":null}]})",
        R"({"tool":"claude","endpoint":"","model":"","models":{},"requiresOpenaiAuth":true,"mcpTool":"","mcpEndpoint":""})"},
@@ -96,11 +97,13 @@ TEST_F(SettingsFile, AFileThatCannotBeLookedAtGivesTheDefaults) {
   } cases[] = {
       {"a file where the settings folder belongs", [&] { write_file(home_ / "config/tessary-tool", "x"); }},
       {"a file where the config home belongs", [&] { write_file(home_ / "config", "x"); }},
-      {"a dangling link", [&] {
+      {"a dangling link",
+       [&] {
          fs::create_directories(file().parent_path());
          fs::create_symlink(home_ / "nowhere.json", file());
        }},
-      {"a link loop", [&] {
+      {"a link loop",
+       [&] {
          fs::create_directories(file().parent_path());
          fs::create_symlink(file(), file());
        }},
@@ -188,22 +191,23 @@ TEST_F(SettingsFile, SaveFailuresAndLinks) {
 
 // A save cut short (here by a full disk) keeps every value saved before.
 TEST_F(SettingsFile, SaveCutShortKeepsTheOldFile) {
-  std::string got = testing::run_in_child(
-      [&] { return testing::mount_small_tmpfs(home_.path(), 64 * 1024); },
-      [&]() -> std::string {
-        AppSettings old;
-        old.tool = "claude";
-        old.mcpEndpoint = "https://mcp";
-        if (!save_app_settings(old).ok()) return "first save failed";
-        AppSettings big = old;
-        big.endpoint = std::string(256 * 1024, 'e');
-        auto r = save_app_settings(big);
-        auto loaded = load_app_settings();
-        std::string leftovers;
-        for (const auto& e : fs::directory_iterator(file().parent_path())) leftovers += " " + e.path().filename().native();
-        return (r.ok() ? "saved" : r.error()) + "\n" + (loaded && *loaded == old ? "old values" : "lost") + "\n" +
-               leftovers;
-      });
+  std::string got = testing::run_in_child([&] { return testing::mount_small_tmpfs(home_.path(), 64 * 1024); },
+                                          [&]() -> std::string {
+                                            AppSettings old;
+                                            old.tool = "claude";
+                                            old.mcpEndpoint = "https://mcp";
+                                            if (!save_app_settings(old).ok()) return "first save failed";
+                                            AppSettings big = old;
+                                            big.endpoint = std::string(256 * 1024, 'e');
+                                            auto r = save_app_settings(big);
+                                            auto loaded = load_app_settings();
+                                            std::string leftovers;
+                                            for (const auto& e : fs::directory_iterator(file().parent_path()))
+                                              leftovers += " " + e.path().filename().native();
+                                            return (r.ok() ? "saved" : r.error()) + "\n" +
+                                                   (loaded && *loaded == old ? "old values" : "lost") + "\n" +
+                                                   leftovers;
+                                          });
   EXPECT_EQ(got, file().native() + " 쓰기 실패: No space left on device (os error 28)\nold values\n settings.json");
 }
 

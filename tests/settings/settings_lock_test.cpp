@@ -25,10 +25,10 @@ using testing::SettingsFile;
 TEST(SettingsLock, OrdinaryErrorsLeaveItUsable) {
   for (int i = 0; i < 3; ++i) {
     auto job = start_blocking<Result<int>>([]() -> Result<int> {
-      auto guard = lock_settings();
-      if (!guard) return err(guard.error());
-      return err("step failed");
-    }).get();
+                 auto guard = lock_settings();
+                 if (!guard) return err(guard.error());
+                 return err("step failed");
+               }).get();
     ASSERT_FALSE(job.ok());
     EXPECT_EQ(job.error(), "step failed");
   }
@@ -111,8 +111,8 @@ TEST_F(SettingsFile, SavesFromSeveralProcessesAreAllKept) {
       for (int n = 0; n < kSaves; ++n) {
         auto guard = lock_settings_for_save();
         ok = ok && guard.ok() &&
-             update_app_settings([&](AppSettings& s) { s.models["p" + std::to_string(p) + "-" + std::to_string(n)] = "m"; },
-                                 false)
+             update_app_settings(
+                 [&](AppSettings& s) { s.models["p" + std::to_string(p) + "-" + std::to_string(n)] = "m"; }, false)
                  .ok();
       }
       ::_exit(ok ? 0 : 1);

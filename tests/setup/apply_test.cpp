@@ -117,8 +117,7 @@ TEST(ApplySetupBlocking, CodexCleanupDecidesTheSave) {
     if (!c.saves) {
       EXPECT_EQ(result->notes.end()[-2], not_saved) << c.name;
     }
-    EXPECT_EQ(b.saved_key(), c.saves ? "sk-new" : (c.saved_tool ? std::optional<std::string>("sk-old")
-                                                              : std::nullopt))
+    EXPECT_EQ(b.saved_key(), c.saves ? "sk-new" : (c.saved_tool ? std::optional<std::string>("sk-old") : std::nullopt))
         << c.name;
   }
 }
@@ -263,10 +262,12 @@ TEST(ApplySetupBlocking, ClaudeNoteForTheUsersOwnApiKey) {
     const char* locale;
     const char* note;
   } cases[] = {
-      {"en", "Your own ANTHROPIC_API_KEY is kept out of settings.json so that it is not sent to the gateway. "
-             "It is stored and put back on restore."},
-      {"ko", "사용자 ANTHROPIC_API_KEY는 게이트웨이로 전송되지 않도록 settings.json에서 제외합니다. "
-             "기존 값은 보관되며 복원하면 되돌아갑니다."},
+      {"en",
+       "Your own ANTHROPIC_API_KEY is kept out of settings.json so that it is not sent to the gateway. "
+       "It is stored and put back on restore."},
+      {"ko",
+       "사용자 ANTHROPIC_API_KEY는 게이트웨이로 전송되지 않도록 settings.json에서 제외합니다. "
+       "기존 값은 보관되며 복원하면 되돌아갑니다."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -320,8 +321,9 @@ TEST(ApplySetupBlocking, ValidatesAgainUnderTheLock) {
 
 TEST(ExpectedLegacyValues, PerToolAndMergedPreviousFirst) {
   EXPECT_EQ(expected_legacy_values("codex", "e", "k", "m"), (ExpectedValues{{"OPENAI_API_KEY", "k"}}));
-  EXPECT_EQ(expected_legacy_values("claude", "http://h/v1/", " k", "m "),
-            (ExpectedValues{{"ANTHROPIC_AUTH_TOKEN", " k"}, {"ANTHROPIC_BASE_URL", "http://h"}, {"ANTHROPIC_MODEL", "m "}}));
+  EXPECT_EQ(
+      expected_legacy_values("claude", "http://h/v1/", " k", "m "),
+      (ExpectedValues{{"ANTHROPIC_AUTH_TOKEN", " k"}, {"ANTHROPIC_BASE_URL", "http://h"}, {"ANTHROPIC_MODEL", "m "}}));
   EXPECT_TRUE(expected_legacy_values("opencode", "e", "k", "m").empty());
   auto merged = merge_expected_values({{"A", "old"}, {"B", "same"}}, {{"A", "new"}, {"B", "same"}, {"C", "c"}});
   EXPECT_EQ(merged, (AcceptedValues{{"A", {"old", "new"}}, {"B", {"same"}}, {"C", {"c"}}}));

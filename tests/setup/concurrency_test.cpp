@@ -1,7 +1,7 @@
 // Apply and restore while others change the same files: separate processes
 // of ours (a second window, tessary-invoke) and an editor saving the file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,12 +72,10 @@ std::string inconsistencies(const ApplyUser& user) {
   auto record = json_file(user.claude_settings().parent_path() / "tessary-model-picker-state.json");
   if (fs::exists(user.claude_settings().parent_path() / "tessary-model-picker-state.json") && !record)
     out += "picker record unreadable; ";
-  if (settings && record && record->is_object() && record->contains("generated") &&
-      !(*record)["generated"].is_null()) {
+  if (settings && record && record->is_object() && record->contains("generated") && !(*record)["generated"].is_null()) {
     if (!settings->contains("modelPicker") || (*settings)["modelPicker"] != (*record)["generated"])
       out += "picker record does not match settings.json; ";
-    if (record->value("previous", json()) != json{{"mine", true}})
-      out += "picker record lost the user's picker; ";
+    if (record->value("previous", json()) != json{{"mine", true}}) out += "picker record lost the user's picker; ";
   }
   auto toml = file_content(user.codex_config());
   auto doc = TomlDocument::parse(toml.value_or(""));
@@ -105,8 +103,8 @@ std::string left_after_restore(const ApplyUser& user) {
     out += "claude: the user's keys lost; ";
   if (settings.value("modelPicker", json()) != json{{"mine", true}}) out += "claude: the user's picker lost; ";
   if (settings.value("/env/ANTHROPIC_API_KEY"_json_pointer, json()) != "sk-own") out += "claude: the user's key lost; ";
-  if (settings.contains("env") && (settings["env"].contains("ANTHROPIC_BASE_URL") ||
-                                   settings["env"].contains("ANTHROPIC_AUTH_TOKEN")))
+  if (settings.contains("env") &&
+      (settings["env"].contains("ANTHROPIC_BASE_URL") || settings["env"].contains("ANTHROPIC_AUTH_TOKEN")))
     out += "claude: gateway left; ";
   std::string toml = file_content(user.codex_config()).value_or("");
   if (toml.find("# my settings\nmodel = \"gpt-own\"\napproval_policy = \"never\"\n") == std::string::npos ||
@@ -121,15 +119,17 @@ std::string left_after_restore(const ApplyUser& user) {
   if (open.contains("provider") && open["provider"].contains("tessary")) out += "opencode: gateway left; ";
   if (open.value("model", json()) != "mine/m") out += "opencode: the user's model lost; ";
   // The first apply's backup holds the user's files; no write of ours replaced it.
-  for (const auto& [file, own] : {std::pair{user.claude_settings(), kClaudeOwn}, std::pair{user.codex_config(), kCodexOwn},
-                                  std::pair{user.opencode_file(), kOpenCodeOwn}})
-    if (file_content(file.string() + ".tessary.bak") != own) out += file.filename().string() + ": backup not the user's; ";
+  for (const auto& [file, own] :
+       {std::pair{user.claude_settings(), kClaudeOwn}, std::pair{user.codex_config(), kCodexOwn},
+        std::pair{user.opencode_file(), kOpenCodeOwn}})
+    if (file_content(file.string() + ".tessary.bak") != own)
+      out += file.filename().string() + ": backup not the user's; ";
   return out;
 }
 
 std::string apply_args(const std::string& tool, const std::string& endpoint, const std::string& model) {
-  return R"({"input":{"tool":")" + tool + R"(","endpoint":")" + endpoint + R"(","apiKey":"sk-gw","model":")" +
-         model + R"(","requiresOpenaiAuth":false},"locale":"en"})";
+  return R"({"input":{"tool":")" + tool + R"(","endpoint":")" + endpoint + R"(","apiKey":"sk-gw","model":")" + model +
+         R"(","requiresOpenaiAuth":false},"locale":"en"})";
 }
 
 // Two and eight processes at once, each round on one tool: all of them
@@ -154,26 +154,26 @@ TEST(ConcurrentSetup, SeparateProcessesNeverLeaveFilesOrRecordsInconsistent) {
     std::map<std::string, int> faults;
     auto start = std::chrono::steady_clock::now();
     for (const auto& [tool_ptr, rounds] : plan)
-    for (int round = 0; round < rounds; ++round) {
-      const Tool& tool = *tool_ptr;
-      bool all_apply = round % 2 == 0;
-      std::vector<std::future<testing::InvokeResult>> runs;
-      for (int i = 0; i < processes; ++i) {
-        bool apply = all_apply || i % 2 == 0;
-        std::string model = i % 2 == 0 ? "alpha" : "beta";
-        runs.push_back(std::async(std::launch::async, [&, apply, model] {
-          return apply ? testing::run_invoke({"apply_setup", apply_args(tool.id, gw.origin(), model)})
-                       : testing::run_invoke({"restore_setup", std::string(R"({"tool":")") + tool.id +
-                                                                   R"(","locale":"en"})"});
-        }));
+      for (int round = 0; round < rounds; ++round) {
+        const Tool& tool = *tool_ptr;
+        bool all_apply = round % 2 == 0;
+        std::vector<std::future<testing::InvokeResult>> runs;
+        for (int i = 0; i < processes; ++i) {
+          bool apply = all_apply || i % 2 == 0;
+          std::string model = i % 2 == 0 ? "alpha" : "beta";
+          runs.push_back(std::async(std::launch::async, [&, apply, model] {
+            return apply ? testing::run_invoke({"apply_setup", apply_args(tool.id, gw.origin(), model)})
+                         : testing::run_invoke(
+                               {"restore_setup", std::string(R"({"tool":")") + tool.id + R"(","locale":"en"})"});
+          }));
+        }
+        for (auto& run : runs) {
+          auto r = run.get();
+          if (r.exit_code != 0) ++faults[r.out];
+        }
+        std::string broken = inconsistencies(user);
+        if (!broken.empty()) ++faults[std::string(tool.id) + " rounds: " + broken];
       }
-      for (auto& run : runs) {
-        auto r = run.get();
-        if (r.exit_code != 0) ++faults[r.out];
-      }
-      std::string broken = inconsistencies(user);
-      if (!broken.empty()) ++faults[std::string(tool.id) + " rounds: " + broken];
-    }
     for (const Tool& tool : kTools) {
       auto r = testing::run_invoke({"restore_setup", std::string(R"({"tool":")") + tool.id + R"(","locale":"en"})"});
       if (r.exit_code != 0) ++faults["final restore: " + r.out];
@@ -229,7 +229,7 @@ TEST(ConcurrentSetup, AnEditorsSaveIsNeverWrittenOver) {
     fs::path (ApplyUser::*file)() const;
     std::string (*text)(int);
     std::optional<int> (*editor)(const std::string&);  // the editor's counter, if the text holds one
-    bool (*applied)(const std::string&);                // the product's keys are in it
+    bool (*applied)(const std::string&);               // the product's keys are in it
   };
   const Format formats[] = {
       {"claude", &ApplyUser::claude_settings,
@@ -255,7 +255,8 @@ TEST(ConcurrentSetup, AnEditorsSaveIsNeverWrittenOver) {
        },
        [](const std::string& t) { return t.find("\"tessary\"") != std::string::npos; }},
   };
-  const std::string step_message = "Could not update the tool settings. Check the existing configuration and try again.";
+  const std::string step_message =
+      "Could not update the tool settings. Check the existing configuration and try again.";
   for (Save how : {Save::in_place, Save::atomic}) {
     for (const auto& f : formats) {
       std::string name = std::string(f.tool) + (how == Save::in_place ? " saved in place" : " saved atomically");

@@ -98,14 +98,15 @@ Result<void> run(const ToolCase& tool, const Step& step) {
 // Runs `step` in a child killed before its change `kill_at` (0: never);
 // answers how many changes it made, or "killed".
 std::string run_killed(const ToolCase& tool, const Step& step, int kill_at) {
-  return testing::run_in_child([] { return true; }, [&] {
-    g_kill_at = kill_at;
-    g_changes = 0;
-    set_write_observer(kill_before_change);
-    auto r = run(tool, step);
-    set_write_observer(nullptr);
-    return r ? std::to_string(g_changes) : "failed: " + r.error();
-  });
+  return testing::run_in_child([] { return true; },
+                               [&] {
+                                 g_kill_at = kill_at;
+                                 g_changes = 0;
+                                 set_write_observer(kill_before_change);
+                                 auto r = run(tool, step);
+                                 set_write_observer(nullptr);
+                                 return r ? std::to_string(g_changes) : "failed: " + r.error();
+                               });
 }
 
 // What the user's folder holds of the product beyond its records: journals.

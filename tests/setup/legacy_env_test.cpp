@@ -119,7 +119,11 @@ TEST(LegacyEnv, ValueTypesAndDecoding) {
       {"REG_DWORD is not a text", kRegDword, {1, 0, 0, 0}, std::nullopt},
       {"REG_BINARY is not a text", 3, utf16le(u"sk-1\0"s), std::nullopt},
       {"an odd last byte is dropped", kRegSz, {'k', 0, 'x'}, "k"},
-      {"an unpaired surrogate", kRegSz, utf16le(u"a\xD800" u"b"s), "a\xEF\xBF\xBD" "b"},
+      {"an unpaired surrogate", kRegSz,
+       utf16le(u"a\xD800"
+               u"b"s),
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a surrogate pair", kRegSz, utf16le(u"\xD83D\xDE00"s), "\xF0\x9F\x98\x80"},
       {"Korean text", kRegSz, utf16le(u"키\0"s), "키"},
       {"a value longer than the first buffer", kRegSz, utf16le(long_text + u'\0'),

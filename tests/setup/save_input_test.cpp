@@ -34,8 +34,9 @@ TEST_F(SettingsFile, PersistSetupInputKeepsWhatItDoesNotSet) {
   std::vector<std::string> notes;
   persist_setup_input(input("opencode", "o1"), notes, true, store);
   EXPECT_TRUE(notes.empty());
-  EXPECT_EQ(answer(),
-            R"({"tool":"opencode","endpoint":"https://gw.example/v1","model":"o1","models":{"claude":"c1","opencode":"o1"},"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://mcp"})");
+  EXPECT_EQ(
+      answer(),
+      R"({"tool":"opencode","endpoint":"https://gw.example/v1","model":"o1","models":{"claude":"c1","opencode":"o1"},"requiresOpenaiAuth":false,"mcpTool":"codex","mcpEndpoint":"https://mcp"})");
   EXPECT_EQ(file_content(file())->find("extra"), std::string::npos);
   EXPECT_EQ(api_key_entry(store)->load().value(), "sk-1");
 
@@ -47,8 +48,9 @@ TEST_F(SettingsFile, PersistSetupInputKeepsWhatItDoesNotSet) {
   write_file(file(), "\xff");
   persist_setup_input(input("codex", "x"), notes, true, store);
   EXPECT_TRUE(notes.empty());
-  EXPECT_EQ(answer(),
-            R"({"tool":"codex","endpoint":"https://gw.example/v1","model":"x","models":{"codex":"x"},"requiresOpenaiAuth":false,"mcpTool":"","mcpEndpoint":""})");
+  EXPECT_EQ(
+      answer(),
+      R"({"tool":"codex","endpoint":"https://gw.example/v1","model":"x","models":{"codex":"x"},"requiresOpenaiAuth":false,"mcpTool":"","mcpEndpoint":""})");
 }
 
 TEST_F(SettingsFile, PersistFailuresBecomeANoteAndAStandardErrorLine) {

@@ -38,9 +38,9 @@ struct ToolSeq {
   std::function<Values(const std::string&)> values;
   std::function<std::string(const std::string&, const std::string& key, const json&)> set;
   std::function<std::string(const std::string&)> touch;  // an edit of the user's elsewhere in the file
-  std::function<void(const ApplyUser&)> older_record;  // the record as an earlier version wrote it
-  Values own, non_text;   // the user's values; non-text ones
-  std::string later_key;  // a value the user sets after an apply
+  std::function<void(const ApplyUser&)> older_record;    // the record as an earlier version wrote it
+  Values own, non_text;                                  // the user's values; non-text ones
+  std::string later_key;                                 // a value the user sets after an apply
   json later;
   Values after_older;  // what a restore from the older record gives back
   Result<void> apply(const std::string& model) const { return testing::apply_tool(name, model); }
@@ -69,13 +69,16 @@ std::vector<ToolSeq> tools() {
   const TomlPath model{"model"}, provider{"model_provider"}, limit{"model_auto_compact_token_limit"};
   auto toml_set = [](std::string text, const std::string& key, const json& value) {
     auto doc = TomlDocument::parse(text).value();
-    if (value.is_string()) (void)doc.set_string({key}, value.get<std::string>());
-    else (void)doc.set_integer({key}, value.get<int64_t>());
+    if (value.is_string())
+      (void)doc.set_string({key}, value.get<std::string>());
+    else
+      (void)doc.set_integer({key}, value.get<int64_t>());
     (void)doc.validate();
     return doc.text();
   };
   return {
-      {"claude", &ApplyUser::claude_settings,
+      {"claude",
+       &ApplyUser::claude_settings,
        [](const Values& v) {
          json doc = {{"env", {{"FOO", "bar"}}}, {"theme", "dark"}};
          if (v.contains("ANTHROPIC_API_KEY")) doc["env"]["ANTHROPIC_API_KEY"] = v.at("ANTHROPIC_API_KEY");
@@ -95,9 +98,13 @@ std::vector<ToolSeq> tools() {
          r.erase("written_settings");
          write_file(record, r.dump(2));
        },
-       {{"ANTHROPIC_API_KEY", "sk-own"}}, {{"ANTHROPIC_API_KEY", 12345}}, "ANTHROPIC_API_KEY", "sk-later",
+       {{"ANTHROPIC_API_KEY", "sk-own"}},
+       {{"ANTHROPIC_API_KEY", 12345}},
+       "ANTHROPIC_API_KEY",
+       "sk-later",
        {{"ANTHROPIC_API_KEY", "sk-own"}}},
-      {"codex", &ApplyUser::codex_config,
+      {"codex",
+       &ApplyUser::codex_config,
        [](const Values& v) {
          std::string text = "# mine\n";
          for (const auto& [key, value] : v) text += key + " = " + value.dump() + "\n";
@@ -113,7 +120,8 @@ std::vector<ToolSeq> tools() {
          if (auto n = doc->integer_at(limit)) out[limit.front()] = *n;
          return out;
        },
-       toml_set, [](const std::string& text) { return text + "# edited\n"; },
+       toml_set,
+       [](const std::string& text) { return text + "# edited\n"; },
        [](const ApplyUser& user) {
          fs::path record = user.codex_config().parent_path() / "model-catalogs/tessary-models-state.json";
          json r = json_of(file_content(record).value());
@@ -121,11 +129,14 @@ std::vector<ToolSeq> tools() {
          write_file(record, r.dump(2));
        },
        {{"model", "o3"}, {"model_provider", "openai"}, {"model_auto_compact_token_limit", 5000}},
-       {{"model_auto_compact_token_limit", 5000}}, "model", "gpt-5",
+       {{"model_auto_compact_token_limit", 5000}},
+       "model",
+       "gpt-5",
        // An older record kept none of them: the gateway's model and provider
        // go, the limit the apply removed stays gone.
        {}},
-      {"opencode", &ApplyUser::opencode_file,
+      {"opencode",
+       &ApplyUser::opencode_file,
        [](const Values& v) {
          json doc = {{"theme", "tokyo"}, {"provider", {{"mine", {{"name", "Mine"}}}}}};
          for (const auto& [key, value] : v) doc[key] = value;
@@ -141,8 +152,10 @@ std::vector<ToolSeq> tools() {
        [](const ApplyUser& user) {
          fs::remove(user.opencode_file().string() + ".tessary-state.json");  // no record before
        },
-       {{"model", "anthropic/claude"}, {"small_model", "anthropic/haiku"}}, {{"small_model", "anthropic/haiku"}},
-       "model", "other/m",
+       {{"model", "anthropic/claude"}, {"small_model", "anthropic/haiku"}},
+       {{"small_model", "anthropic/haiku"}},
+       "model",
+       "other/m",
        // The gateway's model goes; the user's small model was never touched.
        {{"small_model", "anthropic/haiku"}}},
   };
@@ -210,9 +223,9 @@ TEST(SetupSequences, RestoreGivesBackTheUsersValuesAndTheBackupTheirLastOwnText)
         if (!ours.contains(before)) backup = before;
         ours.insert(after);
       }
-      Values expected = c.end == End::own        ? tool.own
-                        : c.end == End::non_text ? tool.non_text
-                        : c.end == End::none     ? Values{}
+      Values expected = c.end == End::own           ? tool.own
+                        : c.end == End::non_text    ? tool.non_text
+                        : c.end == End::none        ? Values{}
                         : c.end == End::after_older ? tool.after_older
                                                     : tool.own;
       if (c.end == End::later) expected[tool.later_key] = tool.later;

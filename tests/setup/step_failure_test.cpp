@@ -15,7 +15,8 @@ TEST(ReportStepFailure, StderrGetsLabelAndErrorUserGetsGenericMessage) {
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    std::string shown = report_step_failure(c.english, "write Claude config", "/home/u/.claude/settings.json 쓰기 실패");
+    std::string shown = report_step_failure(c.english, "write Claude config",
+                                            "/home/u/.claude/settings.json 쓰기 실패");
     std::string line = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(shown, c.message);
     EXPECT_EQ(line, "write Claude config failed: /home/u/.claude/settings.json 쓰기 실패\n");

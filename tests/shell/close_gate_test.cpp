@@ -40,10 +40,13 @@ TEST(CloseGate, WaitsForTheStepHoldingTheSettingsLock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     guard.reset();
   });
-  guint timeout = g_timeout_add_seconds(10, [](gpointer l) {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
+  guint timeout = g_timeout_add_seconds(
+      10,
+      [](gpointer l) {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   g_main_loop_run(loop);
   step.join();
   EXPECT_TRUE(quit);

@@ -46,8 +46,8 @@ TEST(PageAssets, EveryAssetInflatesToItsSizeAndTheDocumentNamesTheOthers) {
 
 TEST(PageAssets, LookupIsExact) {
   EXPECT_EQ(find_page_asset("/"), find_page_asset("/index.html"));
-  for (const char* miss : {"", "/index.htm", "/INDEX.HTML", "index.html", "/assets/", "/../index.html",
-                           "/index.html/", "/favicon.ico"})
+  for (const char* miss :
+       {"", "/index.htm", "/INDEX.HTML", "index.html", "/assets/", "/../index.html", "/index.html/", "/favicon.ico"})
     EXPECT_EQ(find_page_asset(miss), nullptr) << miss;
 }
 

@@ -20,9 +20,9 @@ class ApplyUser {
     setenv("HOME", (dir_ / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     setenv("PATH", (dir_ / "bin").c_str(), 1);
-    for (const char* name : {"OPENCODE_CONFIG_DIR", "OPENCODE_CONFIG", "CODEX_HOME", "CLAUDE_CONFIG_DIR",
-                             "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
+    for (const char* name :
+         {"OPENCODE_CONFIG_DIR", "OPENCODE_CONFIG", "CODEX_HOME", "CLAUDE_CONFIG_DIR", "http_proxy", "https_proxy",
+          "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
       unsetenv(name);
     std::filesystem::create_directories(dir_ / "bin");
   }
@@ -38,9 +38,7 @@ class ApplyUser {
   std::filesystem::path codex_config() const { return dir_ / "home/.codex/config.toml"; }
   std::filesystem::path claude_settings() const { return dir_ / "home/.claude/settings.json"; }
   // A `claude` on PATH that answers --version with `version`.
-  void fake_claude(const std::string& version) const {
-    write_script(dir_ / "bin/claude", "echo '" + version + "'");
-  }
+  void fake_claude(const std::string& version) const { write_script(dir_ / "bin/claude", "echo '" + version + "'"); }
 
  private:
   static constexpr const char* kKept[] = {"HOME", "XDG_CONFIG_HOME", "PATH"};

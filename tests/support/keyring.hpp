@@ -42,8 +42,8 @@ class PrivateKeyring {
     int in[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                     {"XDG_DATA_HOME=" + (dir_ / "data").native(), "XDG_RUNTIME_DIR=" + (dir_ / "run").native()},
-                     in[0], -1);
+                     {"XDG_DATA_HOME=" + (dir_ / "data").native(), "XDG_RUNTIME_DIR=" + (dir_ / "run").native()}, in[0],
+                     -1);
     ::close(in[0]);
     const char password[] = "keyring-test-password";
     (void)!::write(in[1], password, sizeof password - 1);
@@ -81,10 +81,14 @@ class PrivateKeyring {
     ev.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (in_fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (!std::getenv("TESSARY_KEYRING_DEBUG")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     if (posix_spawnp(&pid, av[0], &actions, nullptr, av.data(), ev.data()) != 0) pid = -1;

@@ -14,7 +14,7 @@ class MemoryCredentials : public CredentialStore {
  public:
   std::map<std::pair<std::string, std::string>, std::string> entries;
   std::optional<std::string> failure;  // every call fails with this text
-  int reads = 0;                        // a real store's read may ask the user to unlock it
+  int reads = 0;                       // a real store's read may ask the user to unlock it
 
   Result<std::optional<std::string>> read(std::string_view service, std::string_view user) override {
     ++reads;

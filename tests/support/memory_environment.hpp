@@ -21,9 +21,9 @@ class MemoryEnvironment : public UserEnvironment {
     uint32_t type;
     std::vector<uint8_t> bytes;
   };
-  std::map<std::string, Value> values;      // by lower-case name
-  std::optional<std::string> open_error;    // the key does not open
-  std::set<std::string> undeletable;        // lower-case names whose deletion fails
+  std::map<std::string, Value> values;    // by lower-case name
+  std::optional<std::string> open_error;  // the key does not open
+  std::set<std::string> undeletable;      // lower-case names whose deletion fails
   int broadcasts = 0;
   int opens = 0;
 

@@ -33,8 +33,7 @@ class LoopbackOnly : public ::testing::Environment {
 };
 
 // Registered once per test program, however many files include this.
-inline ::testing::Environment* const kLoopbackOnly =
-    ::testing::AddGlobalTestEnvironment(new LoopbackOnly);
+inline ::testing::Environment* const kLoopbackOnly = ::testing::AddGlobalTestEnvironment(new LoopbackOnly);
 
 struct CliRun {
   int status = -1;  // as std::system gives it

@@ -65,9 +65,10 @@ struct TestCertificate {
   std::string cert, key;
   static TestCertificate make(const std::filesystem::path& dir) {
     TestCertificate c{(dir / "cert.pem").string(), (dir / "key.pem").string()};
-    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
-                      c.key + "' -out '" + c.cert + "' 2>/dev/null";
+    std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+        c.key + "' -out '" + c.cert + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return {};
     return c;
   }
@@ -132,9 +133,7 @@ class TestGateway {
   struct Conn {
     int fd;
     SSL* ssl;
-    ssize_t read(char* buf, size_t n) {
-      return ssl ? SSL_read(ssl, buf, static_cast<int>(n)) : ::read(fd, buf, n);
-    }
+    ssize_t read(char* buf, size_t n) { return ssl ? SSL_read(ssl, buf, static_cast<int>(n)) : ::read(fd, buf, n); }
     void write(const std::string& data) {
       size_t done = 0;
       while (done < data.size()) {

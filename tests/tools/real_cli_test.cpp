@@ -16,10 +16,10 @@ namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 using testing::real_cli_bin;
 using testing::real_cli_path;
 using testing::source_dir;
+using testing::TempDir;
 
 // The versions pinned in tests/package.json.
 std::string pinned(const std::string& package) {
@@ -66,7 +66,6 @@ TEST_F(RealCli, DetectToolsListsAllThreeWithTheirVersions) {
   });
   EXPECT_EQ(r.out, expected.dump());
 }
-
 
 }  // namespace
 }  // namespace tessary

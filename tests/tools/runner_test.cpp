@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -27,9 +27,9 @@ TEST(FirstVersionLine, Table) {
       {"1.19.5", "1.19.5"},
       {"\n \t\r\n\r\n", std::nullopt},
       {"", std::nullopt},
-      {"\xe3\x80\x80 v1\xc2\xa0\n", "v1"},             // U+3000 and U+00A0 are white space
-      {"\xff 1.0\n", "\xef\xbf\xbd 1.0"},              // ill-formed bytes read as U+FFFD
-      {"\r\r\n1\n", "1"},                              // a lone "\r" line is blank
+      {"\xe3\x80\x80 v1\xc2\xa0\n", "v1"},  // U+3000 and U+00A0 are white space
+      {"\xff 1.0\n", "\xef\xbf\xbd 1.0"},   // ill-formed bytes read as U+FFFD
+      {"\r\r\n1\n", "1"},                   // a lone "\r" line is blank
       {"first\nsecond\n", "first"},
   };
   for (const auto& c : cases) EXPECT_EQ(first_version_line(c.output), c.line) << ::testing::PrintToString(c.output);
@@ -40,8 +40,8 @@ TEST(BuildCliCommand, ExtensionAndDirectRun) {
     const char* path;
     bool batch;
   } cases[] = {
-      {"C:\\npm\\claude.CMD", true}, {"/x/claude.bat", true}, {"/x/claude.Bat", true},
-      {"/x/claude.exe", false},      {"/x/.cmd", false},      {"/x/claude", false},
+      {"C:\\npm\\claude.CMD", true}, {"/x/claude.bat", true},      {"/x/claude.Bat", true},
+      {"/x/claude.exe", false},      {"/x/.cmd", false},           {"/x/claude", false},
       {"/x.cmd/claude", false},      {"/x/claude.cmd.exe", false}, {"/x/claude.\xff", false},
   };
   for (const auto& c : cases) EXPECT_EQ(has_batch_extension(c.path), c.batch) << c.path;

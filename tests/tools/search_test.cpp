@@ -57,7 +57,7 @@ TEST(FindExecutable, FirstFolderWinsAndOnlyExecutableFilesCount) {
   write_script(t / "b/claude", "exit 0");
   fs::create_directories(t / "a/codex");  // a folder named like the tool
   write_script(t / "b/codex", "exit 0");
-  write_file(t / "a/opencode", "#!/bin/sh\n");  // not executable
+  write_file(t / "a/opencode", "#!/bin/sh\n");   // not executable
   write_script(t / "b/opencode.exe", "exit 0");  // another name
   write_script(t / "real/tool", "exit 0");
   fs::create_directories(t / "links");
@@ -98,7 +98,8 @@ TEST(ToolIds, ComparedExactly) {
   EXPECT_EQ(parse_tool_id("claude"), ToolId::Claude);
   EXPECT_EQ(parse_tool_id("codex"), ToolId::Codex);
   EXPECT_EQ(parse_tool_id("opencode"), ToolId::OpenCode);
-  for (auto text : {"Claude", "", " codex", "opencode\n", "chatgpt"}) EXPECT_EQ(parse_tool_id(text), std::nullopt) << text;
+  for (auto text : {"Claude", "", " codex", "opencode\n", "chatgpt"})
+    EXPECT_EQ(parse_tool_id(text), std::nullopt) << text;
 }
 
 TEST(DetectTools, ThreeRowsInOrderWithVersions) {
@@ -106,17 +107,17 @@ TEST(DetectTools, ThreeRowsInOrderWithVersions) {
   write_script(t / "bin/claude", "printf '\\r\\n  2.1.3 (Claude Code)  \\r\\n'");
   write_script(t / "home/.local/bin/opencode", "echo 'oops' >&2; exit 1");
   fs::create_directories(t / "home");
-  auto r = testing::run_invoke({"detect_tools", "{}"}, {{"PATH", (t / "bin").string()}, {"HOME", (t / "home").string()}});
+  auto r = testing::run_invoke({"detect_tools", "{}"},
+                               {{"PATH", (t / "bin").string()}, {"HOME", (t / "home").string()}});
   EXPECT_EQ(r.exit_code, 0);
   std::string claude = (t / "bin/claude").string();
   std::string opencode = (t / "home/.local/bin/opencode").string();
-  EXPECT_EQ(r.out,
-            "[{\"id\":\"claude\",\"installed\":true,\"version\":\"2.1.3 (Claude Code)\",\"path\":\"" + claude +
-                "\",\"cliInstalled\":true,\"appInstalled\":false,\"appPath\":null},"
-                "{\"id\":\"codex\",\"installed\":false,\"version\":null,\"path\":null,\"cliInstalled\":false,"
-                "\"appInstalled\":false,\"appPath\":null},"
-                "{\"id\":\"opencode\",\"installed\":true,\"version\":null,\"path\":\"" +
-                opencode + "\",\"cliInstalled\":true,\"appInstalled\":false,\"appPath\":null}]");
+  EXPECT_EQ(r.out, "[{\"id\":\"claude\",\"installed\":true,\"version\":\"2.1.3 (Claude Code)\",\"path\":\"" + claude +
+                       "\",\"cliInstalled\":true,\"appInstalled\":false,\"appPath\":null},"
+                       "{\"id\":\"codex\",\"installed\":false,\"version\":null,\"path\":null,\"cliInstalled\":false,"
+                       "\"appInstalled\":false,\"appPath\":null},"
+                       "{\"id\":\"opencode\",\"installed\":true,\"version\":null,\"path\":\"" +
+                       opencode + "\",\"cliInstalled\":true,\"appInstalled\":false,\"appPath\":null}]");
 }
 
 // Each probe keeps its own 5-second limit, and the three run side by side:
@@ -126,7 +127,8 @@ TEST(DetectTools, HangingVersionCommandsAreProbedSideBySide) {
   for (auto name : {"claude", "codex", "opencode"}) write_script(t / "bin" / name, "/bin/sleep 300");
   fs::create_directories(t / "home");
   auto start = std::chrono::steady_clock::now();
-  auto r = testing::run_invoke({"detect_tools", "{}"}, {{"PATH", (t / "bin").string()}, {"HOME", (t / "home").string()}});
+  auto r = testing::run_invoke({"detect_tools", "{}"},
+                               {{"PATH", (t / "bin").string()}, {"HOME", (t / "home").string()}});
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.exit_code, 0);
   for (auto name : {"claude", "codex", "opencode"})

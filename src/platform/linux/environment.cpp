@@ -23,8 +23,7 @@ std::optional<std::filesystem::path> user_profile_dir() {
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir ||
-      !*found->pw_dir)
+  if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir || !*found->pw_dir)
     return std::nullopt;
   return std::filesystem::path(found->pw_dir);
 }

@@ -27,7 +27,7 @@ std::vector<std::filesystem::path> split_search_path(std::string_view value) {
 std::vector<std::string> executable_names(std::string_view program) { return {std::string(program)}; }
 
 bool is_executable_file(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }

@@ -20,9 +20,12 @@ namespace {
 
 FileInfo to_info(const struct stat& st) {
   FileInfo info;
-  if (S_ISREG(st.st_mode)) info.type = FileInfo::Type::Regular;
-  else if (S_ISDIR(st.st_mode)) info.type = FileInfo::Type::Directory;
-  else if (S_ISLNK(st.st_mode)) info.type = FileInfo::Type::Symlink;
+  if (S_ISREG(st.st_mode))
+    info.type = FileInfo::Type::Regular;
+  else if (S_ISDIR(st.st_mode))
+    info.type = FileInfo::Type::Directory;
+  else if (S_ISLNK(st.st_mode))
+    info.type = FileInfo::Type::Symlink;
   info.volume = st.st_dev;
   info.file_index = st.st_ino;
   info.permissions = st.st_mode & 07777;
@@ -84,8 +87,10 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return errno;
     struct stat st;
     int code = 0;
-    if (::fstat(fd, &st) != 0) code = errno;
-    else if (!S_ISREG(st.st_mode)) code = kNotRegularFile;
+    if (::fstat(fd, &st) != 0)
+      code = errno;
+    else if (!S_ISREG(st.st_mode))
+      code = kNotRegularFile;
     std::string content;
     char buf[65536];
     while (code == 0) {
@@ -105,8 +110,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int create_exclusive(const std::filesystem::path& path, uint32_t permissions, NativeHandle& file) override {
-    int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(permissions));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    static_cast<mode_t>(permissions));
     file = fd < 0 ? kNoHandle : fd;
     if (fd < 0) return errno;
     // The umask may have taken the owner's own bits: the file gets exactly these.
@@ -158,9 +163,7 @@ class PosixFileSystem final : public FileSystem {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
 
-  int remove(const std::filesystem::path& path) override {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
-  }
+  int remove(const std::filesystem::path& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
   uint32_t random() override {
     static thread_local std::mt19937 engine{std::random_device{}()};

@@ -208,12 +208,10 @@ std::vector<ProcessEntry> snapshot_processes() {
     // before it turns zombie) or a kernel thread. Neither is listed; another
     // user's process whose link may not be read (EACCES) still is.
     if (!p.executable && errno == ENOENT) continue;
-    if (p.executable && p.executable->size() > kDeletedSuffix.size() &&
-        p.executable->ends_with(kDeletedSuffix))
+    if (p.executable && p.executable->size() > kDeletedSuffix.size() && p.executable->ends_with(kDeletedSuffix))
       p.executable->resize(p.executable->size() - kDeletedSuffix.size());
     if (auto raw = read_small_file(proc_path(pid, "cmdline"))) p.args = split_cmdline(*raw);
-    if (p.executable && p.args.size() >= 2 && is_script_runtime(*p.executable))
-      resolve_script_argument(pid, p.args[1]);
+    if (p.executable && p.args.size() >= 2 && is_script_runtime(*p.executable)) resolve_script_argument(pid, p.args[1]);
     p.owner = read_owner(pid);
 
     // Read again: a process that ended (or whose id was taken by another)

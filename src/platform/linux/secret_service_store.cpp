@@ -35,8 +35,8 @@ class SecretServiceStore final : public CredentialStore {
   Result<std::optional<std::string>> read(std::string_view service, std::string_view user) override {
     std::string s(service), u(user);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "username",
-                                                u.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "username", u.c_str(),
+                                                nullptr);
     if (error) {
       if (secret) secret_password_free(secret);
       return err(take_message(error));
@@ -54,9 +54,8 @@ class SecretServiceStore final : public CredentialStore {
     label += ".";
     label += s;
     GError* error = nullptr;
-    gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                 value.c_str(), nullptr, &error, "service", s.c_str(),
-                                                 "username", u.c_str(), nullptr);
+    gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                                                 nullptr, &error, "service", s.c_str(), "username", u.c_str(), nullptr);
     std::fill(value.begin(), value.end(), '\0');
     if (error) return err(take_message(error));
     if (!stored) return err("The Secret Service did not store the secret");

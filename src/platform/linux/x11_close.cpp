@@ -137,9 +137,8 @@ bool request_window_close(uint32_t pid) {
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) != 0) return false;
 
-  const char* names[] = {"_NET_WM_PID",    "WM_CLIENT_MACHINE", "WM_PROTOCOLS",
-                         "WM_DELETE_WINDOW", "_NET_CLOSE_WINDOW", "_NET_CLIENT_LIST",
-                         "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"};
+  const char* names[] = {"_NET_WM_PID",       "WM_CLIENT_MACHINE", "WM_PROTOCOLS",   "WM_DELETE_WINDOW",
+                         "_NET_CLOSE_WINDOW", "_NET_CLIENT_LIST",  "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"};
   Atom atoms[8];
   if (!XInternAtoms(d, const_cast<char**>(names), 8, False, atoms)) return false;
   Atom net_wm_pid = atoms[0], client_machine = atoms[1], wm_protocols = atoms[2], delete_window = atoms[3],
@@ -171,8 +170,8 @@ bool request_window_close(uint32_t pid) {
     // The manager's request: the time, then the source 2 (a pager or the
     // like, acting for the user).
     if (through_manager)
-      sent = send_client_message(d, root, w, net_close, SubstructureRedirectMask | SubstructureNotifyMask,
-                                 CurrentTime, 2);
+      sent = send_client_message(d, root, w, net_close, SubstructureRedirectMask | SubstructureNotifyMask, CurrentTime,
+                                 2);
     else if (has_delete_protocol(d, w, delete_window))
       sent = send_client_message(d, w, w, wm_protocols, NoEventMask, static_cast<long>(delete_window), CurrentTime);
     posted = posted || sent;

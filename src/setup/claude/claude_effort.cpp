@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "formats/json_helpers.hpp"
 #include "core/text.hpp"
+#include "formats/json_helpers.hpp"
 
 namespace tessary {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
-#include "core/text.hpp"
 #include "tools/tool_homes.hpp"
 
 namespace tessary {
@@ -321,10 +321,10 @@ namespace {
 
 Result<WrittenFile> write_plan(const fs::path& settings_path, ClaudeSettingsPlan plan, FileStamp read,
                                FileSystem& fsys) {
-  auto written =
-      write_files_transaction({{picker_state_path(settings_path), std::move(plan.record)},
-                               {settings_path, std::move(plan.settings), std::move(read), std::move(plan.ours)}},
-                              fsys);
+  auto written = write_files_transaction(
+      {{picker_state_path(settings_path), std::move(plan.record)},
+       {settings_path, std::move(plan.settings), std::move(read), std::move(plan.ours)}},
+      fsys);
   if (!written) return std::move(written).take_error();
   return written->back();
 }
@@ -351,8 +351,8 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
   if (!existing) return std::move(existing).take_error();
   if (!*existing) return std::optional<WrittenFile>();
   FileStamp read = std::move(**existing);
-  auto plan =
-      plan_claude_settings_removal({read.text, read_existing_config_text(picker_state_path(settings_path), fsys)});
+  auto plan = plan_claude_settings_removal(
+      {read.text, read_existing_config_text(picker_state_path(settings_path), fsys)});
   if (!plan) return std::move(plan).take_error();
   if (!*plan) return std::optional<WrittenFile>(WrittenFile{display_path(read.target), {}});
   auto written = write_plan(settings_path, std::move(**plan), std::move(read), fsys);

@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "setup/claude/claude_effort.hpp"
-#include "setup/claude/claude_env.hpp"
-#include "files/file_writer.hpp"
 #include "core/result.hpp"
+#include "files/file_writer.hpp"
 #include "gateway/model_info.hpp"
 #include "platform/file_system.hpp"
+#include "setup/claude/claude_effort.hpp"
+#include "setup/claude/claude_env.hpp"
 
 namespace tessary {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "formats/json_helpers.hpp"
 #include "core/text.hpp"
+#include "formats/json_helpers.hpp"
 
 namespace tessary {
 

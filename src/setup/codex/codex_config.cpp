@@ -2,14 +2,14 @@
 
 #include <filesystem>
 #include <future>
-#include <utility>
 #include <limits>
+#include <utility>
 
-#include "setup/codex/codex_catalog.hpp"
-#include "formats/json_helpers.hpp"
-#include "formats/json_reader.hpp"
 #include "core/path_text.hpp"
 #include "core/text.hpp"
+#include "formats/json_helpers.hpp"
+#include "formats/json_reader.hpp"
+#include "setup/codex/codex_catalog.hpp"
 #include "tools/cli_command.hpp"
 #include "tools/tool_homes.hpp"
 #include "tools/tool_search.hpp"
@@ -98,9 +98,8 @@ ModelSettingsNow model_settings_now(const TomlDocument& doc) {
 // from before such records were kept); the limit gone, as an apply leaves it.
 std::vector<FoundValue> found_settings(const ModelSettingsNow& now, const std::optional<CatalogOwnership>& record) {
   bool provider_ours = now.provider == json(std::string(kCodexProviderId));
-  bool model_ours = record && record->user_settings && record->applied_model
-                        ? now.model == json(*record->applied_model)
-                        : provider_ours;
+  bool model_ours = record && record->user_settings && record->applied_model ? now.model == json(*record->applied_model)
+                                                                             : provider_ours;
   return {{"model", now.model, model_ours},
           {"model_provider", now.provider, provider_ours},
           {"model_auto_compact_token_limit", now.limit, now.limit_absent}};
@@ -138,8 +137,8 @@ Result<std::optional<CatalogOwnership>> parse_catalog_ownership(std::string_view
     record.previous_catalog = previous->get<std::string>();
   }
   if (!read_user_values(value->value("userSettings", json()), record.user_settings)) return invalid();
-  for (auto [key, field] : {std::pair{"appliedModel", &record.applied_model},
-                            std::pair{"writtenConfig", &record.written_config}}) {
+  for (auto [key, field] :
+       {std::pair{"appliedModel", &record.applied_model}, std::pair{"writtenConfig", &record.written_config}}) {
     auto it = value->find(key);
     if (it == value->end() || it->is_null()) continue;
     if (!it->is_string()) return invalid();
@@ -172,8 +171,8 @@ Result<std::string> catalog_ownership_text(const CatalogOwnership& record) {
   nlohmann::ordered_json value;
   value["version"] = record.version;
   value["managedPath"] = record.managed_path;
-  value["previousCatalog"] =
-      record.previous_catalog ? nlohmann::ordered_json(*record.previous_catalog) : nlohmann::ordered_json(nullptr);
+  value["previousCatalog"] = record.previous_catalog ? nlohmann::ordered_json(*record.previous_catalog)
+                                                     : nlohmann::ordered_json(nullptr);
   if (record.user_settings) value["userSettings"] = user_values_json(record.user_settings);
   if (record.applied_model) value["appliedModel"] = *record.applied_model;
   if (record.written_config) value["writtenConfig"] = *record.written_config;
@@ -224,8 +223,7 @@ Result<std::optional<CatalogOwnership>> owned_record(const Result<std::optional<
 }  // namespace
 
 Result<std::optional<CatalogOwnership>> read_catalog_ownership(const fs::path& record_path,
-                                                               const std::string& expected_catalog,
-                                                               FileSystem& fsys) {
+                                                               const std::string& expected_catalog, FileSystem& fsys) {
   return owned_record(read_existing_config_text(record_path, fsys), expected_catalog);
 }
 
@@ -429,10 +427,10 @@ Result<std::optional<WrittenFile>> remove_codex_config_once(FileSystem& fsys) {
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(std::move(written).value());
   }
-  auto written =
-      write_files_transaction({{plan->paths.ownership, std::move(*plan->record)},
-                               {*config_path, std::move(plan->config), std::move(read), std::move(plan->ours)}},
-                              fsys);
+  auto written = write_files_transaction(
+      {{plan->paths.ownership, std::move(*plan->record)},
+       {*config_path, std::move(plan->config), std::move(read), std::move(plan->ours)}},
+      fsys);
   if (!written) return std::move(written).take_error();
   return std::optional<WrittenFile>(written->back());
 }

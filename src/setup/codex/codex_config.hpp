@@ -17,13 +17,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.hpp"
 #include "files/file_writer.hpp"
 #include "files/user_values.hpp"
-#include "setup/codex/catalog_result.hpp"
 #include "formats/toml_document.hpp"
-#include "core/result.hpp"
 #include "gateway/model_info.hpp"
 #include "platform/file_system.hpp"
+#include "setup/codex/catalog_result.hpp"
 
 namespace tessary {
 
@@ -57,9 +57,10 @@ struct CatalogOwnership {
   uint32_t version = 1;
   std::string managed_path;
   std::optional<std::string> previous_catalog;
-  std::optional<UserValues> user_settings = std::nullopt;  // "userSettings": nothing when not applied
+  std::optional<UserValues> user_settings = std::nullopt;   // "userSettings": nothing when not applied
   std::optional<std::string> applied_model = std::nullopt;  // "appliedModel"
-  std::optional<std::string> written_config = std::nullopt;  // "writtenConfig": content_hash of the config.toml written last
+  std::optional<std::string> written_config =
+      std::nullopt;  // "writtenConfig": content_hash of the config.toml written last
 };
 
 struct CodexCatalogPaths {
@@ -132,14 +133,13 @@ struct CodexApplyResult {
 };
 
 // The Codex step of apply_setup. `v1_base` is `GatewayUrls::v1_base`;
-// `model_ids` the verified chat model ids; `infos` their model information. Nothing is written unless everything is in order; the
-// catalog, the ownership record and config.toml change as one transaction.
-// A change made to config.toml while Codex lists its models is kept.
+// `model_ids` the verified chat model ids; `infos` their model information. Nothing is written unless everything is in
+// order; the catalog, the ownership record and config.toml change as one transaction. A change made to config.toml
+// while Codex lists its models is kept.
 Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
                                             const std::string& model, bool requires_openai_auth,
                                             const std::vector<std::string>& model_ids,
-                                            const std::vector<ModelInfo>& infos,
-                                            FileSystem& fs = system_file_system());
+                                            const std::vector<ModelInfo>& infos, FileSystem& fs = system_file_system());
 
 // The Codex branch of restore_setup: nothing when there is no config.toml,
 // else the config.toml written (unchanged text leaves the file and its backup

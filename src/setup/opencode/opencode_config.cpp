@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/path_text.hpp"
+#include "core/text.hpp"
 #include "files/user_values.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
-#include "core/path_text.hpp"
-#include "core/text.hpp"
 #include "platform/app_data.hpp"
 #include "platform/environment.hpp"
 #include "tools/tool_homes.hpp"
@@ -118,8 +118,10 @@ Result<std::string> applied_text(std::string_view old_text, std::string_view v1_
   }
   for (const char* key : kModelKeys) {
     auto it = root.find(key);
-    if (it == root.end()) found.push_back({key, std::nullopt, false});
-    else found.push_back({key, *it, names_our_provider(*it)});
+    if (it == root.end())
+      found.push_back({key, std::nullopt, false});
+    else
+      found.push_back({key, *it, names_our_provider(*it)});
   }
   auto provider = root.find("provider");
   if (provider == root.end()) provider = root.emplace("provider", json::object()).first;
@@ -185,8 +187,8 @@ fs::path opencode_record_path(const fs::path& config_path) {
   return out;
 }
 
-Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
-                                          std::string_view model, FileSystem& fsys) {
+Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key, std::string_view model,
+                                          FileSystem& fsys) {
   return retry_stale([&]() -> Result<WrittenFile> {
     auto path = opencode_config_path(fsys);
     if (!path) return std::move(path).take_error();
@@ -204,8 +206,7 @@ Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_
     auto next_text = record_text(next);
     if (!next_text) return conversion_error(*path, next_text.error());
     auto written = write_files_transaction(
-        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text).value(), ours_of(*record)}},
-        fsys);
+        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text).value(), ours_of(*record)}}, fsys);
     if (!written) return std::move(written).take_error();
     return written->back();
   });
@@ -233,8 +234,7 @@ Result<std::optional<WrittenFile>> remove_opencode_config(FileSystem& fsys) {
     auto next_text = record_text({std::nullopt, content_hash(contents)});
     if (!next_text) return conversion_error(*path, next_text.error());
     auto written = write_files_transaction(
-        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text), ours_of(*record)}},
-        fsys);
+        {{record_path, *next_text}, {*path, std::move(contents), std::move(old_text), ours_of(*record)}}, fsys);
     if (!written) return std::move(written).take_error();
     return std::optional<WrittenFile>(written->back());
   });

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "files/file_writer.hpp"
 #include "core/result.hpp"
+#include "files/file_writer.hpp"
 #include "platform/file_system.hpp"
 
 namespace tessary {
@@ -30,8 +30,8 @@ Result<std::filesystem::path> opencode_config_path(FileSystem& fs = system_file_
 std::filesystem::path opencode_record_path(const std::filesystem::path& config_path);
 
 // `v1_base` is the gateway base (`GatewayUrls::v1_base`).
-Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key,
-                                          std::string_view model, FileSystem& fs = system_file_system());
+Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key, std::string_view model,
+                                          FileSystem& fs = system_file_system());
 
 // Nothing when the file does not exist; a file without our keys keeps its
 // own text and is not written. A `model` or `small_model` naming our

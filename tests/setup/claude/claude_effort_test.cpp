@@ -88,28 +88,24 @@ TEST(ClaudeEffortDefaults, ChoiceFromCandidatesAndStatedDefault) {
   } cases[] = {
       {"no list, no flags, no default: medium", model("m"), "medium"},
       {"only high and xhigh, default max: first candidate",
-       model("m", {{"reasoning_levels", levels({"high", "xhigh"})}, {"default_reasoning_level", "max"}}),
-       "high"},
+       model("m", {{"reasoning_levels", levels({"high", "xhigh"})}, {"default_reasoning_level", "max"}}), "high"},
       {"stated default low that is supported",
-       model("m", {{"reasoning_levels", levels({"low", "medium", "high"})},
-                   {"default_reasoning_level", "low"}}),
+       model("m", {{"reasoning_levels", levels({"low", "medium", "high"})}, {"default_reasoning_level", "low"}}),
        "low"},
       {"stated default that is not a string", model("m", {{"default_reasoning_level", json::array({"low"})}}),
        "medium"},
       {"medium flagged false, no list: low", model("m", json::object(), {{"medium", false}}), "low"},
-      {"medium flagged false, default xhigh",
-       model("m", {{"default_reasoning_level", "xhigh"}}, {{"medium", false}}), "xhigh"},
+      {"medium flagged false, default xhigh", model("m", {{"default_reasoning_level", "xhigh"}}, {{"medium", false}}),
+       "xhigh"},
       {"a true flag does not add a word the list lacks",
        model("m", {{"reasoning_levels", levels({"xhigh"})}}, {{"medium", true}}), "xhigh"},
-      {"a list of words outside the candidates", model("m", {{"reasoning_levels", levels({"max"})}}),
-       std::nullopt},
+      {"a list of words outside the candidates", model("m", {{"reasoning_levels", levels({"max"})}}), std::nullopt},
       {"an empty list", model("m", {{"reasoning_levels", json::array()}}), std::nullopt},
       {"reasoning off", model("m", json::object(), {}, true), std::nullopt},
       {"all four flagged false",
        model("m", json::object(), {{"low", false}, {"medium", false}, {"high", false}, {"xhigh", false}}),
        std::nullopt},
-      {"a list that is not an array counts as none", model("m", {{"reasoning_levels", "high"}}),
-       "medium"},
+      {"a list that is not an array counts as none", model("m", {{"reasoning_levels", "high"}}), "medium"},
       {"list elements that are not objects or lack a string effort",
        model("m", {{"reasoning_levels", json::array({"medium", json{{"effort", 3}}, json{{"effort", "high"}}})}}),
        "high"},
@@ -156,8 +152,8 @@ TEST(ClaudeEffortDefaults, ModelGoneFromListLosesItsUnchangedDefault) {
   json doc = json::object();
   auto first = apply_claude_effort_defaults(doc, {model("a"), model("b")}, {});
   ASSERT_TRUE(first);
-  auto second = apply_claude_effort_defaults(
-      doc, {model("a"), model("b", {{"reasoning_levels", json::array()}})}, *first);
+  auto second = apply_claude_effort_defaults(doc, {model("a"), model("b", {{"reasoning_levels", json::array()}})},
+                                             *first);
   ASSERT_TRUE(second);
   EXPECT_EQ(doc, (json{{"modelSettings", {{"a", {{"effortLevel", "medium"}}}}}}));
   EXPECT_EQ(second->generated, (std::map<std::string, json>{{"a", "medium"}}));
@@ -211,12 +207,18 @@ TEST(ClaudeEffortDefaults, ModelSettingsOfTheWrongShapeAreRefused) {
     const char* error;
   } cases[] = {
       {"an array", {{"modelSettings", json::array()}}, {}, "Claude modelSettings must be an object"},
-      {"an array while restoring", {{"modelSettings", json::array()}}, {{"a", "low"}},
+      {"an array while restoring",
+       {{"modelSettings", json::array()}},
+       {{"a", "low"}},
        "Claude modelSettings must be an object"},
       {"null", {{"modelSettings", nullptr}}, {}, "Claude modelSettings must be an object"},
-      {"an entry that is a string", {{"modelSettings", {{"b", "high"}}}}, {},
+      {"an entry that is a string",
+       {{"modelSettings", {{"b", "high"}}}},
+       {},
        "Claude modelSettings entry must be an object"},
-      {"an entry that is null", {{"modelSettings", {{"b", nullptr}}}}, {},
+      {"an entry that is null",
+       {{"modelSettings", {{"b", nullptr}}}},
+       {},
        "Claude modelSettings entry must be an object"},
   };
   for (auto& c : cases) {

@@ -22,9 +22,9 @@ namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 using testing::real_cli_bin;
 using testing::real_cli_path;
+using testing::TempDir;
 
 class RealClaude : public ::testing::Test {
  protected:
@@ -44,15 +44,15 @@ class RealClaude : public ::testing::Test {
   testing::CliRun claude_p(const TempDir& home, const std::string& config_dir = "") {
     std::string vars = "HOME='" + home.path().string() + "' PATH='" + path_ + "'";
     if (!config_dir.empty()) vars += " CLAUDE_CONFIG_DIR='" + config_dir + "'";
-    return testing::run_cli(project_.path(), vars + " CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 60 claude -p hi");
+    return testing::run_cli(project_.path(),
+                            vars + " CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 60 claude -p hi");
   }
 
   // The message requests that reached the gateway with this token and model.
   static size_t messages(const testing::TestGateway& gateway, const std::string& token, const std::string& model) {
     size_t n = 0;
     for (const auto& r : gateway.requests()) {
-      if (r.method != "POST" || r.path() != "/v1/messages" || r.header("authorization") != "Bearer " + token)
-        continue;
+      if (r.method != "POST" || r.path() != "/v1/messages" || r.header("authorization") != "Bearer " + token) continue;
       auto body = read_json(r.body);
       if (body && body->is_object() && body->value("model", "") == model) ++n;
     }
@@ -89,8 +89,8 @@ TEST_F(RealClaude, AcceptsTheSettingsWeWrite) {
     auto picker = build_claude_model_picker("alpha", models);
     ASSERT_TRUE(picker) << picker.error();
     if (c.break_picker) (*picker)["replaceBuiltInOptions"] = "yes";
-    auto written = write_claude_settings(home / ".claude/settings.json", gateway.origin(), "sk-test", "alpha",
-                                         *picker, models);
+    auto written = write_claude_settings(home / ".claude/settings.json", gateway.origin(), "sk-test", "alpha", *picker,
+                                         models);
     ASSERT_TRUE(written) << written.error();
 
     std::string err = claude_p(home).err;

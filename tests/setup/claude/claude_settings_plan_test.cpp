@@ -125,8 +125,8 @@ TEST(ClaudeSettingsPlan, ByteOrderMarkAndOtherKeysKept) {
 
 TEST(ClaudeSettingsPlan, RestoreCases) {
   // What an apply leaves over the user's own key, picker and keys.
-  const std::string user_settings =
-      R"({"env":{"ANTHROPIC_API_KEY":"sk-own","FOO":"1"},"modelPicker":)" + kUserPicker.dump() + R"(,"theme":"dark"})";
+  const std::string user_settings = R"({"env":{"ANTHROPIC_API_KEY":"sk-own","FOO":"1"},"modelPicker":)" +
+                                    kUserPicker.dump() + R"(,"theme":"dark"})";
   auto applied = plan_apply(user_settings);
   ASSERT_TRUE(applied) << applied.error();
   json edited = parsed(applied->settings);

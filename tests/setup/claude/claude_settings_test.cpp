@@ -27,8 +27,7 @@ struct Profile {
 
   std::vector<ModelInfo> models = {model("beta"), model("alpha", {{"display_name", "Alpha"}})};
 
-  Result<ClaudeSettingsWritten> apply(const std::string& selected = "alpha",
-                                      FileSystem& fsys = system_file_system()) {
+  Result<ClaudeSettingsWritten> apply(const std::string& selected = "alpha", FileSystem& fsys = system_file_system()) {
     auto picker = build_claude_model_picker(selected, models);
     if (!picker) return std::move(picker).take_error();
     return write_claude_settings(settings(), "https://gw.example", "sk-test", selected, *picker, models, fsys);
@@ -105,13 +104,16 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
       "beta": "medium"
     }
   },
-  "written_settings": ")" + content_hash(*file_content(p.settings())) + R"("
+  "written_settings": ")" + content_hash(*file_content(p.settings())) +
+                                           R"("
 })");
 }
 
 TEST(ClaudeSettings, OtherKeysKeptNonAsciiUnescapedUserApiKeyMovedToTheRecord) {
   Profile p;
-  write_file(p.settings(), R"({"theme":"다크","env":{"ANTHROPIC_API_KEY":"sk-user-own","ANTHROPIC_BASE_URL":"old","X":"1"},"permissions":{"allow":["Bash"]}})");
+  write_file(
+      p.settings(),
+      R"({"theme":"다크","env":{"ANTHROPIC_API_KEY":"sk-user-own","ANTHROPIC_BASE_URL":"old","X":"1"},"permissions":{"allow":["Bash"]}})");
   auto written = p.apply();
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(written->settings.backup, display_path(p.backup()));
@@ -142,7 +144,7 @@ TEST(ClaudeSettings, UserApiKeyKeptAcrossAppliesAndPutBackOnRestore) {
     std::optional<std::string> initial;  // env.ANTHROPIC_API_KEY before anything
     std::vector<Step> steps;
     std::optional<std::string> after_restore;  // env.ANTHROPIC_API_KEY after a final restore
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"apply, apply with another model, restore", "sk-user-own",
        {{Step::Apply, "alpha"}, {Step::Apply, "beta"}}, "sk-user-own"},
@@ -216,12 +218,16 @@ TEST(ClaudeSettings, PreviousPickerLifecycle) {
     const char* name;
     std::optional<json> initial;  // modelPicker before anything; none: no key
     std::vector<Step> steps;
-    json previous;                     // the record's after the last apply
+    json previous;  // the record's after the last apply
     bool previous_present;
     std::optional<json> after_restore;  // modelPicker after a final restore; none: no key
   } cases[] = {
       {"no user picker", std::nullopt, {{Step::Apply}}, nullptr, false, std::nullopt},
-      {"user picker kept across two applies", kUserPicker, {{Step::Apply}, {Step::Apply}}, kUserPicker, true,
+      {"user picker kept across two applies",
+       kUserPicker,
+       {{Step::Apply}, {Step::Apply}},
+       kUserPicker,
+       true,
        kUserPicker},
       {"user changes the picker after an apply",
        kUserPicker,
@@ -288,7 +294,8 @@ TEST(ClaudeSettings, PreviousPickerLifecycle) {
   "efforts": {
     "generated": {}
   },
-  "written_settings": ")" + content_hash(*file_content(p.settings())) + R"("
+  "written_settings": ")" + content_hash(*file_content(p.settings())) +
+                                             R"("
 })");
   }
 }
@@ -313,16 +320,23 @@ TEST(ClaudeSettings, RestoreEnvKeys) {
     json env_after;  // null: env removed
   } cases[] = {
       {"default-model patterns and other ANTHROPIC_ keys",
-       {{"ANTHROPIC_DEFAULT_MODEL", "m"}, {"ANTHROPIC_DEFAULT_OPUS_MODEL_NAME", "m"}, {"ANTHROPIC_CUSTOM_HEADERS", "h"},
+       {{"ANTHROPIC_DEFAULT_MODEL", "m"},
+        {"ANTHROPIC_DEFAULT_OPUS_MODEL_NAME", "m"},
+        {"ANTHROPIC_CUSTOM_HEADERS", "h"},
         {"ANTHROPIC_DEFAULT_X_MODEL_ID", "k"}},
        {{"ANTHROPIC_CUSTOM_HEADERS", "h"}, {"ANTHROPIC_DEFAULT_X_MODEL_ID", "k"}}},
       // An ANTHROPIC_API_KEY is the user's own unless it is the gateway's token.
       {"the five named keys",
-       {{"ANTHROPIC_MODEL", "m"}, {"ANTHROPIC_API_KEY", "k"}, {"ANTHROPIC_BASE_URL", "u"},
-        {"ANTHROPIC_AUTH_TOKEN", "t"}, {"ANTHROPIC_SMALL_FAST_MODEL", "s"}, {"OTHER", "1"}},
+       {{"ANTHROPIC_MODEL", "m"},
+        {"ANTHROPIC_API_KEY", "k"},
+        {"ANTHROPIC_BASE_URL", "u"},
+        {"ANTHROPIC_AUTH_TOKEN", "t"},
+        {"ANTHROPIC_SMALL_FAST_MODEL", "s"},
+        {"OTHER", "1"}},
        {{"ANTHROPIC_API_KEY", "k"}, {"OTHER", "1"}}},
       {"the gateway's token as ANTHROPIC_API_KEY",
-       {{"ANTHROPIC_API_KEY", "t"}, {"ANTHROPIC_AUTH_TOKEN", "t"}, {"OTHER", "1"}}, {{"OTHER", "1"}}},
+       {{"ANTHROPIC_API_KEY", "t"}, {"ANTHROPIC_AUTH_TOKEN", "t"}, {"OTHER", "1"}},
+       {{"OTHER", "1"}}},
       {"only gateway keys: env goes", {{"ANTHROPIC_BASE_URL", "u"}}, nullptr},
       {"an empty env stays", json::object(), json::object()},
   };
@@ -404,17 +418,18 @@ TEST(ClaudeSettings, InvalidFilesStopApplyAndRestore) {
     std::optional<std::string> record;
     const char* error;
   } cases[] = {
-      {"settings not JSON", "{\"env\": {,}}", std::nullopt,
-       "Claude settings.json 파싱 실패: "},
+      {"settings not JSON", "{\"env\": {,}}", std::nullopt, "Claude settings.json 파싱 실패: "},
       {"settings root an array", "[1]", std::nullopt, "Claude settings.json 최상위가 객체가 아닙니다"},
       {"env a string", R"({"env":"x"})", std::nullopt, "Claude settings.json의 env가 객체가 아닙니다"},
-      {"modelSettings an array", R"({"modelSettings":[]})", R"({"version":1,"previous_present":false,"efforts":{"generated":{"a":"low"}}})",
+      {"modelSettings an array", R"({"modelSettings":[]})",
+       R"({"version":1,"previous_present":false,"efforts":{"generated":{"a":"low"}}})",
        "Claude modelSettings must be an object"},
       {"empty record", "{}", "", "Invalid Tessary Claude model picker ownership file"},
       {"blank record", "{}", "  \n", "Invalid Tessary Claude model picker ownership file"},
       {"record with an extra key", "{}", R"({"version":1,"previous_present":false,"extra":0})",
        "Invalid Tessary Claude model picker ownership file"},
-      {"record without previous_present", "{}", R"({"version":1})", "Invalid Tessary Claude model picker ownership file"},
+      {"record without previous_present", "{}", R"({"version":1})",
+       "Invalid Tessary Claude model picker ownership file"},
       {"record version 2", "{}", R"({"version":2,"previous_present":false})",
        "Unsupported Claude model picker ownership version"},
   };
@@ -461,22 +476,36 @@ TEST(ClaudeSettings, RecordForms) {
       {"keys in any order, previous and generated absent", R"({"previous_present":true,"version":1})", true, nullptr,
        true},
       {"efforts members other than generated ignored",
-       R"({"version":1,"previous_present":false,"efforts":{"generated":{"a":"low","b":3},"other":1}})", true,
-       nullptr, false, {{"a", "low"}, {"b", 3}}},
+       R"({"version":1,"previous_present":false,"efforts":{"generated":{"a":"low","b":3},"other":1}})",
+       true,
+       nullptr,
+       false,
+       {{"a", "low"}, {"b", 3}}},
       {"array of four", R"([1, {"p":1}, true, null])", true, json{{"p", 1}}, true},
-      {"array of five", R"([1, null, false, null, {"generated":{"x":"high"}}])", true, nullptr, false,
-       {{"x", "high"}}},
-      {"array of six with the user's key", R"([1, null, false, null, {"generated":{}}, "sk-own"])", true, nullptr,
-       false, {}, "sk-own"},
+      {"array of five", R"([1, null, false, null, {"generated":{"x":"high"}}])", true, nullptr, false, {{"x", "high"}}},
+      {"array of six with the user's key",
+       R"([1, null, false, null, {"generated":{}}, "sk-own"])",
+       true,
+       nullptr,
+       false,
+       {},
+       "sk-own"},
       {"user key null", R"({"version":1,"previous_present":false,"user_api_key":null})", true},
-      {"an older record's user key not a text", R"({"version":1,"previous_present":false,"user_api_key":1})",
-       false},
+      {"an older record's user key not a text", R"({"version":1,"previous_present":false,"user_api_key":1})", false},
       {"user key of any type with its flag",
-       R"({"version":1,"previous_present":false,"user_api_key":12345,"user_api_key_present":true})", true, nullptr,
-       false, {}, json(12345)},
+       R"({"version":1,"previous_present":false,"user_api_key":12345,"user_api_key_present":true})",
+       true,
+       nullptr,
+       false,
+       {},
+       json(12345)},
       {"user key null with its flag",
-       R"({"version":1,"previous_present":false,"user_api_key":null,"user_api_key_present":true})", true, nullptr,
-       false, {}, json(nullptr)},
+       R"({"version":1,"previous_present":false,"user_api_key":null,"user_api_key_present":true})",
+       true,
+       nullptr,
+       false,
+       {},
+       json(nullptr)},
       {"flag false: no user key", R"({"version":1,"previous_present":false,"user_api_key_present":false})", true},
       {"flag without the key", R"({"version":1,"previous_present":false,"user_api_key_present":true})", false},
       {"written hash", R"({"version":1,"previous_present":false,"written_settings":"ab"})", true},

@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "codex_test_support.hpp"
-#include "setup/codex/codex_config.hpp"
 #include "formats/json_reader.hpp"
+#include "setup/codex/codex_config.hpp"
 
 namespace tessary {
 namespace {
@@ -97,8 +97,10 @@ TEST_F(BuiltinListing, ApplyCarriesBuiltInEntriesIntoTheCatalog) {
 
 TEST_F(BuiltinListing, ApplySucceedsWhateverTheListingDoes) {
   for (const char* body : {"exit 1", "echo nonsense", ""}) {
-    if (*body) write_script(bin() / "codex", body);
-    else fs::remove(bin() / "codex");
+    if (*body)
+      write_script(bin() / "codex", body);
+    else
+      fs::remove(bin() / "codex");
     auto r = write_codex_config("http://127.0.0.1:9/v1", "sk-test", "m1", false, {}, {});
     ASSERT_TRUE(r.ok()) << body << ": " << r.error();
     EXPECT_EQ(r->catalog.model_count, 1u) << body;

@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "setup/codex/codex_catalog.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "setup/codex/codex_catalog.hpp"
 #include "support/litellm.hpp"
 #include "support/model_info_cases.hpp"
 #include "support/model_record.hpp"
@@ -26,8 +26,7 @@ json levels(std::initializer_list<const char*> words) {
 
 const json kAllLevels = levels({"none", "minimal", "low", "medium", "high", "xhigh", "max", "ultra"});
 
-ModelInfo info(std::string id, json fields = json::object(), std::map<std::string, bool> flags = {},
-               bool off = false) {
+ModelInfo info(std::string id, json fields = json::object(), std::map<std::string, bool> flags = {}, bool off = false) {
   return testing::model_record(std::move(id), fields, std::move(flags), off);
 }
 
@@ -129,8 +128,8 @@ TEST(CodexCatalog, IdsAreTrimmedWithoutBlanksOrRepeats) {
 }
 
 TEST(CodexCatalog, NoIdAtAllIsRefused) {
-  for (const auto& [model, ids] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-           {"", {}}, {"  ", {" ", "\n"}}}) {
+  for (const auto& [model, ids] :
+       std::vector<std::pair<std::string, std::vector<std::string>>>{{"", {}}, {"  ", {" ", "\n"}}}) {
     auto catalog = build_codex_catalog(model, ids, std::nullopt, {});
     ASSERT_FALSE(catalog.ok());
     EXPECT_EQ(catalog.error(), "Codex catalog requires a model");
@@ -138,9 +137,9 @@ TEST(CodexCatalog, NoIdAtAllIsRefused) {
 }
 
 TEST(CodexCatalog, BuiltInEntriesAreMatchedBySlug) {
-  json first = {{"slug", "m"}, {"display_name", "First"}, {"visibility", "hide"}, {"priority", 9},
-                {"upgrade", {{"model", "n"}}}, {"availability_nux", "x"}, {"shell_type", "local"},
-                {"supported_in_api", false}};
+  json first = {{"slug", "m"},           {"display_name", "First"},     {"visibility", "hide"},
+                {"priority", 9},         {"upgrade", {{"model", "n"}}}, {"availability_nux", "x"},
+                {"shell_type", "local"}, {"supported_in_api", false}};
   json second = {{"slug", "m"}, {"display_name", "Second"}};
   const struct {
     const char* name;
@@ -197,7 +196,7 @@ TEST(CodexCatalog, ContextSizes) {
     json fields;   // nullptr: no model information
     json context, max;
     size_t defaults;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"built-in size, max missing", {{"context_window", 200000}}, nullptr, 200000, 200000, 0},
       {"built-in size, max smaller", {{"context_window", 200000}, {"max_context_window", 1000}}, nullptr, 200000,
@@ -241,31 +240,42 @@ TEST(CodexCatalog, ReasoningLevels) {
   } cases[] = {
       {"no information: built-in list untouched",
        {{"supported_reasoning_levels", {custom, level("low")}}, {"default_reasoning_level", "low"}},
-       std::nullopt, {custom, level("low")}, "low"},
+       std::nullopt,
+       {custom, level("low")},
+       "low"},
       {"no information, no levels", json::object(), std::nullopt, json::array(), nullptr},
       {"all eight words added", json::object(), info("m"), kAllLevels, "medium"},
       {"built-in words kept, unknown last",
-       {{"supported_reasoning_levels", {custom, high_described}}, {"default_reasoning_level", "high"}}, info("m"),
-       {level("none"), level("minimal"), level("low"), level("medium"), high_described, level("xhigh"),
-        level("max"), level("ultra"), custom},
+       {{"supported_reasoning_levels", {custom, high_described}}, {"default_reasoning_level", "high"}},
+       info("m"),
+       {level("none"), level("minimal"), level("low"), level("medium"), high_described, level("xhigh"), level("max"),
+        level("ultra"), custom},
        "high"},
       {"false flags drop built-in levels",
        {{"supported_reasoning_levels", levels({"none", "minimal", "low"})}},
        info("m", json::object(), {{"none", false}, {"minimal", false}, {"high", true}}),
-       levels({"low", "medium", "high", "xhigh", "max", "ultra"}), "medium"},
+       levels({"low", "medium", "high", "xhigh", "max", "ultra"}),
+       "medium"},
       {"gateway list sorted and filtered",
        json::object(),
-       info("m", {{"reasoning_levels", {level("high"), custom, level("low"), json("medium"), level("max")}},
-                  {"default_reasoning_level", "xhigh"}},
+       info("m",
+            {{"reasoning_levels", {level("high"), custom, level("low"), json("medium"), level("max")}},
+             {"default_reasoning_level", "xhigh"}},
             {{"max", false}}),
-       {level("low"), level("high"), custom}, "low"},
-      {"gateway empty list", {{"supported_reasoning_levels", kAllLevels}},
-       info("m", {{"reasoning_levels", json::array()}}), json::array(), nullptr},
-      {"reasoning off", {{"supported_reasoning_levels", kAllLevels}, {"default_reasoning_level", "high"}},
-       info("m", json::object(), {}, true), json::array(), nullptr},
-      {"default not among the levels, no medium",
-       json::object(), info("m", {{"reasoning_levels", levels({"high", "low"})},
-                                  {"default_reasoning_level", "none"}}),
+       {level("low"), level("high"), custom},
+       "low"},
+      {"gateway empty list",
+       {{"supported_reasoning_levels", kAllLevels}},
+       info("m", {{"reasoning_levels", json::array()}}),
+       json::array(),
+       nullptr},
+      {"reasoning off",
+       {{"supported_reasoning_levels", kAllLevels}, {"default_reasoning_level", "high"}},
+       info("m", json::object(), {}, true),
+       json::array(),
+       nullptr},
+      {"default not among the levels, no medium", json::object(),
+       info("m", {{"reasoning_levels", levels({"high", "low"})}, {"default_reasoning_level", "none"}}),
        levels({"low", "high"}), "low"},
   };
   for (const auto& c : cases) {
@@ -287,8 +297,11 @@ TEST(CodexCatalog, ReasoningOffClearsSummaries) {
 }
 
 TEST(CodexCatalog, CapabilitiesComeFromTheSources) {
-  json entry = {{"slug", "m"}, {"support_verbosity", true}, {"default_verbosity", "low"},
-                {"input_modalities", {"text", "image"}}, {"supports_parallel_tool_calls", true}};
+  json entry = {{"slug", "m"},
+                {"support_verbosity", true},
+                {"default_verbosity", "low"},
+                {"input_modalities", {"text", "image"}},
+                {"supports_parallel_tool_calls", true}};
   Built b = build("m", {"n"}, builtin_list({entry}),
                   {info("m", {{"default_verbosity", "high"}}), info("n", {{"input_modalities", {"text", "image"}}})});
   EXPECT_EQ(b.entries[0]["support_verbosity"], true);

@@ -79,8 +79,8 @@ TEST(CodexConfigPlan, ApplyCases) {
   std::string changed_since = first->config;
   changed_since.replace(changed_since.find("\"m1\""), 4, "\"gpt-6\"");
   const std::string old_record = R"({"version":1,"managedPath":")" + kCatalog + R"(","previousCatalog":null})";
-  const std::string ours_now =
-      "model = \"m0\"\nmodel_provider = \"tessary\"\nmodel_catalog_json = \"" + kCatalog + "\"\n";
+  const std::string ours_now = "model = \"m0\"\nmodel_provider = \"tessary\"\nmodel_catalog_json = \"" + kCatalog +
+                               "\"\n";
 
   struct Case {
     const char* name;

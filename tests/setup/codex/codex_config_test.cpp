@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "codex_test_support.hpp"
-#include "setup/codex/codex_config.hpp"
 #include "formats/json_reader.hpp"
+#include "setup/codex/codex_config.hpp"
 #include "support/fault_fs.hpp"
 #include "support/tool_process_lock.hpp"
 
@@ -32,8 +32,9 @@ class CodexConfig : public testing::CodexHome {
     std::string applied;
     if (user_settings)
       applied = ",\n  \"userSettings\": " + *user_settings + ",\n  \"appliedModel\": \"" + model + "\"";
-    return "{\n  \"version\": 1,\n  \"managedPath\": \"" + catalog().string() + "\",\n  \"previousCatalog\": " +
-           previous + applied + ",\n  \"writtenConfig\": \"" + content_hash(config_text()) + "\"\n}";
+    return "{\n  \"version\": 1,\n  \"managedPath\": \"" + catalog().string() +
+           "\",\n  \"previousCatalog\": " + previous + applied + ",\n  \"writtenConfig\": \"" +
+           content_hash(config_text()) + "\"\n}";
   }
   std::string catalog_line() const { return "model_catalog_json = \"" + catalog().string() + "\"\n"; }
 };
@@ -75,8 +76,7 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
     bool requires_auth;
     std::string before, after;  // after: "{catalog}" stands for the catalog line
   } cases[] = {
-      {"comments and foreign keys stay, auth keys go",
-       false,
+      {"comments and foreign keys stay, auth keys go", false,
        "# my settings\n"
        "model = \"gpt-5\" # old\n"
        "model_auto_compact_token_limit = 1000\n"
@@ -114,8 +114,7 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
        "[profiles.fast]\n"
        "# inside an untouched table\n"
        "model = \"o3\"\n"},
-      {"another provider beside ours; inline auth removed",
-       true,
+      {"another provider beside ours; inline auth removed", true,
        "model_provider = \"openai\"\n"
        "[model_providers.other]\n"
        "name = \"Other\"\n"
@@ -132,8 +131,7 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
        "wire_api = \"responses\"\n"
        "experimental_bearer_token = \"sk-test-key\"\n"
        "requires_openai_auth = true\n"},
-      {"dotted keys under an explicit model_providers",
-       true,
+      {"dotted keys under an explicit model_providers", true,
        "[model_providers]\n"
        "tessary.name = \"Old\"\n",
        "model = \"m1\"\n"
@@ -145,9 +143,7 @@ TEST_F(CodexConfig, ApplyEditsOnlyItsOwnKeys) {
        "tessary.wire_api = \"responses\"\n"
        "tessary.experimental_bearer_token = \"sk-test-key\"\n"
        "tessary.requires_openai_auth = true\n"},
-      {"CRLF without a final line break",
-       false,
-       "model = \"x\"\r\nmodel_provider = \"tessary\"",
+      {"CRLF without a final line break", false, "model = \"x\"\r\nmodel_provider = \"tessary\"",
        "model = \"m1\"\r\nmodel_provider = \"tessary\"\r\n{catalog}\r\n\r\n[model_providers.tessary]\r\n"
        "name = \"Tessary\"\r\nbase_url = \"http://127.0.0.1:9/v1\"\r\nwire_api = \"responses\"\r\n"
        "experimental_bearer_token = \"sk-test-key\""},
@@ -257,8 +253,9 @@ TEST_F(CodexConfig, CodexHomeMovesConfigAndCatalog) {
   EXPECT_EQ(files.size(), 3u);
   EXPECT_TRUE(files.count("config.toml") && files.count("model-catalogs/tessary-models.json") &&
               files.count("model-catalogs/tessary-models-state.json"));
-  EXPECT_NE(files["config.toml"].find("model_catalog_json = \"" + (moved / "model-catalogs/tessary-models.json").string()),
-            std::string::npos);
+  EXPECT_NE(
+      files["config.toml"].find("model_catalog_json = \"" + (moved / "model-catalogs/tessary-models.json").string()),
+      std::string::npos);
 
   auto restored = remove_codex_config();
   ASSERT_TRUE(restored.ok()) << restored.error();
@@ -323,7 +320,8 @@ TEST_F(CodexConfig, RestoreRemovesOurProviderOnly) {
   } cases[] = {
       // Without a record, the model beside our provider is the gateway's;
       // a limit there was set since (an apply removes it).
-      {"ours", "model = \"m1\"\nmodel_provider = \"tessary\"\nmodel_auto_compact_token_limit = 9\n[model_providers.tessary]\nname = \"Tessary\"\n",
+      {"ours",
+       "model = \"m1\"\nmodel_provider = \"tessary\"\nmodel_auto_compact_token_limit = 9\n[model_providers.tessary]\nname = \"Tessary\"\n",
        "model_auto_compact_token_limit = 9\n[model_providers.tessary]\nname = \"Tessary\"\n"},
       {"another provider", "model_provider = \"openai\"\nmodel_auto_compact_token_limit = 9\n",
        "model_provider = \"openai\"\nmodel_auto_compact_token_limit = 9\n"},
@@ -389,15 +387,17 @@ TEST_F(CodexConfig, OwnershipRecordMustProveTheSetting) {
       {"another managedPath", "{\"version\":1,\"managedPath\":\"/elsewhere.json\"}",
        "Tessary catalog ownership record does not match this configuration",
        "Tessary catalog ownership record does not match this configuration"},
-      {"previous is the catalog itself", "{\"version\":1,\"managedPath\":" + managed + ",\"previousCatalog\":" +
-                                             managed + "}",
+      {"previous is the catalog itself",
+       "{\"version\":1,\"managedPath\":" + managed + ",\"previousCatalog\":" + managed + "}",
        "Tessary catalog ownership record does not match this configuration",
        "Tessary catalog ownership record does not match this configuration"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(apply().ok()) << c.name;
-    if (c.record) write_file(record(), *c.record);
-    else fs::remove(record());
+    if (c.record)
+      write_file(record(), *c.record);
+    else
+      fs::remove(record());
     auto before = tree(home_.path());
     auto applied = apply();
     ASSERT_FALSE(applied.ok()) << c.name;
@@ -491,8 +491,10 @@ TEST_F(CodexConfig, ReadModelCatalogJson) {
     ASSERT_TRUE(doc.ok()) << c.text;
     auto v = read_model_catalog_json(*doc);
     ASSERT_EQ(v.ok(), c.ok) << c.text;
-    if (v) EXPECT_EQ(*v, c.value) << c.text;
-    else EXPECT_EQ(v.error(), "model_catalog_json must be a string path");
+    if (v)
+      EXPECT_EQ(*v, c.value) << c.text;
+    else
+      EXPECT_EQ(v.error(), "model_catalog_json must be a string path");
   }
 }
 

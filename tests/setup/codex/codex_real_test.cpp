@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "setup/codex/codex_config.hpp"
 #include "formats/json_reader.hpp"
+#include "setup/codex/codex_config.hpp"
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
@@ -40,8 +40,7 @@ class RealCodex : public ::testing::Test {
     EXPECT_TRUE(run.ok());
     if (!run) return {};
     EXPECT_EQ(run->status, CapturedRun::Status::Finished);
-    EXPECT_EQ(run->exit_code, 0) << "codex rejects what we wrote; run `codex debug models` with HOME="
-                                 << home_.path();
+    EXPECT_EQ(run->exit_code, 0) << "codex rejects what we wrote; run `codex debug models` with HOME=" << home_.path();
     auto value = read_json(run->output);
     EXPECT_TRUE(value.ok()) << value.error();
     std::vector<std::string> slugs;
@@ -161,8 +160,7 @@ TEST_F(RealCodex, ALiteLlmGatewaysModelsWithTheirEffort) {
     size_t reached = 0;
     for (size_t i = before; i < requests.size(); ++i) {
       const auto& r = requests[i];
-      if (r.method != "POST" || r.path() != "/v1/responses" || r.header("authorization") != "Bearer sk-lite")
-        continue;
+      if (r.method != "POST" || r.path() != "/v1/responses" || r.header("authorization") != "Bearer sk-lite") continue;
       auto body = read_json(r.body);
       ASSERT_TRUE(body && body->is_object());
       EXPECT_EQ(body->value("model", ""), c.model);
@@ -182,9 +180,12 @@ TEST_F(RealCodex, RestoreGivesCodexTheUsersModelBack) {
   testing::TestGateway mine;
   mine.handler = [](const testing::RecordedRequest&) { return testing::GatewayReply{400, "{}"}; };
   fs::path config = home_ / ".codex/config.toml";
-  const std::string own = "model = \"o3\"\nmodel_provider = \"mine\"\n\n[model_providers.mine]\nname = \"Mine\"\n"
-                          "base_url = \"" + mine.origin() + "/v1\"\nwire_api = \"responses\"\n"
-                          "experimental_bearer_token = \"sk-mine\"\n";
+  const std::string own =
+      "model = \"o3\"\nmodel_provider = \"mine\"\n\n[model_providers.mine]\nname = \"Mine\"\n"
+      "base_url = \"" +
+      mine.origin() +
+      "/v1\"\nwire_api = \"responses\"\n"
+      "experimental_bearer_token = \"sk-mine\"\n";
   fs::create_directories(config.parent_path());
   testing::write_file(config, own);
 

@@ -21,8 +21,10 @@ inline std::map<std::string, std::string> tree(const std::filesystem::path& dir)
   for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     std::string rel = std::filesystem::relative(it->path(), dir).string();
-    if (it->is_symlink()) files[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
-    else if (it->is_regular_file()) files[rel] = file_content(it->path()).value_or("?");
+    if (it->is_symlink())
+      files[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_regular_file())
+      files[rel] = file_content(it->path()).value_or("?");
   }
   return files;
 }

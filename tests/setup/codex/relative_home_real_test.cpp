@@ -42,8 +42,7 @@ TEST(RealCodexRelativeHome, TheCatalogPathIsAbsoluteAndCodexLoadsIt) {
   EXPECT_EQ(doc->string_at({"model_catalog_json"}),
             (project.path() / "rel/codex/model-catalogs/tessary-models.json").native());
 
-  auto run = run_captured(build_cli_command((bin / "codex").string(), {"debug", "models"}), 60,
-                          kCodexListingMaxBytes);
+  auto run = run_captured(build_cli_command((bin / "codex").string(), {"debug", "models"}), 60, kCodexListingMaxBytes);
   fs::current_path(before);
   unsetenv("CODEX_HOME");
   ASSERT_TRUE(run.ok());

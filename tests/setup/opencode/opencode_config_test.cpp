@@ -59,23 +59,34 @@ TEST(OpenCodeConfigPath, ChoosesTheFileOpenCodeReads) {
   };
   const Case cases[] = {
       {"dir with both names: the .jsonc, which OpenCode reads over the .json",
-       {"@/d", std::nullopt, std::nullopt}, {"d/opencode.json", "d/opencode.jsonc"}, "d/opencode.jsonc"},
+       {"@/d", std::nullopt, std::nullopt},
+       {"d/opencode.json", "d/opencode.jsonc"},
+       "d/opencode.jsonc"},
       {"dir with only .json", {"@/d", std::nullopt, std::nullopt}, {"d/opencode.json"}, "d/opencode.json"},
       {"dir with only .jsonc", {"@/d", std::nullopt, std::nullopt}, {"d/opencode.jsonc"}, "d/opencode.jsonc"},
       {"dir with neither", {"@/d", std::nullopt, std::nullopt}, {}, "d/opencode.json"},
       {"dir wins over the named file", {"@/d", "@/named.json", std::nullopt}, {"named.json"}, "d/opencode.json"},
       {"empty dir value: the named file, missing", {"", "@/x/named.jsonc", std::nullopt}, {}, "x/named.jsonc"},
-      {"named file wins over the global folder", {std::nullopt, "@/n.json", std::nullopt},
-       {"home/.config/opencode/opencode.json"}, "n.json"},
-      {"global folder with both names", {std::nullopt, "", std::nullopt},
+      {"named file wins over the global folder",
+       {std::nullopt, "@/n.json", std::nullopt},
+       {"home/.config/opencode/opencode.json"},
+       "n.json"},
+      {"global folder with both names",
+       {std::nullopt, "", std::nullopt},
        {"home/.config/opencode/opencode.json", "home/.config/opencode/opencode.jsonc"},
        "home/.config/opencode/opencode.jsonc"},
-      {"global folder with only .json", {std::nullopt, std::nullopt, std::nullopt},
-       {"home/.config/opencode/opencode.json"}, "home/.config/opencode/opencode.json"},
+      {"global folder with only .json",
+       {std::nullopt, std::nullopt, std::nullopt},
+       {"home/.config/opencode/opencode.json"},
+       "home/.config/opencode/opencode.json"},
       {"global folder empty", {std::nullopt, std::nullopt, std::nullopt}, {}, "home/.config/opencode/opencode.json"},
-      {"absolute XDG_CONFIG_HOME moves the global folder", {std::nullopt, std::nullopt, "@/xdg"},
-       {"home/.config/opencode/opencode.jsonc"}, "xdg/opencode/opencode.json"},
-      {"relative XDG_CONFIG_HOME is ignored", {std::nullopt, std::nullopt, "xdg"}, {},
+      {"absolute XDG_CONFIG_HOME moves the global folder",
+       {std::nullopt, std::nullopt, "@/xdg"},
+       {"home/.config/opencode/opencode.jsonc"},
+       "xdg/opencode/opencode.json"},
+      {"relative XDG_CONFIG_HOME is ignored",
+       {std::nullopt, std::nullopt, "xdg"},
+       {},
        "home/.config/opencode/opencode.json"},
   };
   for (const auto& c : cases) {
@@ -125,9 +136,10 @@ const std::string kTessaryEntry = R"("tessary": {
     })";
 
 // A file applied from nothing.
-const std::string kFreshFile = "{\n  \"$schema\": \"https://opencode.ai/config.json\",\n  \"model\": \"tessary/gpt-x\",\n"
-                               "  \"provider\": {\n    " +
-                               kTessaryEntry + "\n  }\n}\n";
+const std::string kFreshFile =
+    "{\n  \"$schema\": \"https://opencode.ai/config.json\",\n  \"model\": \"tessary/gpt-x\",\n"
+    "  \"provider\": {\n    " +
+    kTessaryEntry + "\n  }\n}\n";
 
 struct EditCase {
   const char* name;
@@ -158,8 +170,7 @@ TEST(OpenCodeConfig, ApplyWritesTheProviderAndModel) {
        "{\n  \"model\": \"tessary/gpt-x\",\n  \"provider\": {\n    " + kTessaryEntry + "\n  }\n}\n", ""},
       {"provider holding a text", R"({"provider":"tessary"})", R"({"provider":"tessary"})",
        "{path} 변환 실패: provider가 객체가 아닙니다"},
-      {"provider null", R"({"provider":null})", R"({"provider":null})",
-       "{path} 변환 실패: provider가 객체가 아닙니다"},
+      {"provider null", R"({"provider":null})", R"({"provider":null})", "{path} 변환 실패: provider가 객체가 아닙니다"},
       {"root array", "[1]", "[1]", "{path} 변환 실패: opencode.json 최상위가 객체가 아닙니다"},
       {"unreadable JSON5: the reader's detail is dropped", "{\"model\": \"tessary/a\" \"x\"}",
        "{\"model\": \"tessary/a\" \"x\"}", "{path} 변환 실패: OpenCode 설정 파일 파싱 실패"},
@@ -167,8 +178,10 @@ TEST(OpenCodeConfig, ApplyWritesTheProviderAndModel) {
   for (const auto& c : cases) {
     OpenCodeEnv env({std::nullopt, std::nullopt, std::nullopt});
     fs::path file = env.global() / "opencode.jsonc";
-    if (c.before) write_file(file, *c.before);
-    else file = env.global() / "opencode.json";
+    if (c.before)
+      write_file(file, *c.before);
+    else
+      file = env.global() / "opencode.json";
     auto written = write_opencode_config(kBase, kKey, "gpt-x");
     EXPECT_EQ(file_content(file).value_or("<none>"), c.after) << c.name;
     fs::path backup = file.string() + ".tessary.bak";
@@ -218,8 +231,8 @@ TEST(OpenCodeConfig, RestoreTakesOffOnlyTheGatewaySelection) {
        "{\"model\":\"a/b\",\"provider\":{}}", ""},
       {"everything removed", R"({"model":"tessary/x"})", "{}\n", ""},
       {"nothing of ours: the text and its comments are kept",
-       "// mine\n{\"theme\": 'dark', \"provider\": {\"other\": {},},}", "// mine\n{\"theme\": 'dark', \"provider\": {\"other\": {},},}",
-       ""},
+       "// mine\n{\"theme\": 'dark', \"provider\": {\"other\": {},},}",
+       "// mine\n{\"theme\": 'dark', \"provider\": {\"other\": {},},}", ""},
       {"empty file fails to parse", "", "", "{path} 변환 실패: OpenCode 설정 파일 파싱 실패"},
       {"provider holding a text, with a model", R"({"model":"tessary/x","provider":"t"})",
        R"({"model":"tessary/x","provider":"t"})", "{path} 변환 실패: provider가 객체가 아닙니다"},
@@ -290,8 +303,8 @@ TEST(OpenCodeConfig, TheRecordBesideTheFile) {
   EXPECT_EQ((*kept)["userSettings"], (json{{"model", "mine/big"}, {"small_model", "mine/small"}}));
   EXPECT_EQ((*kept)["writtenConfig"], content_hash(file_content(file).value()));
 
-  for (const char* bad : {"", "[]", R"({"version":2})", R"({"version":1,"userSettings":1})",
-                          R"({"version":1,"other":1})"}) {
+  for (const char* bad :
+       {"", "[]", R"({"version":2})", R"({"version":1,"userSettings":1})", R"({"version":1,"other":1})"}) {
     write_file(record, bad);
     std::string before = file_content(file).value();
     auto applied = write_opencode_config(kBase, kKey, "gpt-y");

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "setup/opencode/opencode_config.hpp"
 #include "formats/json_reader.hpp"
+#include "setup/opencode/opencode_config.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/cli_command.hpp"
@@ -24,8 +24,8 @@ class RealOpenCode : public ::testing::Test {
     ASSERT_TRUE(fs::exists(bin_ / "opencode")) << bin_ << ": run scripts/install-deps";
     setenv("HOME", home_.path().c_str(), 1);
     setenv("PATH", testing::real_cli_path().c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                             "OPENCODE_CONFIG", "OPENCODE_CONFIG_DIR"})
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "OPENCODE_CONFIG",
+                             "OPENCODE_CONFIG_DIR"})
       unsetenv(name);
   }
   void TearDown() override { unsetenv("OPENCODE_CONFIG_DIR"); }
