@@ -47,7 +47,8 @@ ExpectedValues previous_values(const ToolSetup& tool, CredentialStore& store) {
   if (!entry) return {};
   auto key = entry->load();
   if (!key || !*key) return {};
-  if (settings->tool == tool_id_text(tool.tool)) return legacy.values(settings->endpoint, **key, settings->model);
+  if (settings->tool == tool_id_text(tool.tool))
+    return legacy.values(normalize_endpoint(settings->endpoint), **key, settings->model);
   // Another tool's input: only its key may have reached this tool's variables.
   if (legacy.key_name.empty()) return {};
   return {{std::string(legacy.key_name), **key}};
@@ -62,8 +63,11 @@ struct StepContext {
 
   AcceptedValues accepted() const {
     const SetupInput& input = step.input;
-    return merge_expected_values(previous,
-                                 expected_legacy_values(input.tool, input.endpoint, input.apiKey, input.model));
+    const LegacyVariables& legacy = tool.legacy;
+    // The endpoint as normalised once for the whole apply.
+    ExpectedValues current = legacy.values ? legacy.values(step.urls.endpoint, input.apiKey, input.model)
+                                           : ExpectedValues{};
+    return merge_expected_values(previous, current);
   }
 };
 
@@ -129,7 +133,7 @@ ExpectedValues expected_legacy_values(std::string_view tool, std::string_view en
   auto id = parse_tool_id(tool);
   if (!id) return {};
   const LegacyVariables& legacy = tool_setup(*id).legacy;
-  return legacy.values ? legacy.values(endpoint, key, model) : ExpectedValues{};
+  return legacy.values ? legacy.values(normalize_endpoint(endpoint), key, model) : ExpectedValues{};
 }
 
 AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current) {

@@ -51,7 +51,7 @@ inline Error refusal(Error error) { return kind_err(ApplyRefusal::refused, std::
 // the input is saved only when their cleanup completed.
 struct LegacyVariables {
   EnvNames names;  // empty: none, and nothing of the saved input is read
-  // The values an input gave them.
+  // The values an input gave them, from its endpoint as normalised.
   ExpectedValues (*values)(std::string_view endpoint, std::string_view key, std::string_view model) = nullptr;
   // The one that took the key whichever tool was applied; empty: none.
   std::string_view key_name;

@@ -42,7 +42,7 @@ Result<ApplyResult> apply_claude(ToolApplyContext& c) {
 }
 
 ExpectedValues claude_legacy_values(std::string_view endpoint, std::string_view key, std::string_view model) {
-  return {{std::string(kAnthropicBaseUrl), normalize_endpoint(endpoint)},
+  return {{std::string(kAnthropicBaseUrl), std::string(endpoint)},
           {std::string(kAnthropicAuthToken), std::string(key)},
           {std::string(kAnthropicModel), std::string(model)}};
 }
