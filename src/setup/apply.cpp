@@ -1,7 +1,6 @@
 #include "setup/apply.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/locale.hpp"
 #include "core/text.hpp"
@@ -35,6 +34,12 @@ constexpr BilingualText kNotSaved{
 
 bool blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 
+// What an input gave the tool's legacy variables, its endpoint normalised.
+ExpectedValues input_values(const LegacyVariables& legacy, std::string_view endpoint, std::string_view key,
+                            std::string_view model) {
+  return legacy.values ? legacy.values(endpoint, key, model) : ExpectedValues{};
+}
+
 // What the last saved input would have given the legacy variables. A tool
 // without any reads nothing: the key's load can ask the user to unlock the
 // keyring.
@@ -48,7 +53,7 @@ ExpectedValues previous_values(const ToolSetup& tool, CredentialStore& store) {
   auto key = entry->load();
   if (!key || !*key) return {};
   if (settings->tool == tool_id_text(tool.tool))
-    return legacy.values(normalize_endpoint(settings->endpoint), **key, settings->model);
+    return input_values(legacy, normalize_endpoint(settings->endpoint), **key, settings->model);
   // Another tool's input: only its key may have reached this tool's variables.
   if (legacy.key_name.empty()) return {};
   return {{std::string(legacy.key_name), **key}};
@@ -63,11 +68,8 @@ struct StepContext {
 
   AcceptedValues accepted() const {
     const SetupInput& input = step.input;
-    const LegacyVariables& legacy = tool.legacy;
     // The endpoint as normalised once for the whole apply.
-    ExpectedValues current = legacy.values ? legacy.values(step.urls.endpoint, input.apiKey, input.model)
-                                           : ExpectedValues{};
-    return merge_expected_values(previous, current);
+    return merge_expected_values(previous, input_values(tool.legacy, step.urls.endpoint, input.apiKey, input.model));
   }
 };
 
@@ -132,8 +134,7 @@ ExpectedValues expected_legacy_values(std::string_view tool, std::string_view en
                                       std::string_view model) {
   auto id = parse_tool_id(tool);
   if (!id) return {};
-  const LegacyVariables& legacy = tool_setup(*id).legacy;
-  return legacy.values ? legacy.values(normalize_endpoint(endpoint), key, model) : ExpectedValues{};
+  return input_values(tool_setup(*id).legacy, normalize_endpoint(endpoint), key, model);
 }
 
 AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current) {

@@ -27,8 +27,11 @@ Result<ApplyResult> apply_codex(ToolApplyContext& c) {
   return result;
 }
 
+// The one variable earlier versions set for Codex: the key.
+constexpr std::string_view kOpenAiApiKey = CODEX_ENV_NAMES[0];
+
 ExpectedValues codex_legacy_values(std::string_view, std::string_view key, std::string_view) {
-  return {{"OPENAI_API_KEY", std::string(key)}};
+  return {{std::string(kOpenAiApiKey), std::string(key)}};
 }
 
 std::optional<std::filesystem::path> codex_mcp_file() {
@@ -70,7 +73,7 @@ constinit const ToolSetup kCodexSetup{
     .restore = remove_codex_config,
     .restore_label = "remove Codex config",
     .reset_note = kCodexReset,
-    .legacy = {CODEX_ENV_NAMES, codex_legacy_values, "OPENAI_API_KEY"},
+    .legacy = {CODEX_ENV_NAMES, codex_legacy_values, kOpenAiApiKey},
     .mcp = &kCodexMcp,
 };
 
