@@ -1,13 +1,14 @@
 // The real tessary-tool under Xvfb, driven through WebKitWebDriver: the
 // window, the page language across restarts, the bridge, the link opener and
-// the navigation rules. Leaves screenshots in build/artifacts/.
+// the navigation rules. Leaves screenshots in build/artifacts/, and the
+// screen of a test that failed in build/artifacts/failed/.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, test as nodeTest } from "node:test";
 
 import { stepLayout } from "../../support/step_layout.mjs";
 import { run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdriver.mjs";
@@ -15,6 +16,25 @@ import { run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdrive
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
 const app = join(buildDir, "tessary-tool");
 const artifacts = join(buildDir, "artifacts");
+
+// A test that, when it fails, leaves the screen as it was when its app
+// ended in build/artifacts/failed.
+function test(name, fn) {
+  return nodeTest(name, async (t) => {
+    Session.lastScreen = null;
+    try {
+      await fn(t);
+    } catch (e) {
+      if (Session.lastScreen) {
+        mkdirSync(join(artifacts, "failed"), { recursive: true });
+        const file = join(artifacts, "failed", `shell_e2e-${name.replace(/[^\p{L}\p{N}]+/gu, "-").slice(0, 80)}.png`);
+        writeFileSync(file, Session.lastScreen);
+        t.diagnostic(`the screen when it failed: ${file}`);
+      }
+      throw e;
+    }
+  });
+}
 const KO_TITLE = "Tessary 코딩도구 설정";
 const EN_TITLE = "Tessary Coding Tool Setup";
 
@@ -96,8 +116,26 @@ async function appWindows() {
   return windows;
 }
 
+// The page's local storage on disk, file by file (size and time).
+function storageOnDisk() {
+  const dir = join(env.XDG_DATA_HOME, "kr.dalvoren.tessary.tool", "localstorage");
+  if (!existsSync(dir)) return "";
+  return readdirSync(dir)
+    .map((f) => {
+      const s = statSync(join(dir, f));
+      return `${f} ${s.size} ${s.mtimeMs}`;
+    })
+    .join("\n");
+}
+
+// Waits for WebKit to write the page's local storage (it does so a moment
+// after a change), so that the next start of the app reads it.
+async function storageWritten(before) {
+  await waitFor("the page's local storage on disk", () => storageOnDisk() !== before);
+}
+
 async function startApp() {
-  const session = await Session.create(driver.base, app);
+  const session = await Session.create(driver, app);
   await waitFor("the page to mount", () => session.execute("return !!window.__tessaryTest && !document.getElementById('boot');"));
   return session;
 }
@@ -150,6 +188,7 @@ test("without a display the app says so and fails", async () => {
 });
 
 test("first start on a Korean desktop: the window, Korean, the stored language", async () => {
+  const stored = storageOnDisk();
   const session = await startApp();
   try {
     const page = await session.execute(`return {
@@ -184,7 +223,7 @@ test("first start on a Korean desktop: the window, Korean, the stored language",
       return [await status("/"), await status("/index.html"), await status("/nope"), await status("/assets/nope.js")];`);
     assert.deepEqual(statuses, [200, 200, 404, 404]);
 
-    await sleep(1000); // let WebKit write local storage before the app ends
+    await storageWritten(stored);
   } finally {
     await session.end();
   }
@@ -266,12 +305,13 @@ test("links: a new-window link reaches the default browser, file: is refused, th
 test("switching to English retitles the window and survives a restart", async () => {
   let session = await startApp();
   try {
+    const stored = storageOnDisk();
     await session.execute(`window.__tessaryTest.setPageLocale("en"); return true;`);
     await waitFor("the English native title", async () => (await appWindows())[0]?.title === EN_TITLE);
     const page = await session.execute(`return { lang: document.documentElement.lang, title: document.title,
       stored: localStorage.getItem("tessary-tool.locale") };`);
     assert.deepEqual(page, { lang: "en", title: EN_TITLE, stored: "en" });
-    await sleep(1000);
+    await storageWritten(stored);
   } finally {
     await session.end();
   }
@@ -318,7 +358,7 @@ test("the wizard in WebKit: detection answered, the restore dialog opens and Esc
     assert.equal(await session.execute("return document.activeElement.id;"), "restore-dialog-title");
     await waitFor("the opening animation", () => session.execute(
       "return document.querySelector('dialog.restore-dialog:not(.process-dialog)').getAnimations().length === 0;"));
-    await sleep(200);
+    await session.painted();
     // An X capture: the view's own screenshot leaves out the dialog's top layer.
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "shell-restore-dialog.png")]);
     const ESCAPE = "\uE00C";
@@ -340,19 +380,14 @@ test("from the first frame on, the window area is the page colour, never white",
     }, { every: 20 });
     // Every capture is the bare page colour until the wizard paints over it;
     // no frame is blank white or lacks the page colour.
-    let painted = false;
-    for (let i = 0; i < 40 && !painted; i++) {
-      const { stdout } = await run("convert", [`x:${window.id}`, "-format", "%c", "histogram:info:-"], {
-        env: { ...process.env, DISPLAY: env.DISPLAY },
-      });
-      const colours = [...new Set([...stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)].map((m) => m[1]))];
-      if (colours.length === 1) assert.deepEqual(colours, ["246,247,251"]);
-      else {
-        assert.ok(colours.includes("246,247,251"), `a frame without the page colour: ${colours.join(" ")}`);
-        painted = true;
-      }
-    }
-    assert.ok(painted, "the wizard never painted");
+    const frames = [];
+    await waitFor("the wizard's paint", async () => {
+      const colours = await coloursOf(window.id);
+      frames.push(colours);
+      return colours.length > 1 || !colours.includes("246,247,251");
+    }, { every: 0 });
+    for (const colours of frames.slice(0, -1)) assert.deepEqual(colours, ["246,247,251"]);
+    assert.ok(frames.at(-1).includes("246,247,251"), `a frame without the page colour: ${frames.at(-1).join(" ")}`);
   } finally {
     copy.kill();
   }
@@ -372,7 +407,7 @@ test("a second copy opens a second window", async () => {
 test("screenshots of the running window", async () => {
   const session = await startApp();
   try {
-    await sleep(300);
+    await session.painted();
     writeFileSync(join(artifacts, "shell-window.png"), await session.screenshot());
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "shell-screen.png")]);
     // The boot screen, put back into the running page, so its look can be checked.
@@ -382,13 +417,16 @@ test("screenshots of the running window", async () => {
       document.getElementById("root").replaceChildren(document.importNode(boot, true));
       document.documentElement.lang = "ko";
       return true;`);
-    await sleep(6800); // the slow-start line fades in after 6 s
+    // The slow-start line fades in after 6 s.
+    await waitFor("the boot screen's last line", () => session.execute(
+      "return [...document.querySelectorAll('#boot *')].every((e) => e.getAnimations().every((a) => a.playState !== 'running' || a.effect.getTiming().iterations === Infinity));"),
+    { timeout: 120000 });
     writeFileSync(join(artifacts, "shell-boot-screen.png"), await session.screenshot());
 
     // A sample of the stylesheet's classes, to check the page's look by eye.
     const sample = readFileSync(new URL("./style-sample.html", import.meta.url), "utf8");
     await session.execute(`document.getElementById("root").innerHTML = args[0]; return true;`, sample);
-    await sleep(300);
+    await session.painted();
     writeFileSync(join(artifacts, "shell-styles.png"), await session.screenshot());
   } finally {
     await session.end();
@@ -404,7 +442,7 @@ async function setSize(session, width, height) {
   await session.setWindowSize(width, height);
   await waitFor(`the page at ${width}×${height}`, () =>
     session.execute("return innerWidth === args[0] && innerHeight === args[1];", width, height));
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+  await session.painted();
 }
 
 const heading = (session) => session.execute("return document.querySelector('.panel-head h1').innerText;");
@@ -419,7 +457,7 @@ async function reach(session, text, what) {
     if (buttons.length > 1) buttons[1].click();
     return document.querySelector(".panel-head h1").innerText;`;
   try {
-    await waitFor(what, async () => (await session.execute(proceed)) === text, { timeout: 30000 });
+    await waitFor(what, async () => (await session.execute(proceed)) === text);
   } catch (e) {
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "failed-step.png")]);
     const shown = await session.execute(`return [document.querySelector(".panel-head h1").innerText,
@@ -549,7 +587,7 @@ const stillChecking = (session) =>
 
 test("while a tool's version check hangs, the wizard paints in its checking state and the window answers", async () => {
   const slowDriver = await startDriver({ ...env, PATH: `${hangingClaude(home)}:${env.PATH}` });
-  const session = await Session.create(slowDriver.base, app);
+  const session = await Session.create(slowDriver, app);
   try {
     await waitFor("the wizard", () => session.execute("return !!document.querySelector('.tool-grid .tool-card');"), { every: 50 });
     assert.equal(await stillChecking(session), true, "the wizard shows before detection answers");
@@ -562,7 +600,7 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
     assert.equal(await stillChecking(session), true, "all of this while the check still hangs");
 
     // After its 5 s the check gives up: claude is there, without a version.
-    await waitFor("detection", async () => !(await stillChecking(session)), { timeout: 20000 });
+    await waitFor("detection", async () => !(await stillChecking(session)));
     const claude = await session.execute(`
       const card = [...document.querySelectorAll(".tool-grid .tool-card")].find((c) => c.querySelector(".tool-name").innerText === "Claude Code");
       return card.querySelector(".badge").className;`);
@@ -574,6 +612,15 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
 });
 
 // ---- the page's script dialogs are the app's own ----
+
+// The colours of a window as the X server shows it ("r,g,b" each).
+async function coloursOf(windowId) {
+  const { stdout } = await run("convert", [`x:${windowId}`, "-format", "%c", "histogram:info:-"], {
+    env: { ...process.env, DISPLAY: env.DISPLAY },
+    maxBuffer: 1 << 26,
+  });
+  return [...new Set([...stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)].map((m) => m[1]))];
+}
 
 // The app's dialogs over its window: top-level windows of the app that are
 // transient for another one.
@@ -610,7 +657,7 @@ async function answerScriptDialog(session, { kind, message, initial = "", typed 
   const main = (await appWindows()).find((w) => w.id !== dialog.id);
   assert.equal(dialog.title, title, "titled as the window");
   assert.equal(Number(dialog.owner), Number(main.id), "over the app's window");
-  await sleep(200);
+  await waitFor("the dialog's paint", async () => (await coloursOf(dialog.id)).length > 2);
   await run("import", ["-display", env.DISPLAY, "-window", dialog.id, join(artifacts, shot)]);
   await xdotool("windowfocus", "--sync", dialog.id);
   if (typed) await xdotool("type", "--clearmodifiers", typed);
@@ -660,8 +707,9 @@ async function darkPixels(windowId, { x, y, width, height }) {
   return Math.round(Number(stdout) * width * height);
 }
 
+// The window as the X server shows it: 8-bit RGB, row after row.
 async function windowImage(windowId) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "rgb:-"], {
+  const { stdout } = await run("convert", [`x:${windowId}`, "-depth", "8", "rgb:-"], {
     env: { ...process.env, DISPLAY: env.DISPLAY }, encoding: "buffer", maxBuffer: 1 << 24 });
   return stdout;
 }
@@ -718,10 +766,16 @@ test("the right-click menu: none on the page, only editing items in a field", as
   try {
     await inKorean(session);
     const [window] = await appWindows();
+    // A right click, once the page has had it; a menu, when there is one,
+    // opens within a moment after that.
+    await session.execute(`window.__menus = 0; addEventListener("contextmenu", () => window.__menus++, true); return true;`);
+    let clicks = 0;
     const rightClick = async (x, y) => {
       await xdotool("mousemove", "--sync", String(window.x + x), String(window.y + y));
       await xdotool("click", "3");
-      await sleep(700);
+      clicks += 1;
+      await waitFor("the page to have the right click", () => session.execute("return window.__menus === args[0];", clicks));
+      await sleep(500);
     };
     // The page's heading: WebKit's own menu there is Back, Forward, Reload.
     const head = await rectOf(session, ".panel-head h1");
@@ -763,7 +817,7 @@ test("the model list box in WebKit: drawn as the inputs are, not by the desktop 
     const select = await rectOf(session, "select");
     const input = await rectOf(session, "#api-key-input");
     assert.equal(select.height, input.height, "as tall as the inputs");
-    await sleep(300);
+    await session.painted();
     await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-model-list.png")]);
     // The middle of the box, between the model's name and the arrow: the inputs' white.
     assert.equal(await pixelOf(window.id, select.x + Math.round(select.width * 0.6), select.y + Math.round(select.height / 2)), "255,255,255");
@@ -771,3 +825,4 @@ test("the model list box in WebKit: drawn as the inputs are, not by the desktop 
     await session.end();
   }
 });
+
