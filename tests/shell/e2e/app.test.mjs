@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test as nodeTest } from "node:test";
@@ -467,12 +468,14 @@ async function reach(session, text, what) {
 }
 
 // Checks and photographs the step at both sizes, then leaves it scrolled to
-// its bottom, so that the next step shows whether it starts at its top.
+// its bottom, so that the next step shows whether it starts at its top. The
+// choice, the form and the summary show whole with their actions row, so
+// that all Next or Apply takes is in view; only the results may scroll.
 async function step(session, flow, n, lang) {
   let first = true;
   for (const [width, height] of SIZES) {
     await setSize(session, width, height);
-    const problems = await session.execute(`return (${stepLayout})(args[0]);`, { fromTop: first, words: true });
+    const problems = await session.execute(`return (${stepLayout})(args[0]);`, { fromTop: first, words: true, fits: n < 4 });
     first = false;
     assert.deepEqual(problems, [], `${flow} step ${n} (${lang}) at ${width}×${height}`);
     writeFileSync(join(artifacts, `step-${flow}-${n}-${lang}-${width}x${height}.png`), await session.screenshot());
@@ -707,6 +710,19 @@ async function darkPixels(windowId, { x, y, width, height }) {
   return Math.round(Number(stdout) * width * height);
 }
 
+// The window as the X server shows it once it has settled: two captures
+// alike in a row, and unlike `before` when one is given (what the page
+// changed has reached the screen).
+async function settledImage(windowId, before = null) {
+  let last = null;
+  return waitFor("the window to settle", async () => {
+    const image = await windowImage(windowId);
+    const settled = last !== null && image.equals(last) && !(before && image.equals(before));
+    last = image;
+    return settled ? image : null;
+  }, { every: 50 });
+}
+
 // The window as the X server shows it: 8-bit RGB, row after row.
 async function windowImage(windowId) {
   const { stdout } = await run("convert", [`x:${windowId}`, "-depth", "8", "rgb:-"], {
@@ -826,3 +842,303 @@ test("the model list box in WebKit: drawn as the inputs are, not by the desktop 
   }
 });
 
+// ---- the page without its web font ----
+
+// The page in a language, with detection answered.
+async function inLanguage(session, lang) {
+  await session.execute("window.__tessaryTest.setPageLocale(args[0]); return true;", lang);
+  await waitFor("detection", () => session.execute(
+    "return document.documentElement.lang === args[0] && !document.querySelector('.tool-grid .badge-muted');", lang));
+}
+
+// How much a rectangle of a window image (raw RGB, `width` pixels a row)
+// differs from its commonest colour: the weight of the ink drawn in it.
+function inkIn(image, width, rect) {
+  const x0 = Math.floor(rect.x), y0 = Math.floor(rect.y);
+  const x1 = Math.ceil(rect.x + rect.width), y1 = Math.ceil(rect.y + rect.height);
+  const counts = new Map();
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const i = (y * width + x) * 3;
+      const key = (image[i] << 16) | (image[i + 1] << 8) | image[i + 2];
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+  const ground = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+  const g = [ground >> 16, (ground >> 8) & 255, ground & 255];
+  let ink = 0;
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const i = (y * width + x) * 3;
+      ink += Math.abs(image[i] - g[0]) + Math.abs(image[i + 1] - g[1]) + Math.abs(image[i + 2] - g[2]);
+    }
+  return ink;
+}
+
+// The runs of Hangul and of Latin letters (two or more) in the page's bold
+// text, each with its box on screen.
+const BOLD_RUNS = `
+  const runs = [];
+  const walker = document.createTreeWalker(document.querySelector(".app"), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!parent.checkVisibility() || Number(getComputedStyle(parent).fontWeight) < 600) continue;
+    for (const m of node.data.matchAll(/\\p{Script=Hangul}+(?: \\p{Script=Hangul}+)*|[A-Za-z]{2,}/gu)) {
+      const range = document.createRange();
+      range.setStart(node, m.index);
+      range.setEnd(node, m.index + m[0].length);
+      const rects = range.getClientRects();
+      if (rects.length !== 1 || rects[0].width < 4) continue;
+      const r = rects[0];
+      runs.push({ text: m[0], x: r.x, y: r.y, width: r.width, height: r.height });
+    }
+  }
+  return runs;`;
+
+test("offline, without the web font: bold text in a bold face, Hangul and Latin alike, and whole arrows", async () => {
+  const session = await startApp();
+  try {
+    await inLanguage(session, "ko");
+    // The web font's stylesheet never arrived (the test has no network).
+    assert.deepEqual(await session.execute("return [...document.fonts].filter((f) => /pretendard/i.test(f.family)).length;"), 0);
+    const [window] = await appWindows();
+
+    // Each run of bold text, against the same run at the regular weight:
+    // a face that lacks the weight would leave Hangul regular beside bold
+    // Latin in one label.
+    const bold = await session.execute(BOLD_RUNS);
+    const boldImage = await settledImage(window.id);
+    await session.execute(`const s = document.createElement("style"); s.id = "__regular";
+      s.textContent = "* { font-weight: 400 !important; }"; document.head.append(s); return true;`);
+    const regular = await session.execute(BOLD_RUNS.replace("< 600", "< 0"));
+    const regularImage = await settledImage(window.id, boldImage);
+    await session.execute(`document.getElementById("__regular").remove(); return true;`);
+    assert.ok(bold.some((r) => /\p{Script=Hangul}/u.test(r.text)) && bold.some((r) => /[A-Z]/i.test(r.text)), "bold Hangul and Latin on the page");
+    const thin = [];
+    for (const run of bold) {
+      const same = regular.find((r) => r.text === run.text && Math.abs(r.y - run.y) < 3);
+      if (!same) continue;
+      const ratio = inkIn(boldImage, window.width, run) / inkIn(regularImage, window.width, same);
+      if (ratio < 1.08) thin.push(`${run.text} (${ratio.toFixed(2)})`);
+    }
+    assert.deepEqual(thin, [], "bold runs drawn no heavier than regular ones");
+
+    // The arrow of the home-page link, in the link's own font, large: an
+    // arrow has a head and a stroke; a thin slash leaves its box nearly empty.
+    await session.execute(`
+      const link = document.querySelector(".homepage-link");
+      const probe = document.createElement("span");
+      probe.id = "__arrow";
+      probe.textContent = "↗";
+      const s = getComputedStyle(link);
+      probe.style.cssText = "position:fixed;left:40px;top:40px;z-index:9;padding:8px;background:#fff;color:#000;line-height:1;font-size:64px";
+      probe.style.fontFamily = s.fontFamily;
+      probe.style.fontWeight = s.fontWeight;
+      document.body.append(probe);
+      return true;`);
+    const box = await rectOf(session, "#__arrow");
+    const arrowImage = await settledImage(window.id, regularImage);
+    await session.execute(`document.getElementById("__arrow").remove(); return true;`);
+    let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1, dark = 0;
+    for (let y = box.y; y < box.y + box.height; y++)
+      for (let x = box.x; x < box.x + box.width; x++) {
+        const i = (y * window.width + x) * 3;
+        if (arrowImage[i] + arrowImage[i + 1] + arrowImage[i + 2] > 384) continue;
+        dark += 1;
+        [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
+      }
+    const density = dark / ((x1 - x0 + 1) * (y1 - y0 + 1));
+    assert.ok(density > 0.12, `"↗" fills ${Math.round(density * 100)}% of its box: a thin slash, not an arrow`);
+    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-fonts-offline.png")]);
+  } finally {
+    await session.end();
+  }
+});
+
+// ---- long waits show that work goes on ----
+
+// A gateway that takes the connection and never answers.
+async function startStalledGateway() {
+  const sockets = new Set();
+  const server = createNetServer((socket) => {
+    sockets.add(socket);
+    socket.on("error", () => {});
+  });
+  server.listen(0, "127.0.0.1");
+  await new Promise((resolve) => server.once("listening", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    stop: () => {
+      for (const s of sockets) s.destroy();
+      server.close();
+    },
+  };
+}
+
+// Where the connection form's parts are.
+const FORM_LAYOUT = `return [...document.querySelectorAll(".form > *, .form .field, .actions button")]
+  .map((e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].map(Math.round).join(","); });`;
+
+// The spinner shown inside `scope` (not the hidden half of a busy label),
+// with its box: it must turn, and be seen to turn on the screen.
+async function spinnerTurns(session, windowId, scope) {
+  const box = await waitFor(`a spinner in ${scope}`, () => session.execute(`
+    const spinner = [...document.querySelectorAll(args[0] + " .spinner")].find((s) => !s.closest(".busy-label-off") && s.checkVisibility());
+    if (!spinner || !spinner.getAnimations().some((a) => a.playState === "running")) return null;
+    const r = spinner.getBoundingClientRect();
+    return { x: Math.floor(r.x), y: Math.floor(r.y), width: Math.ceil(r.width), height: Math.ceil(r.height) };`, scope));
+  const crop = async () => (await run("convert", [`x:${windowId}`, "-crop", `${box.width}x${box.height}+${box.x}+${box.y}`, "-depth", "8", "rgb:-"], {
+    env: { ...process.env, DISPLAY: env.DISPLAY }, encoding: "buffer" })).stdout;
+  const first = await crop();
+  await waitFor(`the spinner in ${scope} to move on screen`, async () => !first.equals(await crop()));
+}
+
+test("a gateway that never answers: the test button spins while the form keeps its place", async () => {
+  const stalled = await startStalledGateway();
+  const session = await startApp();
+  try {
+    for (const lang of ["ko", "en"]) {
+      await inLanguage(session, lang);
+      await chooseCard(session, "Codex");
+      await act(session, TEXTS[lang].next);
+      await session.type("input[placeholder='https://gateway.example.com/v1']", stalled.url);
+      await session.type("#api-key-input", "sk-e2e-0000-1234");
+      const before = await session.execute(FORM_LAYOUT);
+      await session.execute("document.querySelector('.verify-row button').click(); return true;");
+      await waitFor("the test to run", () => session.execute("return document.querySelector('.verify-row button').disabled;"));
+      const [window] = await appWindows();
+      await spinnerTurns(session, window.id, ".verify-row");
+      assert.deepEqual(await session.execute(FORM_LAYOUT), before, "the form stays where it was");
+      await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, `shell-verify-stalled-${lang}.png`)]);
+      // An edit drops the test; back to the choice for the next language.
+      await session.type("#api-key-input", "sk-e2e-0000-5678");
+      await act(session, lang === "ko" ? "← 이전" : "← Back");
+    }
+  } finally {
+    await session.end();
+    stalled.stop();
+  }
+});
+
+// ---- a forced quit needs a deliberate second click ----
+
+// A claude that outlives the polite close: a copy of sleep under the tool's
+// name, started with SIGTERM ignored (which it keeps).
+function startStubbornClaude(root) {
+  const path = join(root, "stubborn", "claude");
+  mkdirSync(join(root, "stubborn"), { recursive: true });
+  writeFileSync(path, readFileSync("/bin/sleep"));
+  chmodSync(path, 0o755);
+  const child = spawn("sh", ["-c", `trap '' TERM; exec "$0" 600`, path], { stdio: "ignore" });
+  return { pid: child.pid, alive: () => child.exitCode === null && child.signalCode === null, stop: () => child.kill("SIGKILL") };
+}
+
+// A button of the open guard dialog, by its text.
+const guardButton = (session, text) => rectOf(session, `dialog.process-dialog[open] button[data-e2e="${text}"]`);
+
+test("a forced quit takes a deliberate second click: a double or triple click on the force button never confirms it", async (t) => {
+  const stubborn = startStubbornClaude(home);
+  const session = await startApp();
+  try {
+    // The guard stops what it lists: the test goes on only where the list
+    // holds its own claude alone (as in the process namespace ctest gives it).
+    const listed = await waitFor("the listing of claude", async () => {
+      const answer = await session.invoke("inspect_running_processes", { tool: "claude" });
+      return answer.resolved?.some((p) => p.pid === stubborn.pid) ? answer.resolved : null;
+    });
+    if (listed.length !== 1) {
+      t.skip(`other tool processes run here: ${listed.map((p) => `${p.name} ${p.pid}`).join(", ")}`);
+      return;
+    }
+    await inLanguage(session, "ko");
+    await chooseCard(session, "Claude Code");
+    await act(session, TEXTS.ko.next);
+    await session.type("input[placeholder='https://gateway.example.com/v1']", gateway.url);
+    await session.type("#api-key-input", "sk-e2e-0000-1234");
+    await session.type("input[placeholder='위 버튼을 누르면 목록에서 선택할 수 있어요']", "claude-sonnet-4-5");
+    await act(session, TEXTS.ko.next);
+    await act(session, TEXTS.ko.apply);
+    // The guard asks; its buttons get names the test can find in either language.
+    const mark = `for (const b of document.querySelectorAll("dialog.process-dialog[open] button")) {
+        const t = b.innerText;
+        b.dataset.e2e = /강제 종료 후|Force quit and/.test(t) ? "force" : /작업 손실|Accept data loss/.test(t) ? "confirm"
+          : /돌아가기|Go back/.test(t) ? "back" : /^(종료 후|Close and|종료 재시도|Retry closing)/.test(t) ? "stop" : "other";
+      }
+      return document.querySelector("dialog.process-dialog[open] #process-dialog-description")?.innerText ?? null;`;
+    await waitFor("the guard's question", async () => /Claude Code · 1/.test(await session.execute(
+      `${mark.replace(/return[^;]*;$/, "")} return document.querySelector("dialog.process-dialog[open] li")?.innerText ?? "";`)));
+    await session.execute(mark);
+    const [window] = await appWindows();
+    const clickAt = async (rect, count, delay) => {
+      const [win] = await appWindows();
+      await xdotool("mousemove", "--sync", String(win.x + rect.x + rect.width / 2), String(win.y + rect.y + rect.height / 2));
+      await xdotool("click", "--repeat", String(count), "--delay", String(delay), "1");
+    };
+    await clickAt(await guardButton(session, "stop"), 1, 0);
+    // The polite close runs (a few seconds): the dialog says so, and spins.
+    await spinnerTurns(session, window.id, "dialog.process-dialog[open]");
+    await waitFor("the failed close", async () => {
+      await session.execute(mark);
+      return session.execute(`return !!document.querySelector('dialog.process-dialog[open] button[data-e2e="force"]');`);
+    });
+    assert.ok(stubborn.alive(), "the polite close left it running");
+
+    // Whatever the language, the size and the speed of the clicks: the
+    // confirmation shows, and nothing is forced.
+    const warning = {
+      ko: "강제 종료하면 저장하지 않은 내용과 진행 중인 작업을 잃을 수 있습니다. 아래 프로그램을 강제 종료할까요?",
+      en: "Force quitting can lose unsaved changes and interrupt active work. Force quit the programs below?",
+    };
+    for (const lang of ["ko", "en"]) {
+      await session.execute("window.__tessaryTest.setPageLocale(args[0]); return true;", lang);
+      for (const [width, height] of SIZES) {
+        await setSize(session, width, height);
+        for (const [count, delay] of [[2, 40], [2, 250], [3, 80]]) {
+          const what = `${lang}, ${width}×${height}, ${count} clicks ${delay} ms apart`;
+          await session.execute(mark);
+          await session.execute(`window.__forced = false; window.__warned = false;
+            const dialog = document.querySelector("dialog.process-dialog");
+            window.__watch?.disconnect();
+            window.__watch = new MutationObserver(() => {
+              if (dialog.getAttribute("aria-busy") === "true") window.__forced = true;
+              if (dialog.querySelector("#process-dialog-description")?.innerText === args[0]) window.__warned = true;
+            });
+            window.__watch.observe(dialog, { subtree: true, childList: true, characterData: true, attributes: true });
+            return true;`, warning[lang]);
+          await clickAt(await guardButton(session, "force"), count, delay);
+          await waitFor(`the confirmation (${what})`, () => session.execute("return window.__warned;"));
+          // Past the time the confirmation's button waits, and a frame on.
+          await sleep(1000);
+          await session.painted();
+          assert.equal(await session.execute("return window.__forced;"), false, `nothing forced (${what})`);
+          assert.ok(stubborn.alive(), `still running (${what})`);
+          if (count === 2 && delay === 40) {
+            await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, `shell-force-confirm-${lang}-${width}x${height}.png`)]);
+          }
+          // Back to the question, when the clicks left the confirmation open.
+          await session.execute(mark);
+          if (await session.execute(`return !!document.querySelector('dialog.process-dialog[open] button[data-e2e="back"]');`)) {
+            await clickAt(await guardButton(session, "back"), 1, 0);
+          }
+          await waitFor(`the question again (${what})`, async () => {
+            await session.execute(mark);
+            return session.execute(`return !!document.querySelector('dialog.process-dialog[open] button[data-e2e="force"]');`);
+          });
+        }
+      }
+    }
+
+    // A click of its own on the confirmation's button forces the quit, and the apply goes on.
+    await clickAt(await guardButton(session, "force"), 1, 0);
+    await waitFor("the confirmation's button to take a click", async () => {
+      await session.execute(mark);
+      return session.execute(`const b = document.querySelector('dialog.process-dialog[open] button[data-e2e="confirm"]'); return !!b && !b.disabled;`);
+    });
+    await clickAt(await guardButton(session, "confirm"), 1, 0);
+    await waitFor("the forced quit", () => !stubborn.alive());
+    await reach(session, TEXTS.en.done, "applied after the forced quit");
+  } finally {
+    stubborn.stop();
+    await session.setWindowSize(880, 740).catch(() => {});
+    await session.end();
+  }
+});
