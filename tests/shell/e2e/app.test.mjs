@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { after, before, test as nodeTest } from "node:test";
 
 import { stepLayout } from "../../support/step_layout.mjs";
-import { run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdriver.mjs";
+import { endProcess, run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdriver.mjs";
 
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
 const app = join(buildDir, "tessary-tool");
@@ -94,17 +94,21 @@ function fakeBrowser(root) {
 
 const openedUrls = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
 
-// The app's top-level windows on the display, from the X server itself.
+// The app's top-level windows on the display, from the X server itself (a
+// window that goes meanwhile is left out).
 async function appWindows() {
   const { stdout } = await run("xwininfo", ["-display", env.DISPLAY, "-root", "-children"]);
   const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*"kr\.dalvoren\.tessary\.tool"/gm)].map((m) => m[1]);
   const windows = [];
   for (const id of ids) {
-    const info = (await run("xwininfo", ["-display", env.DISPLAY, "-id", id])).stdout;
+    const info = (await run("xwininfo", ["-display", env.DISPLAY, "-id", id]).catch(() => ({ stdout: "" }))).stdout;
     if (!/Map State: IsViewable/.test(info)) continue;
     const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
-    const props = (await run("xprop", ["-display", env.DISPLAY, "-id", id, "_NET_WM_NAME", "WM_NORMAL_HINTS"])).stdout;
+    const props = (await run("xprop", ["-display", env.DISPLAY, "-id", id, "_NET_WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_PID"])
+      .catch(() => null))?.stdout;
+    if (!props?.includes("_NET_WM_NAME(")) continue;
     windows.push({
+      pid: Number(props.match(/_NET_WM_PID\(CARDINAL\) = (\d+)/)?.[1]),
       id,
       x: num("Absolute upper-left X"),
       y: num("Absolute upper-left Y"),
@@ -376,7 +380,7 @@ test("from the first frame on, the window area is the page colour, never white",
   const copy = spawn(app, [], { env, stdio: "ignore" });
   try {
     const [window] = await waitFor("the window", async () => {
-      const found = await appWindows();
+      const found = (await appWindows()).filter((w) => w.pid === copy.pid);
       return found.length ? found : null;
     }, { every: 20 });
     // Every capture is the bare page colour until the wizard paints over it;
@@ -390,7 +394,7 @@ test("from the first frame on, the window area is the page colour, never white",
     for (const colours of frames.slice(0, -1)) assert.deepEqual(colours, ["246,247,251"]);
     assert.ok(frames.at(-1).includes("246,247,251"), `a frame without the page colour: ${frames.at(-1).join(" ")}`);
   } finally {
-    copy.kill();
+    await endProcess(copy);
   }
 });
 
@@ -400,7 +404,7 @@ test("a second copy opens a second window", async () => {
   try {
     await waitFor("two windows", async () => (await appWindows()).length === 2);
   } finally {
-    second.kill();
+    await endProcess(second);
     await session.end();
   }
 });
@@ -575,12 +579,44 @@ function hangingClaude(root) {
   return bin;
 }
 
-// The colour of one point of a window, from the X server: "r,g,b".
-async function pixelOf(windowId, x, y) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:-"], {
-    env: { ...process.env, DISPLAY: env.DISPLAY },
+// ---- pictures of the app's windows, as the X server shows them ----
+//
+// Taken from the root window and cut to the window: given the id of a
+// window that has just gone, ImageMagick asks for a click to pick another
+// and waits for it, holding the pointer (a test that met that hung); the
+// root window never goes. A window's own picture with another over it
+// shows that one too, as a picture of the window itself would.
+
+// Where a window is on the screen, or a failure when it has gone.
+async function placeOf(windowId) {
+  const { stdout } = await run("xwininfo", ["-display", env.DISPLAY, "-id", windowId]);
+  const num = (label) => Number(stdout.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+}
+
+// A rectangle of a window (all of it by default), in the window's own
+// coordinates: the X server's picture of it, raw 8-bit RGB, row after row.
+async function windowPixels(windowId, rect = null) {
+  const place = await placeOf(windowId);
+  const { x, y, width, height } = rect ?? { x: 0, y: 0, width: place.width, height: place.height };
+  const crop = `${width}x${height}+${place.x + x}+${place.y + y}`;
+  const { stdout } = await run("import", ["-display", env.DISPLAY, "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"], {
+    encoding: "buffer",
+    maxBuffer: 1 << 26,
   });
-  const [r, g, b] = stdout.match(/\d+/g).map(Number);
+  return stdout;
+}
+
+// The same as a picture in build/artifacts.
+async function saveWindow(windowId, name) {
+  const place = await placeOf(windowId);
+  await run("import", ["-display", env.DISPLAY, "-window", "root", "-crop", `${place.width}x${place.height}+${place.x}+${place.y}`,
+    "+repage", join(artifacts, name)]);
+}
+
+// The colour of one point of a window: "r,g,b".
+async function pixelOf(windowId, x, y) {
+  const [r, g, b] = await windowPixels(windowId, { x, y, width: 1, height: 1 });
   return `${r},${g},${b}`;
 }
 
@@ -599,7 +635,7 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
     const [window] = await appWindows();
     assert.deepEqual([window.width, window.height], [880, 740]);
     assert.equal(await pixelOf(window.id, 60, 450), "255,255,255", "the wizard card is painted");
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-checking.png")]);
+    await saveWindow(window.id, "shell-checking.png");
     assert.equal(await stillChecking(session), true, "all of this while the check still hangs");
 
     // After its 5 s the check gives up: claude is there, without a version.
@@ -616,13 +652,12 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
 
 // ---- the page's script dialogs are the app's own ----
 
-// The colours of a window as the X server shows it ("r,g,b" each).
+// The colours of a window ("r,g,b" each).
 async function coloursOf(windowId) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "-format", "%c", "histogram:info:-"], {
-    env: { ...process.env, DISPLAY: env.DISPLAY },
-    maxBuffer: 1 << 26,
-  });
-  return [...new Set([...stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)].map((m) => m[1]))];
+  const image = await windowPixels(windowId);
+  const colours = new Set();
+  for (let i = 0; i + 2 < image.length; i += 3) colours.add(`${image[i]},${image[i + 1]},${image[i + 2]}`);
+  return [...colours];
 }
 
 // The app's dialogs over its window: top-level windows of the app that are
@@ -661,7 +696,7 @@ async function answerScriptDialog(session, { kind, message, initial = "", typed 
   assert.equal(dialog.title, title, "titled as the window");
   assert.equal(Number(dialog.owner), Number(main.id), "over the app's window");
   await waitFor("the dialog's paint", async () => (await coloursOf(dialog.id)).length > 2);
-  await run("import", ["-display", env.DISPLAY, "-window", dialog.id, join(artifacts, shot)]);
+  await saveWindow(dialog.id, shot);
   await xdotool("windowfocus", "--sync", dialog.id);
   if (typed) await xdotool("type", "--clearmodifiers", typed);
   await xdotool("key", "--clearmodifiers", key);
@@ -704,10 +739,11 @@ async function inKorean(session) {
 
 // The number of dark pixels (the field's text colour, not its border or
 // placeholder) in a rectangle of the window, as the X server shows it.
-async function darkPixels(windowId, { x, y, width, height }) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "-crop", `${width}x${height}+${x}+${y}`, "-colorspace", "Gray",
-    "-threshold", "40%", "-format", "%[fx:1-mean]", "info:-"], { env: { ...process.env, DISPLAY: env.DISPLAY } });
-  return Math.round(Number(stdout) * width * height);
+async function darkPixels(windowId, rect) {
+  const image = await windowPixels(windowId, rect);
+  let dark = 0;
+  for (let i = 0; i + 2 < image.length; i += 3) if (0.2126 * image[i] + 0.7152 * image[i + 1] + 0.0722 * image[i + 2] < 102) dark += 1;
+  return dark;
 }
 
 // The window as the X server shows it once it has settled: two captures
@@ -723,12 +759,7 @@ async function settledImage(windowId, before = null) {
   }, { every: 50 });
 }
 
-// The window as the X server shows it: 8-bit RGB, row after row.
-async function windowImage(windowId) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "-depth", "8", "rgb:-"], {
-    env: { ...process.env, DISPLAY: env.DISPLAY }, encoding: "buffer", maxBuffer: 1 << 24 });
-  return stdout;
-}
+const windowImage = (windowId) => windowPixels(windowId);
 
 const rectOf = (session, selector) => session.execute(`
   const r = document.querySelector(args[0]).getBoundingClientRect();
@@ -751,7 +782,7 @@ test("a Korean desktop without an input method: typed text is painted, and so is
     await session.type(field, typed);
     await waitFor("the typed text on screen", async () => (await darkPixels(window.id, box)) > empty + 50);
     assert.equal(await session.execute("return document.querySelector(args[0]).value;", field), typed);
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-korean-typed.png")]);
+    await saveWindow(window.id, "shell-korean-typed.png");
 
     // With the field still focused, a click on Back shows step 0.
     const before = await windowImage(window.id);
@@ -834,7 +865,7 @@ test("the model list box in WebKit: drawn as the inputs are, not by the desktop 
     const input = await rectOf(session, "#api-key-input");
     assert.equal(select.height, input.height, "as tall as the inputs");
     await session.painted();
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-model-list.png")]);
+    await saveWindow(window.id, "shell-model-list.png");
     // The middle of the box, between the model's name and the arrow: the inputs' white.
     assert.equal(await pixelOf(window.id, select.x + Math.round(select.width * 0.6), select.y + Math.round(select.height / 2)), "255,255,255");
   } finally {
@@ -948,7 +979,7 @@ test("offline, without the web font: bold text in a bold face, Hangul and Latin 
       }
     const density = dark / ((x1 - x0 + 1) * (y1 - y0 + 1));
     assert.ok(density > 0.12, `"↗" fills ${Math.round(density * 100)}% of its box: a thin slash, not an arrow`);
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-fonts-offline.png")]);
+    await saveWindow(window.id, "shell-fonts-offline.png");
   } finally {
     await session.end();
   }
@@ -986,8 +1017,7 @@ async function spinnerTurns(session, windowId, scope) {
     if (!spinner || !spinner.getAnimations().some((a) => a.playState === "running")) return null;
     const r = spinner.getBoundingClientRect();
     return { x: Math.floor(r.x), y: Math.floor(r.y), width: Math.ceil(r.width), height: Math.ceil(r.height) };`, scope));
-  const crop = async () => (await run("convert", [`x:${windowId}`, "-crop", `${box.width}x${box.height}+${box.x}+${box.y}`, "-depth", "8", "rgb:-"], {
-    env: { ...process.env, DISPLAY: env.DISPLAY }, encoding: "buffer" })).stdout;
+  const crop = () => windowPixels(windowId, box);
   const first = await crop();
   await waitFor(`the spinner in ${scope} to move on screen`, async () => !first.equals(await crop()));
 }
@@ -1008,7 +1038,7 @@ test("a gateway that never answers: the test button spins while the form keeps i
       const [window] = await appWindows();
       await spinnerTurns(session, window.id, ".verify-row");
       assert.deepEqual(await session.execute(FORM_LAYOUT), before, "the form stays where it was");
-      await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, `shell-verify-stalled-${lang}.png`)]);
+      await saveWindow(window.id, `shell-verify-stalled-${lang}.png`);
       // An edit drops the test; back to the choice for the next language.
       await session.type("#api-key-input", "sk-e2e-0000-5678");
       await act(session, lang === "ko" ? "← 이전" : "← Back");

@@ -15,12 +15,18 @@ import { createServer } from "node:net";
 import { join } from "node:path";
 import { promisify } from "node:util";
 
-export const run = promisify(execFile);
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 export const HUNG_MS = 20000;
 export const SLOW_LIMIT_MS = 240000;
 const SLOW_CALL_MS = 3000;
+
+// A helper program (xdotool, ImageMagick, xwininfo…); one still running
+// after HELPER_LIMIT_MS is killed and fails the call, where a test waiting
+// on it would hang with it.
+const HELPER_LIMIT_MS = 120000;
+const execFileAsync = promisify(execFile);
+export const run = (file, args = [], options = {}) =>
+  execFileAsync(file, args, { timeout: HELPER_LIMIT_MS, killSignal: "SIGKILL", ...options });
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
 const pingProgram = join(buildDir, "tests/shell/tessary_x_ping");
@@ -211,7 +217,10 @@ export class Session {
     session.display = driver.display;
     session.driverPid = driver.pid;
     const pid = childrenOf(driver.pid).find((p) => !before.has(p));
-    if (pid) session.unwatch = watchApp({ display: driver.display, pid });
+    if (pid) {
+      session.pid = pid;
+      session.unwatch = watchApp({ display: driver.display, pid });
+    }
     return session;
   }
 
@@ -298,8 +307,9 @@ export class Session {
     }
   }
 
-  // Ends the app. The screen as it was then is kept (Session.lastScreen),
-  // for a test that fails to leave behind.
+  // Ends the app, and waits until it has ended: a window of it still on the
+  // screen would be taken for the next test's. The screen as it was before
+  // is kept (Session.lastScreen), for a test that fails to leave behind.
   async end() {
     this.unwatch();
     Session.lastScreen = await run("import", ["-display", this.display, "-window", "root", "png:-"], {
@@ -307,7 +317,22 @@ export class Session {
       maxBuffer: 1 << 26,
     }).then((r) => r.stdout, () => null);
     await this.send("DELETE", "").catch(() => {});
+    if (!this.pid) return;
+    await waitFor("the app to end", () => !alive(this.pid), { timeout: 30000 }).catch(() => {
+      console.error(`# the app (pid ${this.pid}) did not end within 30 s of its session: killed`);
+      process.kill(this.pid, "SIGKILL");
+    });
   }
+}
+
+// Ends a process the test started, and waits until it has.
+export async function endProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = once(child, "exit");
+  child.kill();
+  const timer = setTimeout(() => child.kill("SIGKILL"), 30000);
+  await exited;
+  clearTimeout(timer);
 }
 
 export class PageError extends Error {}
