@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
 
-import { run, startXvfb, waitFor, watchApp } from "../shell/e2e/webdriver.mjs";
+import { endProcess, run, startXvfb, waitFor, watchApp } from "../shell/e2e/webdriver.mjs";
 
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
 const sourceDir = process.env.TESSARY_SOURCE_DIR || ".";
@@ -135,7 +135,8 @@ test("the entry's icon is in the theme at every size, drawn from icon.svg", asyn
 
 // X window properties, read with xprop.
 async function property(display, id, name) {
-  return (await run("xprop", ["-display", display, "-id", id, name])).stdout;
+  const where = id === "root" ? ["-root"] : ["-id", id];
+  return (await run("xprop", ["-display", display, ...where, name])).stdout;
 }
 
 test("the window carries the icon and the app id as its class, in an openbox frame", async (t) => {
@@ -154,15 +155,18 @@ test("the window carries the icon and the app id as its class, in an openbox fra
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
   };
   const wm = spawn("openbox", [], { env, stdio: "ignore" });
-  // The program from the build folder: its icon comes from inside it, no
-  // theme on this machine has it.
-  const app = spawn(join(buildDir, "tessary-tool"), [], { env, stdio: ["ignore", "ignore", "inherit"] });
   t.after(() => {
-    app.kill();
     wm.kill();
     xvfb.stop();
     rmSync(home, { recursive: true, force: true });
   });
+  // The window manager in charge (it names itself on the root window)
+  // before the window it is to frame appears.
+  await waitFor("openbox", async () => /window id # 0x/.test(await property(xvfb.display, "root", "_NET_SUPPORTING_WM_CHECK")));
+  // The program from the build folder: its icon comes from inside it, no
+  // theme on this machine has it.
+  const app = spawn(join(buildDir, "tessary-tool"), [], { env, stdio: ["ignore", "ignore", "inherit"] });
+  t.after(() => endProcess(app));
 
   const unwatch = watchApp({ display: xvfb.display, pid: app.pid });
   t.after(unwatch);
