@@ -165,11 +165,19 @@ export async function waitFor(what, fn, { timeout = 60000, every = 100 } = {}) {
   }
 }
 
-// Xvfb picks a free display itself and tells us which (-displayfd).
+// Xvfb picks a free display itself and tells us which (-displayfd). It
+// listens only on the abstract socket, which belongs to the test's network
+// namespace, and keeps no lock file: in /tmp, which every namespace shares,
+// it would take the socket and the lock of another test's display whose
+// process it cannot see. It never resets: a reset when a test's app has
+// closed its last connection left the next app, starting meanwhile, no
+// server to connect to.
 export async function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
+  const xvfb = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-nolisten", "unix", "-nolock", "-noreset"],
+    { stdio: ["ignore", "ignore", "ignore", "pipe"] },
+  );
   let text = "";
   const display = await new Promise((resolve, reject) => {
     xvfb.stdio[3].on("data", (d) => {
@@ -178,7 +186,26 @@ export async function startXvfb() {
     });
     xvfb.on("exit", (code) => reject(new Error(`Xvfb ended (${code})`)));
   });
-  return { display, pid: xvfb.pid, stop: () => xvfb.kill() };
+  displays.add(display);
+  return {
+    display,
+    pid: xvfb.pid,
+    stop: () => {
+      displays.delete(display);
+      xvfb.kill();
+    },
+  };
+}
+
+// The displays started here, for the report of a call that takes long.
+const displays = new Set();
+async function displaysAnswer() {
+  const lines = [];
+  for (const display of displays) {
+    const answered = await run("xdpyinfo", ["-display", display], { timeout: 5000 }).then(() => "answers", () => "does not answer");
+    lines.push(`the X server of ${display} ${answered}`);
+  }
+  return lines.join("; ");
 }
 
 async function freePort() {
@@ -349,9 +376,9 @@ async function request(base, method, path, body, driverPid) {
     if (dog.check()) controller.abort();
   }, 500);
   const report = (after) =>
-    setTimeout(() => {
+    setTimeout(async () => {
       const name = path.replace(/\/session\/[^/]+/, "");
-      console.error(`# WebDriver ${method} ${name}: no answer after ${after / 1000} s; the driver's processes:`);
+      console.error(`# WebDriver ${method} ${name}: no answer after ${after / 1000} s; ${await displaysAnswer()}; the driver's processes:`);
       if (driverPid) console.error(processStates(driverPid).replace(/^/gm, "#   "));
     }, after);
   const reports = [report(30000), report(120000)];
