@@ -630,12 +630,13 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
   try {
     await waitFor("the wizard", () => session.execute("return !!document.querySelector('.tool-grid .tool-card');"), { every: 50 });
     assert.equal(await stillChecking(session), true, "the wizard shows before detection answers");
-    // The window answers meanwhile: a native command, the window's size, its paint.
-    assert.ok("resolved" in (await session.invoke("load_settings")));
-    const [window] = await appWindows();
+    // The window answers meanwhile: a native command, the window's size, its
+    // paint (at once: the check gives up after 5 s, on a loaded machine too).
+    const [settings, [window]] = await Promise.all([session.invoke("load_settings"), appWindows()]);
+    assert.ok("resolved" in settings);
     assert.deepEqual([window.width, window.height], [880, 740]);
-    assert.equal(await pixelOf(window.id, 60, 450), "255,255,255", "the wizard card is painted");
-    await saveWindow(window.id, "shell-checking.png");
+    const [pixel] = await Promise.all([pixelOf(window.id, 60, 450), saveWindow(window.id, "shell-checking.png")]);
+    assert.equal(pixel, "255,255,255", "the wizard card is painted");
     assert.equal(await stillChecking(session), true, "all of this while the check still hangs");
 
     // After its 5 s the check gives up: claude is there, without a version.
