@@ -651,6 +651,30 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
   }
 });
 
+// ---- the tests' own waits: a slow window is waited for, a hung one is not ----
+
+test("a wait sees a window through a pause, and fails soon, as hung, once the window stops for good", async () => {
+  const session = await startApp();
+  try {
+    // The app stopped for 6 s answers nothing, as on a starved machine; then it goes on.
+    process.kill(session.pid, "SIGSTOP");
+    const resume = setTimeout(() => process.kill(session.pid, "SIGCONT"), 6000);
+    const paused = Date.now();
+    assert.equal(await waitFor("the page after the pause", () => session.execute("return 1;"), { timeout: 120000 }), 1);
+    clearTimeout(resume);
+    assert.ok(Date.now() - paused >= 5000, "the wait went on through the pause");
+    // Stopped for good: the wait ends as hung, long before its time-out.
+    process.kill(session.pid, "SIGSTOP");
+    const stopped = Date.now();
+    const failure = await waitFor("the page", () => session.execute("return 1;"), { timeout: 120000 }).then(() => null, (e) => e);
+    assert.match(String(failure?.message), /the window is hung: it answered no ping for \d+ s/);
+    assert.ok(Date.now() - stopped < 60000, `failed after ${Date.now() - stopped} ms`);
+  } finally {
+    process.kill(session.pid, "SIGCONT");
+    await session.end();
+  }
+});
+
 // ---- the page's script dialogs are the app's own ----
 
 // The colours of a window ("r,g,b" each).

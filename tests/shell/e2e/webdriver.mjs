@@ -111,7 +111,7 @@ function childrenOf(pid) {
 // gives why the wait should end now (a hung or ended window), or null.
 function watchdog() {
   const start = Date.now();
-  let lastAnswer = start;
+  const lastAnswer = new Map();
   let verdict = null;
   let busy = false;
   const timer = setInterval(async () => {
@@ -120,12 +120,12 @@ function watchdog() {
     try {
       for (const app of watched) {
         const answer = await answers(app, 5000);
+        const silent = Date.now() - (lastAnswer.get(app) ?? start);
         if (answer === "gone") verdict = `the app (pid ${app.pid}) has ended`;
-        if (answer === "yes") lastAnswer = Date.now();
-        if (answer === "no" && Date.now() - lastAnswer >= HUNG_MS)
-          verdict = `the window is hung: it answered no ping for ${Math.round((Date.now() - lastAnswer) / 1000)} s\n${processStates(app.pid)}`;
+        if (answer === "yes") lastAnswer.set(app, Date.now());
+        if (answer === "no" && silent >= HUNG_MS)
+          verdict = `the window is hung: it answered no ping for ${Math.round(silent / 1000)} s\n${processStates(app.pid)}`;
       }
-      if (watched.size === 0) lastAnswer = Date.now();
     } finally {
       busy = false;
     }
