@@ -237,21 +237,25 @@ TEST(ApplySetupBlocking, ClaudeWritesSettingsThenRemovesOnlyProvenLegacyVariable
   EXPECT_TRUE(b.env.has("ANTHROPIC_API_KEY"));
 }
 
-// Only a Claude Code known to read behavesAs gets it, on the rows of the
-// models that do not reason (an older one may refuse such a row), and
-// undetermined versions do not.
-TEST(ApplySetupBlocking, ClaudeRowsBehaveAsAModelWithoutReasoningFromItsVersion) {
+// Only a Claude Code known to read behavesAs and autoCompactWindow gets
+// them (an older one may refuse a row or an entry with a key it does not
+// know), and undetermined versions do not; every version gets the selected
+// model's output limit.
+TEST(ApplySetupBlocking, ClaudeModelSettingsFromItsVersion) {
   const std::pair<const char*, bool> cases[] = {
       {"", false}, {"2.1.347 (Claude Code)", false}, {"2.1.348 (Claude Code)", true}, {"3.0.0 (Claude Code)", true}};
   for (const auto& [version, mapped] : cases) {
     SCOPED_TRACE(version);
     Blocking b;
     if (*version) b.user.fake_claude(version);
-    b.infos[1].reasoning_off = true;  // beta
+    b.infos[0].max_output_tokens = 16384;  // alpha
+    b.infos[1].reasoning_off = true;       // beta
+    b.infos[1].context_window = 128000;
     ASSERT_TRUE(b.run(b.input("claude")));
     auto s = read_json(*file_content(b.user.claude_settings())).value();
-    EXPECT_EQ(s["modelPicker"], build_claude_model_picker("alpha", b.infos, mapped).value());
     EXPECT_EQ(s["modelPicker"]["options"][1].contains("behavesAs"), mapped);
+    EXPECT_EQ(s.value("modelSettings", nlohmann::json::object()).contains("beta"), mapped) << s.dump();
+    EXPECT_EQ(s["env"].value("CLAUDE_CODE_MAX_OUTPUT_TOKENS", ""), "16384");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "setup/opencode/opencode_tool.hpp"
 
+#include "gateway/model_info.hpp"
 #include "setup/opencode/opencode_config.hpp"
 
 namespace tessary {
@@ -16,7 +17,10 @@ constexpr BilingualText kOpenCodeReset{
 };
 
 Result<ApplyResult> apply_opencode(ToolApplyContext& c) {
-  auto written = write_opencode_config(c.urls.v1_base, c.input.apiKey, c.model, c.fs);
+  const ModelInfo* info = nullptr;
+  for (const auto& m : c.infos)
+    if (m.id == c.model) info = &m;
+  auto written = write_opencode_config(c.urls.v1_base, c.input.apiKey, c.model, info, c.fs);
   if (!written) return std::move(written).take_error();
   ApplyResult result;
   result.config = std::move(written).value();

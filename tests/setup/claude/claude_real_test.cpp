@@ -90,7 +90,7 @@ TEST_F(RealClaude, AcceptsTheSettingsWeWrite) {
     ASSERT_TRUE(picker) << picker.error();
     if (c.break_picker) (*picker)["replaceBuiltInOptions"] = "yes";
     auto written = write_claude_settings(home / ".claude/settings.json", gateway.origin(), "sk-test", "alpha", *picker,
-                                         models);
+                                         models, plan_claude_limits("alpha", models, true));
     ASSERT_TRUE(written) << written.error();
 
     std::string err = claude_p(home).err;
@@ -134,7 +134,8 @@ TEST_F(RealClaude, FollowsClaudeConfigDir) {
   auto models = two_models();
   auto picker = build_claude_model_picker("beta", models);
   ASSERT_TRUE(picker) << picker.error();
-  auto written = write_claude_config(gateway.origin(), "sk-config-dir", "beta", *picker, models);
+  auto written = write_claude_config(gateway.origin(), "sk-config-dir", "beta", *picker, models,
+                                     plan_claude_limits("beta", models, true));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(written->settings.path, (config_dir / "settings.json").string());
   EXPECT_TRUE(fs::exists(config_dir / "tessary-model-picker-state.json"));
