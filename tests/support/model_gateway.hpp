@@ -8,6 +8,9 @@
 // kept with its faults. Link OpenSSL::SSL (through test_gateway.hpp).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,6 +31,7 @@ struct ModelTurn {
   std::string model;                   // as the body names it
   std::optional<uint64_t> max_tokens;  // the output tokens asked for, when the body names them
   bool reasoning = false;              // the body asks for thinking or an effort
+  std::string effort;                  // the effort it names, if any
   std::vector<std::string> faults;
   std::string body;  // the start of the body, for failure messages
 };
@@ -112,14 +116,15 @@ class ModelGateway {
       return std::nullopt;
     }
     if (api == "responses") {
+      // An empty object asks for nothing (Codex always sends one).
       auto reasoning = body.find("reasoning");
-      if (reasoning == body.end() || reasoning->is_null()) return std::nullopt;
-      if (reasoning->is_object() && reasoning->contains("effort")) {
-        const auto& effort = (*reasoning)["effort"];
-        if (effort.is_null()) return std::nullopt;
-        return text_of(effort);
-      }
-      return std::string();
+      if (reasoning == body.end() || !reasoning->is_object()) return std::nullopt;
+      if (auto effort = reasoning->find("effort"); effort != reasoning->end() && !effort->is_null())
+        return text_of(*effort);
+      if (auto summary = reasoning->find("summary");
+          summary != reasoning->end() && !summary->is_null() && text_of(*summary) != "none")
+        return std::string();
+      return std::nullopt;
     }
     for (const char* key : {"reasoning_effort", "reasoningEffort"})
       if (auto effort = body.find(key); effort != body.end() && !effort->is_null()) return text_of(*effort);
@@ -168,6 +173,7 @@ class ModelGateway {
                             std::to_string(*limits->second.max_output));
     auto reasoning = asked_reasoning(api, body);
     turn.reasoning = reasoning.has_value();
+    turn.effort = reasoning.value_or("");
     if (reasoning && !limits->second.reasons) turn.faults.push_back("asks a model that does not reason to reason");
     if (reasoning && limits->second.refused_efforts.count(*reasoning))
       turn.faults.push_back("asks for the effort " + *reasoning + ", which the model does not take");
@@ -306,5 +312,32 @@ class ModelGateway {
   std::vector<ModelTurn> turns_;
   TestGateway gateway_;  // last: its threads stop before the rest goes
 };
+
+// What a turn asked for, as the closing tables show it.
+inline std::string turn_summary(const ModelTurn& t) {
+  std::string out = "max " + (t.max_tokens ? std::to_string(*t.max_tokens) : std::string("-"));
+  if (!t.reasoning) return out + ", no reasoning";
+  return out + (t.effort.empty() ? ", thinking" : ", effort " + t.effort);
+}
+
+// The turns of one run all name `model` and carry no fault; each is
+// printed as "tool | model | what it asked for".
+inline void expect_turns_accepted(const std::vector<ModelTurn>& turns, const std::string& model, const char* tool,
+                                  const std::string& err = "") {
+  EXPECT_FALSE(turns.empty()) << err;
+  for (const auto& t : turns) {
+    EXPECT_EQ(t.model, model) << t.body;
+    std::string faults;
+    for (const auto& f : t.faults) faults += f + "; ";
+    EXPECT_TRUE(t.faults.empty()) << faults << t.body;
+    std::cout << tool << " | " << model << " | " << t.api << " | " << turn_summary(t) << "\n";
+  }
+}
+
+// The turns after the first `before` of them.
+inline std::vector<ModelTurn> turns_since(const ModelGateway& gateway, size_t before) {
+  auto turns = gateway.turns();
+  return {turns.begin() + static_cast<std::ptrdiff_t>(std::min(before, turns.size())), turns.end()};
+}
 
 }  // namespace tessary::testing

@@ -12,6 +12,8 @@
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
+#include "support/model_gateway.hpp"
+#include "support/model_kinds.hpp"
 #include "support/paths.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
@@ -182,7 +184,7 @@ TEST_F(RealClaude, ALiteLlmGatewaysModelsWithTheirEffort) {
     ASSERT_TRUE(settings.ok());
     const auto& efforts = settings->value("modelSettings", nlohmann::json::object());
     for (const char* off : {"gpt-4o", "codestral", "gpt-4.1-mini", "xai/grok-4-fast-reasoning"})
-      EXPECT_FALSE(efforts.contains(off)) << efforts.dump();
+      EXPECT_FALSE(efforts.value(off, nlohmann::json::object()).contains("effortLevel")) << efforts.dump();
     EXPECT_EQ(efforts.value("o3", nlohmann::json::object()).value("effortLevel", nlohmann::json()), "medium");
 
     size_t before = gateway.requests().size();
@@ -204,6 +206,70 @@ TEST_F(RealClaude, ALiteLlmGatewaysModelsWithTheirEffort) {
       ++reached;
     }
     EXPECT_GT(reached, 0u) << err;
+  }
+}
+
+// A user of a LiteLLM gateway, with Anthropic's own key in the shell: after
+// the apply of each kind of model, every turn of Claude Code carries our key
+// and no other, names the model, and asks it for no more output tokens than
+// it gives and for thinking only when it reasons; Claude Code knows the
+// window of every model whose window the gateway states. After the restore
+// Claude Code no longer reaches the gateway.
+class RealClaudeTurns : public RealClaude {
+ protected:
+  void SetUp() override {
+    RealClaude::SetUp();
+    testing::process_keyring();
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      unsetenv(v);
+    setenv("HOME", home_dir_.path().c_str(), 1);
+    setenv("PATH", path_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_dir_ / ".config").c_str(), 1);
+  }
+
+  // `claude -p hi` (with `--model` when given) as a user whose shell holds
+  // their own Anthropic key; the turns it made.
+  std::vector<testing::ModelTurn> turns_of(const testing::ModelGateway& gateway, const std::string& model = "",
+                                           std::string* err = nullptr) {
+    size_t before = gateway.turn_count();
+    std::string vars = "HOME='" + home_dir_.path().string() + "' PATH='" + path_ +
+                       "' ANTHROPIC_API_KEY=sk-ant-users-own-key CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1";
+    std::string args = model.empty() ? "" : " --model '" + model + "'";
+    auto run = testing::run_cli(project_.path(), vars + " timeout 90 claude -p hi" + args);
+    if (err) *err = run.err;
+    return testing::turns_since(gateway, before);
+  }
+
+  TempDir home_dir_;
+};
+
+TEST_F(RealClaudeTurns, EachKindOfModelAsTheSelectedOne) {
+  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
+  for (const auto& kind : testing::model_kinds()) {
+    SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
+    auto applied = testing::invoke_apply("claude", gateway.origin(), "sk-kinds", kind.name);
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    std::string err;
+    auto turns = turns_of(gateway, "", &err);
+    testing::expect_turns_accepted(turns, kind.name, "claude", err);
+    EXPECT_EQ(err.find("assumes a context window"), std::string::npos) << err;
+  }
+  ASSERT_EQ(testing::invoke_restore("claude").exit_code, 0);
+  EXPECT_TRUE(turns_of(gateway).empty());
+}
+
+// Every row of the picker reaches the model it names (an older Opus name
+// too) and asks it for no more than it gives, whichever model was selected.
+TEST_F(RealClaudeTurns, EveryPickerRowReachesItsModel) {
+  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
+  for (const char* selected : {"gpt-4o", "o3"}) {
+    SCOPED_TRACE(selected);
+    auto applied = testing::invoke_apply("claude", gateway.origin(), "sk-kinds", selected);
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    for (const auto& kind : testing::model_kinds()) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
+      testing::expect_turns_accepted(turns_of(gateway, kind.name), kind.name, "claude row");
+    }
   }
 }
 

@@ -11,6 +11,8 @@
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
+#include "support/model_gateway.hpp"
+#include "support/model_kinds.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
@@ -203,6 +205,35 @@ TEST_F(RealCodex, RestoreGivesCodexTheUsersModelBack) {
     if (r.path() == "/v1/responses" && body && body->is_object() && body->value("model", "") == "o3") ++asked;
   }
   EXPECT_GT(asked, 0u) << text << run.err << mine.requests().size();
+}
+
+// A user of a LiteLLM gateway, with their own OpenAI and Anthropic keys in
+// the shell: after the apply of each kind of model, every turn of Codex
+// carries our key and no other, names the model, asks for no more output
+// than it gives and for reasoning only when it reasons. After the restore
+// Codex no longer reaches the gateway.
+TEST_F(RealCodex, EachKindOfModelTakesItsTurn) {
+  testing::process_keyring();
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
+  setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
+  auto turns_of = [&] {
+    size_t before = gateway.turn_count();
+    auto run = testing::run_cli(project_.path(),
+                                "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own "
+                                "timeout 90 codex exec --skip-git-repo-check hi");
+    return std::pair{testing::turns_since(gateway, before), run.err};
+  };
+  for (const auto& kind : testing::model_kinds()) {
+    SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
+    auto applied = testing::invoke_apply("codex", gateway.origin(), "sk-kinds", kind.name);
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    auto [turns, err] = turns_of();
+    testing::expect_turns_accepted(turns, kind.name, "codex", err);
+  }
+  ASSERT_EQ(testing::invoke_restore("codex").exit_code, 0);
+  EXPECT_TRUE(turns_of().first.empty());
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include "formats/json_reader.hpp"
 #include "setup/opencode/opencode_config.hpp"
+#include "support/invoke.hpp"
+#include "support/keyring.hpp"
+#include "support/model_gateway.hpp"
+#include "support/model_kinds.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/cli_command.hpp"
@@ -72,6 +76,35 @@ TEST_F(RealOpenCode, InAConfigDirWithBothNamesTheJsoncIsTheOneRead) {
   ASSERT_TRUE(applied.ok()) << applied.error();
   EXPECT_EQ(applied->path, (dir / "opencode.jsonc").string());
   EXPECT_EQ(resolved().value("model", ""), "tessary/alpha");
+}
+
+// A user of a LiteLLM gateway, with their own keys in the shell: after the
+// apply of each kind of model, every request of OpenCode (its title and its
+// turn) carries our key and no other, names the model, asks for no more
+// output than it gives and for reasoning only when it reasons. After the
+// restore OpenCode no longer reaches the gateway.
+TEST_F(RealOpenCode, EachKindOfModelTakesItsTurn) {
+  testing::process_keyring();
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
+  testing::TempDir project;
+  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
+  auto turns_of = [&] {
+    size_t before = gateway.turn_count();
+    auto run = testing::run_cli(project.path(),
+                                "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own "
+                                "timeout 120 opencode run hi");
+    return std::pair{testing::turns_since(gateway, before), run.err};
+  };
+  for (const auto& kind : testing::model_kinds()) {
+    SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
+    auto applied = testing::invoke_apply("opencode", gateway.origin(), "sk-kinds", kind.name);
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    auto [turns, err] = turns_of();
+    testing::expect_turns_accepted(turns, kind.name, "opencode", err);
+  }
+  ASSERT_EQ(testing::invoke_restore("opencode").exit_code, 0);
+  EXPECT_TRUE(turns_of().first.empty());
 }
 
 }  // namespace

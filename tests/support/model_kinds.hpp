@@ -1,0 +1,72 @@
+// The kinds of model a LiteLLM gateway serves the tools, each as a proxy
+// lists its deployment: output limits of 4,096, 8,192 and 16,384 tokens and
+// others, models that reason and that do not, a model built for the
+// Responses API, names with "/" and ":", a self-hosted model and an admin's
+// `model_info` over LiteLLM's data. The real-CLI tests apply each one and
+// hold the tool's turns against it (model_gateway.hpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/invoke.hpp"
+#include "support/litellm.hpp"
+
+namespace tessary::testing {
+
+struct ModelKind {
+  const char* name;  // as the gateway lists it
+  const char* kind;  // what it stands for, for the failure messages and the tables
+  nlohmann::json deployment;
+};
+
+inline std::vector<ModelKind> model_kinds() {
+  using nlohmann::json;
+  return {
+      {"gpt-3.5-turbo", "4,096 out, 16k window, no reasoning",
+       litellm_deployment("gpt-3.5-turbo", "openai/gpt-3.5-turbo")},
+      {"claude-3-haiku-20240307", "4,096 out, a Claude model's name",
+       litellm_deployment("claude-3-haiku-20240307", "anthropic/claude-3-haiku-20240307")},
+      {"team-gpt-4o", "an admin's 6,000 out over LiteLLM's 16,384",
+       litellm_deployment("team-gpt-4o", "openai/gpt-4o", {{"max_output_tokens", 6000}, {"max_tokens", 6000}})},
+      {"codestral", "8,191 out, 32k window", litellm_deployment("codestral", "mistral/codestral-latest")},
+      {"deepseek/deepseek-chat", "8,192 out, a name with /",
+       litellm_deployment("deepseek/deepseek-chat", "deepseek/deepseek-chat")},
+      {"deepseek-r1", "8,192 out, reasons", litellm_deployment("deepseek-r1", "azure_ai/deepseek-r1")},
+      {"qwen3-coder:30b", "self-hosted, 8,192 out, 64k window, reasons, a name with :",
+       litellm_deployment(
+           "qwen3-coder:30b", "hosted_vllm/Qwen/Qwen3-Coder-30B-A3B-Instruct",
+           {{"mode", "chat"}, {"max_input_tokens", 65536}, {"max_output_tokens", 8192}, {"supports_reasoning", true}})},
+      {"gpt-4o", "16,384 out, no reasoning", litellm_deployment("gpt-4o", "openai/gpt-4o")},
+      {"gpt-5.1-chat-latest", "16,384 out, reasons, no xhigh",
+       litellm_deployment("gpt-5.1-chat-latest", "openai/gpt-5.1-chat-latest")},
+      {"claude-opus-4-1", "32,000 out, reasons, an older Opus name",
+       litellm_deployment("claude-opus-4-1", "anthropic/claude-opus-4-1")},
+      {"o3", "100,000 out, reasons", litellm_deployment("o3", "openai/o3")},
+      {"gpt-5-codex", "Responses only, 128,000 out, reasons", litellm_deployment("gpt-5-codex", "openai/gpt-5-codex")},
+  };
+}
+
+inline std::vector<nlohmann::json> model_kind_deployments() {
+  std::vector<nlohmann::json> out;
+  for (const auto& k : model_kinds()) out.push_back(k.deployment);
+  return out;
+}
+
+// apply_setup through build/tessary-invoke, as the page sends it.
+inline InvokeResult invoke_apply(const std::string& tool, const std::string& endpoint, const std::string& key,
+                                 const std::string& model) {
+  nlohmann::json args{
+      {"input",
+       {{"tool", tool}, {"endpoint", endpoint}, {"apiKey", key}, {"model", model}, {"requiresOpenaiAuth", false}}},
+      {"locale", "en"}};
+  return run_invoke({"apply_setup", args.dump()});
+}
+
+inline InvokeResult invoke_restore(const std::string& tool) {
+  return run_invoke({"restore_setup", nlohmann::json{{"tool", tool}, {"locale", "en"}}.dump()});
+}
+
+}  // namespace tessary::testing
