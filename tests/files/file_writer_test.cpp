@@ -795,6 +795,27 @@ TEST(ConfigWriter, AnEarlierVersionsJournalIsHandledAsItWas) {
   }
 }
 
+// The temporary file a journal names is held while its write lives: such a
+// journal is another write's, under way, and nothing of it is touched.
+TEST(ConfigWriter, AJournalOfALiveWriteIsLeftToIt) {
+  TempDir dir;
+  fs::path rec = dir / "rec.json", tool = dir / "tool.json", pending = dir / ".tessary-Ab3xY9.tmp";
+  file(rec, "rec 2");
+  file(dir / "rec.json.tessary.bak", "rec");
+  file(tool, "tool edited");
+  file(pending, "tool 2");
+  std::string journal = journal_of({{rec, "rec", "rec 2"}, {tool, "tool", "tool 2"}}, pending.filename().string());
+  file(dir / "tool.json.tessary-journal", journal);
+  int fd = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC);
+  ::flock(fd, LOCK_EX);
+  auto before = tree(dir.path());
+  auto r = write_files_transaction({{rec, "rec 3"}, {tool, "tool 3"}});
+  ::close(fd);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.stale()) << r.error();
+  EXPECT_EQ(changes(before, tree(dir.path())), "");
+}
+
 // A journal that does not read is dropped; the write goes on.
 TEST(ConfigWriter, AJournalThatDoesNotReadIsDropped) {
   TempDir dir;
