@@ -867,9 +867,9 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
       continue;
     }
     std::vector<std::string> failures;
-    // The failed entry's own target was never replaced (a failed write
-    // removes its temporary file); what is there now may be another
-    // program's save, so only its backup is put back.
+    // The failed entry's own target was never replaced (its temporary file
+    // never took its place); what is there now may be another program's
+    // save, so only its backup is put back.
     put_back(pairs[j].backup, failures, fsys);
     for (size_t i = j; i-- > 0;) {
       if (put_back(pairs[i].target, failures, fsys)) {
