@@ -10,6 +10,11 @@ namespace tessary {
 // absolute, else ~/.config); nothing when it cannot be known.
 std::optional<std::filesystem::path> user_app_data_dir();
 
+// The user's own folder for files that live as long as the login, on a
+// file system of this machine ($XDG_RUNTIME_DIR when it is absolute);
+// nothing when there is none.
+std::optional<std::filesystem::path> user_runtime_dir();
+
 // The folder in which the coding tools keep their own folders ("opencode"):
 // the profile's ".config"; on Linux $XDG_CONFIG_HOME when it is absolute,
 // since the tools follow it there.

@@ -81,6 +81,15 @@ struct StepContext {
   BeforeLock before;
   UserEnvironment& env;
   CredentialStore& store;
+  // The lock file could not be used: the entered values are not saved.
+  const std::optional<SettingsLockProblem>& lock_problem;
+
+  void save(std::vector<std::string>& notes) const {
+    if (lock_problem)
+      notes.push_back(settings_lock_problem_note(*lock_problem, step.english));
+    else
+      persist_setup_input(step.input, notes, step.english, store, before.key_store);
+  }
 
   AcceptedValues accepted() const {
     const SetupInput& input = step.input;
@@ -100,13 +109,13 @@ Result<ApplyResult> run_apply_step(StepContext& c) {
     return err(report_step_failure(english, tool.apply_label, result.error()));
   }
   if (tool.legacy.names.empty() || !c.env.exists()) {
-    persist_setup_input(c.step.input, notes, english, c.store, c.before.key_store);
+    c.save(notes);
   } else {
     result->env = cleanup_legacy_env(tool.legacy.names, c.accepted(), notes, english, c.env);
     if (!result->env || !result->env->failed.empty())
       notes.emplace_back(kNotSaved.pick(english));
     else
-      persist_setup_input(c.step.input, notes, english, c.store, c.before.key_store);
+      c.save(notes);
   }
   notes.emplace_back(tool.restart_note.pick(english));
   result->notes = std::move(notes);
@@ -172,14 +181,21 @@ Result<ApplyResult> apply_under_lock(const SetupInput& input, CheckedInput check
                                      CredentialStore& store, FileSystem& fs) {
   const ToolSetup& tool = tool_setup(checked.tool);
   BeforeLock before = before_lock(tool, env, store);
-  auto guard = lock_settings();
+  auto guard = lock_tool_files(tool, true, english, fs);
   if (!guard) return std::move(guard).take_error();
   std::vector<std::string> notes;
-  StepContext c{tool, {input, urls, checked.model, infos, english, fs, notes}, std::move(before), env, store};
+  StepContext c{
+      tool, {input, urls, checked.model, infos, english, fs, notes}, std::move(before), env, store, guard->problem()};
   return run_apply_step(c);
 }
 
 }  // namespace
+
+Result<SettingsGuard> lock_tool_files(const ToolSetup& tool, bool create, bool english, FileSystem& fs) {
+  auto folder = tool.files_folder(fs);
+  if (!folder) return lock_settings();  // no profile folder: the tool's step says so
+  return lock_settings_for_tool(*folder, create, english, fs);
+}
 
 Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   bool english = locale_is_english(locale);
