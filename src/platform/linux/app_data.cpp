@@ -31,7 +31,12 @@ std::optional<std::filesystem::path> user_runtime_dir() {
 }
 
 std::filesystem::path user_config_home(const std::filesystem::path& profile) {
-  if (auto xdg = xdg_config_home()) return *xdg;
+  // OpenCode follows a relative one too, from its current folder.
+  if (auto xdg = environment_variable("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path_from_utf8(*xdg), ec);
+    if (!ec) return absolute;
+  }
   return profile / ".config";
 }
 
