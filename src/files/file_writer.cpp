@@ -265,20 +265,18 @@ Result<void> check_unchanged(const FileStamp& stamp, FileSystem& fsys) {
   return Ok{};
 }
 
-std::optional<FileOwner> profile_owner(FileSystem& fsys) {
+void give_new_file_owner(const fs::path& made, NativeHandle file, FileSystem& fsys) {
   auto home = user_profile_dir();
-  FileInfo info;
-  if (!home || fsys.stat(*home, info)) return std::nullopt;
-  return info.owner;
-}
-
-void give_new_file_owner(NativeHandle file, FileSystem& fsys) {
-  auto owner = profile_owner(fsys);
-  FileInfo now;
-  // Only another user's: an ordinary run makes its files its own, and the
-  // group the system gave them (a setgid folder's) stays.
-  if (!owner || fsys.fstat(file, now) || now.owner.user == owner->user) return;
-  (void)fsys.set_owner(file, *owner);
+  FileInfo profile, parent, now;
+  if (!home || fsys.stat(*home, profile) || fsys.stat(made.parent_path().empty() ? "." : made.parent_path(), parent) ||
+      fsys.fstat(file, now))
+    return;
+  // Only in a folder of the profile's owner: one that root makes in a
+  // system folder, or in another user's, stays root's. And only for another
+  // user: an ordinary run makes its files its own, and the group the system
+  // gave them (a setgid folder's) stays.
+  if (parent.owner.user != profile.owner.user || now.owner.user == profile.owner.user) return;
+  (void)fsys.set_owner(file, profile.owner);
 }
 
 Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
@@ -299,7 +297,7 @@ Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   if (code) return kind_err(file_problem(code), file_error_text(code));
   NativeHandle made = kNoHandle;
   if (fsys.open_existing(dir, made) == 0) {
-    give_new_file_owner(made, fsys);
+    give_new_file_owner(dir, made, fsys);
     fsys.close(made);
   }
   return Ok{};
@@ -430,7 +428,7 @@ Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes
   // cannot read.
   FileInfo made;
   if (!replaces)
-    give_new_file_owner(file, fsys);
+    give_new_file_owner(temp, file, fsys);
   else if (fsys.fstat(file, made) == 0 && !(made.owner == existing.owner))
     (void)fsys.set_owner(file, existing.owner);
 

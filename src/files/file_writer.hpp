@@ -169,16 +169,14 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
                                                          FileSystem& fs = system_file_system());
 
 // Creates the folder and its missing ancestors, each given the profile's
-// owner (give_new_file_owner); the error is the system's, its kind the
-// FileProblem.
+// owner where give_new_file_owner says so; the error is the system's, its
+// kind the FileProblem.
 Result<void> create_folders(const std::filesystem::path& dir, FileSystem& fs = system_file_system());
 
-// The owner of the user's profile folder; nothing without one.
-std::optional<FileOwner> profile_owner(FileSystem& fs = system_file_system());
-
-// A file or folder this process made goes to the profile's owner when that
-// is another user (a run as root on the user's profile); otherwise, or where
-// the process may not give it, it stays as it is.
-void give_new_file_owner(NativeHandle file, FileSystem& fs = system_file_system());
+// A file or folder this process made at `made` goes to the profile's owner
+// when that is another user and the folder it was made in is that user's (a
+// run as root on the user's files: their folders, the runtime folder);
+// otherwise, or where the process may not give it, it stays as it is.
+void give_new_file_owner(const std::filesystem::path& made, NativeHandle file, FileSystem& fs = system_file_system());
 
 }  // namespace tessary

@@ -107,9 +107,9 @@ Result<UniqueHandle> open_and_lock(const fs::path& target, bool folder, Clock::t
   }
   if (code) return kind_err(file_problem(code), file_error_text(code));
   UniqueHandle handle(raw);
-  // A lock file a run as root made is the profile's, so that the user's own
+  // A lock file a run as root made is the user's, so that the user's own
   // runs can open it.
-  if (!folder) give_new_file_owner(handle.get(), fsys);
+  if (!folder) give_new_file_owner(target, handle.get(), fsys);
   // flock belongs to the open file description: two handles of one process
   // exclude each other as two processes do. Polled, so the wait has an end.
   auto pause = std::chrono::milliseconds(1);

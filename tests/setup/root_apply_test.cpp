@@ -66,6 +66,16 @@ TEST(RootApply, TheUsersFilesStayTheirs) {
   ASSERT_TRUE(fs::exists(user.root() / "config/tessary-tool/settings.lock"));
   EXPECT_EQ(not_the_users(user), "");
 
+  // A folder of root's that root names stays root's, with what is made in it.
+  fs::create_directories(user.root() / "system");
+  setenv("OPENCODE_CONFIG_DIR", (user.root() / "system").c_str(), 1);
+  auto in_system = apply("opencode");
+  unsetenv("OPENCODE_CONFIG_DIR");
+  ASSERT_TRUE(in_system) << in_system.error();
+  struct stat st;
+  ASSERT_EQ(::stat((user.root() / "system/opencode.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+
   // The user's own runs: the lock file opens, the files read and are
   // replaced again.
   std::string as_user = testing::run_in_child(testing::drop_privileges, [&]() -> std::string {
