@@ -107,5 +107,30 @@ TEST_F(RealOpenCode, EachKindOfModelTakesItsTurn) {
   EXPECT_TRUE(turns_of().first.empty());
 }
 
+// A relative HOME or XDG_CONFIG_HOME: OpenCode takes each from its current
+// folder (measured: `debug paths` shows them relative), and so does the
+// apply, which writes the file OpenCode reads there.
+TEST_F(RealOpenCode, RelativeHomeAndConfigHomeAreTakenFromTheCurrentFolder) {
+  const struct {
+    const char* home;
+    const char* xdg;  // null: unset
+    const char* file;
+  } cases[] = {{"h", nullptr, "h/.config/opencode/opencode.json"}, {"h", "x", "x/opencode/opencode.json"}};
+  fs::path before = fs::current_path();
+  for (const auto& c : cases) {
+    testing::TempDir project;
+    fs::current_path(project.path());
+    setenv("HOME", c.home, 1);
+    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    auto applied = write_opencode_config("http://127.0.0.1:9/v1", "sk-test", "alpha");
+    std::string model = resolved().value("model", "");
+    unsetenv("XDG_CONFIG_HOME");
+    fs::current_path(before);
+    ASSERT_TRUE(applied.ok()) << c.file << ": " << applied.error();
+    EXPECT_EQ(applied->path, (project.path() / c.file).string());
+    EXPECT_EQ(model, "tessary/alpha") << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace tessary
