@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "support/invoke.hpp"
 #include "support/litellm.hpp"
 #include "support/model_gateway.hpp"
+#include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessary::testing {
@@ -110,6 +112,36 @@ void for_each_model_kind(Check check, unsigned at_once = 4) {
       }
     });
   for (auto& w : workers) w.join();
+}
+
+// The user's own keys, in the shell the CLIs run from: no turn may carry them.
+inline constexpr const char* kUsersOwnKeys = "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own ";
+
+// For each kind: apply it for `tool`, run `command` (the CLI's first turn,
+// after `vars`) in a project folder as its user, with the user's own keys
+// in the shell, and hold every turn against what the gateway said; `more`
+// checks the run's standard error too. Then restore: a run reaches the
+// gateway no more (it waits only a little: the CLI tries the user's own
+// provider a long while).
+inline void expect_every_kind_accepted(const std::string& tool, const std::string& command,
+                                       const std::string& vars = "",
+                                       const std::function<void(const std::string& err)>& more = {}) {
+  for_each_model_kind([&](KindUser& user) {
+    TempDir project;
+    auto turns_of = [&](int seconds) {
+      size_t before = user.gateway.turn_count();
+      auto run = run_cli(project.path(),
+                         user.vars() + kUsersOwnKeys + vars + " timeout " + std::to_string(seconds) + " " + command);
+      return std::pair{turns_since(user.gateway, before), run.err};
+    };
+    auto applied = invoke_apply(tool, user.gateway.origin(), "sk-kinds", user.kind.name, user.env());
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    auto [turns, err] = turns_of(120);
+    expect_turns_accepted(turns, user.kind.name, tool.c_str(), err);
+    if (more) more(err);
+    ASSERT_EQ(invoke_restore(tool, user.env()).exit_code, 0);
+    EXPECT_TRUE(turns_of(10).first.empty());
+  });
 }
 
 }  // namespace tessary::testing

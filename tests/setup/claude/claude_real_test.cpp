@@ -227,20 +227,14 @@ class RealClaudeTurns : public RealClaude {
     setenv("XDG_CONFIG_HOME", (home_dir_ / ".config").c_str(), 1);
   }
 
-  // `claude -p hi` (with `--model` when given) as a user whose shell holds
-  // their own Anthropic key; the turns it made.
-  // A run that should not reach the gateway waits `seconds` (Claude Code
-  // retries the user's own provider a long while).
-  std::vector<testing::ModelTurn> turns_of(const testing::ModelGateway& gateway, const TempDir& home,
-                                           const std::string& model = "", std::string* err = nullptr,
-                                           int seconds = 90) {
+  // `claude -p hi --model <model>` as a user whose shell holds their own
+  // keys; the turns it made.
+  std::vector<testing::ModelTurn> turns_of(const testing::ModelGateway& gateway, const std::string& model) {
     size_t before = gateway.turn_count();
     TempDir project;
-    std::string vars = "HOME='" + home.path().string() + "' PATH='" + path_ +
-                       "' ANTHROPIC_API_KEY=sk-ant-users-own-key CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1";
-    std::string args = model.empty() ? "" : " --model '" + model + "'";
-    auto run = testing::run_cli(project.path(), vars + " timeout " + std::to_string(seconds) + " claude -p hi" + args);
-    if (err) *err = run.err;
+    testing::run_cli(project.path(),
+                     std::string(testing::kUsersOwnKeys) +
+                         "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 90 claude -p hi --model '" + model + "'");
     return testing::turns_since(gateway, before);
   }
 
@@ -248,16 +242,9 @@ class RealClaudeTurns : public RealClaude {
 };
 
 TEST_F(RealClaudeTurns, EachKindOfModelAsTheSelectedOne) {
-  testing::for_each_model_kind([&](testing::KindUser& user) {
-    auto applied = testing::invoke_apply("claude", user.gateway.origin(), "sk-kinds", user.kind.name, user.env());
-    ASSERT_EQ(applied.exit_code, 0) << applied.out;
-    std::string err;
-    auto turns = turns_of(user.gateway, user.home, "", &err);
-    testing::expect_turns_accepted(turns, user.kind.name, "claude", err);
-    EXPECT_EQ(err.find("assumes a context window"), std::string::npos) << err;
-    ASSERT_EQ(testing::invoke_restore("claude", user.env()).exit_code, 0);
-    EXPECT_TRUE(turns_of(user.gateway, user.home, "", nullptr, 10).empty());
-  });
+  testing::expect_every_kind_accepted(
+      "claude", "claude -p hi", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+      [](const std::string& err) { EXPECT_EQ(err.find("assumes a context window"), std::string::npos) << err; });
 }
 
 // Every row of the picker reaches the model it names (an older Opus name
@@ -270,7 +257,7 @@ TEST_F(RealClaudeTurns, EveryPickerRowReachesItsModel) {
     ASSERT_EQ(applied.exit_code, 0) << applied.out;
     for (const auto& kind : testing::model_kinds()) {
       SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
-      testing::expect_turns_accepted(turns_of(gateway, home_dir_, kind.name), kind.name, "claude row");
+      testing::expect_turns_accepted(turns_of(gateway, kind.name), kind.name, "claude row");
     }
   }
 }

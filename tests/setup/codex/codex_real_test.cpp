@@ -217,26 +217,7 @@ TEST_F(RealCodex, EachKindOfModelTakesItsTurn) {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     unsetenv(v);
   setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  testing::for_each_model_kind([&](testing::KindUser& user) {
-    testing::TempDir project;
-    // A run that should not reach the gateway waits less: the user's own
-    // provider is tried a long while.
-    auto turns_of = [&](int seconds = 120) {
-      size_t before = user.gateway.turn_count();
-      auto run = testing::run_cli(project.path(),
-                                  user.vars() +
-                                      "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own "
-                                      "timeout " +
-                                      std::to_string(seconds) + " codex exec --skip-git-repo-check hi");
-      return std::pair{testing::turns_since(user.gateway, before), run.err};
-    };
-    auto applied = testing::invoke_apply("codex", user.gateway.origin(), "sk-kinds", user.kind.name, user.env());
-    ASSERT_EQ(applied.exit_code, 0) << applied.out;
-    auto [turns, err] = turns_of();
-    testing::expect_turns_accepted(turns, user.kind.name, "codex", err);
-    ASSERT_EQ(testing::invoke_restore("codex", user.env()).exit_code, 0);
-    EXPECT_TRUE(turns_of(10).first.empty());
-  });
+  testing::expect_every_kind_accepted("codex", "codex exec --skip-git-repo-check hi");
 }
 
 }  // namespace
