@@ -13,6 +13,7 @@
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "platform/environment.hpp"
 
 namespace tessary {
 namespace fs = std::filesystem;
@@ -54,28 +55,6 @@ int64_t now_ns() {
       .count();
 }
 
-// Removes the temporary files of our writes that died (killed, power cut):
-// they may hold a key. A live write holds its file's lock, so only one that
-// no process holds and that is not brand new goes. Best effort: a failure
-// leaves the file for the next write.
-void remove_stale_temps(const fs::path& dir, FileSystem& fsys) {
-  std::vector<std::string> names;
-  if (fsys.list_directory(dir, names)) return;
-  int64_t now = now_ns();
-  for (const auto& name : names) {
-    if (!own_temp_name(name)) continue;
-    fs::path p = dir / name;
-    NativeHandle file = kNoHandle;
-    if (fsys.open_existing(p, file)) continue;
-    FileInfo held, named;
-    if (fsys.try_lock(file) == 0 && fsys.fstat(file, held) == 0 && held.type == FileInfo::Type::Regular &&
-        now - held.modified_ns > kStaleTempAgeNs && fsys.lstat(p, named) == 0 && named.volume == held.volume &&
-        named.file_index == held.file_index)
-      fsys.remove(p);
-    fsys.close(file);
-  }
-}
-
 bool same_state(const FileInfo& a, const FileInfo& b) {
   return a.volume == b.volume && a.file_index == b.file_index && a.size == b.size && a.modified_ns == b.modified_ns;
 }
@@ -98,6 +77,78 @@ Result<std::string> read_utf8(const fs::path& p, FileSystem& fsys) {
   if (int code = fsys.read_regular(p, content)) return err(read_failed(p, file_error_text(code)));
   if (!is_valid_utf8(content)) return err(read_failed(p, "stream did not contain valid UTF-8"));
   return content;
+}
+
+struct JournalFile {
+  std::string path;
+  std::optional<std::string> before, backup_before;
+  std::string after;  // content_hash of the text written
+};
+
+// "pending": the name of the temporary file of the last file's new text
+// (absent in an earlier version's journal).
+struct Journal {
+  std::vector<JournalFile> files;
+  std::optional<std::string> pending;
+};
+
+bool read_text_or_null(const nlohmann::json& value, std::optional<std::string>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_string()) return false;
+  out = value.get<std::string>();
+  return true;
+}
+
+std::optional<Journal> parse_journal(std::string_view text) {
+  auto value = read_json(text);
+  if (!value || !value->is_object() || value->value("version", nlohmann::json()) != 1) return std::nullopt;
+  auto files = value->find("files");
+  if (files == value->end() || !files->is_array()) return std::nullopt;
+  Journal out;
+  if (!read_text_or_null(value->value("pending", nlohmann::json()), out.pending)) return std::nullopt;
+  for (const auto& f : *files) {
+    if (!f.is_object() || !f.contains("path") || !f["path"].is_string() || !f.contains("after") ||
+        !f["after"].is_string())
+      return std::nullopt;
+    JournalFile file{f["path"].get<std::string>(), std::nullopt, std::nullopt, f["after"].get<std::string>()};
+    if (!read_text_or_null(f.value("before", nlohmann::json()), file.before) ||
+        !read_text_or_null(f.value("backupBefore", nlohmann::json()), file.backup_before))
+      return std::nullopt;
+    out.files.push_back(std::move(file));
+  }
+  return out;
+}
+
+// Removes the temporary files of our writes that died (killed, power cut):
+// they may hold a key. A live write holds its file's lock, so only one that
+// no process holds and that is not brand new goes, and none that a journal
+// in the folder names (it tells the journal's recovery how far the write
+// got). Best effort: a failure leaves the file for the next write.
+void remove_stale_temps(const fs::path& dir, FileSystem& fsys) {
+  std::vector<std::string> names;
+  if (fsys.list_directory(dir, names)) return;
+  std::set<std::string> pending;
+  for (const auto& name : names) {
+    if (!name.ends_with(kJournalSuffix)) continue;
+    FileInfo info;
+    std::string text;
+    if (fsys.lstat(dir / name, info) || info.type != FileInfo::Type::Regular || fsys.read_regular(dir / name, text))
+      continue;
+    if (auto journal = parse_journal(text); journal && journal->pending) pending.insert(*journal->pending);
+  }
+  int64_t now = now_ns();
+  for (const auto& name : names) {
+    if (!own_temp_name(name) || pending.count(name)) continue;
+    fs::path p = dir / name;
+    NativeHandle file = kNoHandle;
+    if (fsys.open_existing(p, file)) continue;
+    FileInfo held, named;
+    if (fsys.try_lock(file) == 0 && fsys.fstat(file, held) == 0 && held.type == FileInfo::Type::Regular &&
+        now - held.modified_ns > kStaleTempAgeNs && fsys.lstat(p, named) == 0 && named.volume == held.volume &&
+        named.file_index == held.file_index)
+      fsys.remove(p);
+    fsys.close(file);
+  }
 }
 
 // Whether the resolved target holds a file to read: "not found" is the only
@@ -264,12 +315,28 @@ Result<void> check_unchanged(const FileStamp& stamp, FileSystem& fsys) {
   return Ok{};
 }
 
+void give_new_file_owner(const fs::path& made, NativeHandle file, FileSystem& fsys) {
+  auto home = user_profile_dir();
+  FileInfo profile, parent, now;
+  if (!home || fsys.stat(*home, profile) || fsys.stat(made.parent_path().empty() ? "." : made.parent_path(), parent) ||
+      fsys.fstat(file, now))
+    return;
+  // Only in a folder of the profile's owner: one that root makes in a
+  // system folder, or in another user's, stays root's. And only for another
+  // user: an ordinary run makes its files its own, and the group the system
+  // gave them (a setgid folder's) stays.
+  if (parent.owner.user != profile.owner.user || now.owner.user == profile.owner.user) return;
+  (void)fsys.set_owner(file, profile.owner);
+}
+
 Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   FileInfo info;
   int code = fsys.stat(dir, info);
   if (code == 0)
-    return info.type == FileInfo::Type::Directory ? Result<void>() : err(file_error_text(not_a_directory_code()));
-  if (!is_not_found(code)) return err(file_error_text(code));
+    return info.type == FileInfo::Type::Directory
+               ? Result<void>()
+               : kind_err(FileProblem::not_a_folder, file_error_text(not_a_directory_code()));
+  if (!is_not_found(code)) return kind_err(file_problem(code), file_error_text(code));
   fs::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
     auto up = create_folders(parent, fsys);
@@ -277,15 +344,47 @@ Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   }
   code = fsys.make_directory(dir);
   if (is_already_exists(code) && fsys.stat(dir, info) == 0 && info.type == FileInfo::Type::Directory) return Ok{};
-  if (code) return err(file_error_text(code));
+  if (code) return kind_err(file_problem(code), file_error_text(code));
+  NativeHandle made = kNoHandle;
+  if (fsys.open_existing(dir, made) == 0) {
+    give_new_file_owner(dir, made, fsys);
+    fsys.close(made);
+  }
   return Ok{};
 }
 
 namespace {
 
+// A file's new content written beside it and flushed, not yet renamed over
+// it. Its lock is held while it lives, so no sweep takes it.
+struct TempFile {
+  fs::path path;
+  NativeHandle handle = kNoHandle;
+};
+
+Result<TempFile> write_temp(const fs::path& path, const std::string& bytes, FileSystem& fsys);
+// Renames `temp` over `path`, only while the file is what `expect` saw; a
+// temporary file not renamed stays for the caller to discard.
+Result<void> rename_temp(TempFile& temp, const fs::path& path, FileSystem& fsys, const FileStamp* expect,
+                         bool target_locked);
+void discard_temp(TempFile& temp, FileSystem& fsys);
+
+// One file of the transaction about to be written: the only files a journal
+// found beside it may put back.
+struct CurrentFile {
+  fs::path configured;
+  fs::path target;  // after resolve_config_target
+};
+Result<void> recover_before_write(const std::vector<CurrentFile>& current, FileSystem& fsys);
+
 Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
-                                  const FileStamp* expect, bool target_locked = false);
-Result<void> recover_before_write(const fs::path& path, FileSystem& fsys);
+                                  const FileStamp* expect, bool target_locked = false) {
+  auto temp = write_temp(path, bytes, fsys);
+  if (!temp) return std::move(temp).take_error();
+  auto renamed = rename_temp(*temp, path, fsys, expect, target_locked);
+  if (!renamed) discard_temp(*temp, fsys);
+  return renamed;
+}
 
 // The lock of the file a read saw, held while the write based on it runs
 // (see the header): a cooperating editor never saves in between.
@@ -304,9 +403,12 @@ class TargetLock {
   NativeHandle handle_ = kNoHandle;
 };
 
+// `prepared`: the new content's temporary file, written before (a
+// transaction's last file); renamed here unless the write stops first.
 Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::string& contents,
                                             const FileStamp* based_on, FileSystem& fsys,
-                                            const std::vector<std::string>* ours = nullptr) {
+                                            const std::vector<std::string>* ours = nullptr,
+                                            TempFile* prepared = nullptr) {
   auto resolved = resolve_config_target(path, fsys);
   if (!resolved) return std::move(resolved).take_error();
   const fs::path& target = *resolved;
@@ -341,24 +443,31 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
       written.backup = display_path(backup);
     }
   }
-  auto replaced = atomic_write_checked(target, contents, fsys, based_on, based_on && based_on->present);
+  bool locked = based_on && based_on->present;
+  auto replaced = prepared ? rename_temp(*prepared, target, fsys, based_on, locked)
+                           : atomic_write_checked(target, contents, fsys, based_on, locked);
   if (!replaced) return std::move(replaced).take_error();
   return written;
+}
+
+Result<WrittenFile> write_one(const fs::path& path, const std::string& contents, const FileStamp* based_on,
+                              FileSystem& fsys) {
+  auto target = resolve_config_target(path, fsys);
+  if (!target) return std::move(target).take_error();
+  auto recovered = recover_before_write({{path, *target}}, fsys);
+  if (!recovered) return std::move(recovered).take_error();
+  return write_with_backup_based(path, contents, based_on, fsys);
 }
 
 }  // namespace
 
 Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, FileSystem& fsys) {
-  auto recovered = recover_before_write(path, fsys);
-  if (!recovered) return std::move(recovered).take_error();
-  return write_with_backup_based(path, contents, nullptr, fsys);
+  return write_one(path, contents, nullptr, fsys);
 }
 
 Result<WrittenFile> write_with_backup(const fs::path& path, const std::string& contents, const FileStamp& based_on,
                                       FileSystem& fsys) {
-  auto recovered = recover_before_write(path, fsys);
-  if (!recovered) return std::move(recovered).take_error();
-  return write_with_backup_based(path, contents, &based_on, fsys);
+  return write_one(path, contents, &based_on, fsys);
 }
 
 Result<void> atomic_write(const fs::path& path, const std::string& bytes, FileSystem& fsys) {
@@ -371,8 +480,7 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, const 
 
 namespace {
 
-Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes, FileSystem& fsys,
-                                  const FileStamp* expect, bool target_locked) {
+Result<TempFile> write_temp(const fs::path& path, const std::string& bytes, FileSystem& fsys) {
   if (path.empty() || !path.has_relative_path()) return err(std::string(kMissingParentDirectory));
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
@@ -380,64 +488,87 @@ Result<void> atomic_write_checked(const fs::path& path, const std::string& bytes
   // Keys live in these files: owner-only, and never wider than before.
   uint32_t permissions = 0600;
   FileInfo existing;
-  if (fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular)
-    permissions = existing.permissions & 0600;
+  bool replaces = fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular;
+  if (replaces) permissions = existing.permissions & 0600;
 
   remove_stale_temps(dir, fsys);
-  fs::path temp;
-  NativeHandle file = kNoHandle;
+  TempFile temp;
   int code = 0;
   bool taken = true;
   for (int attempt = 0; attempt < kTempNameAttempts && taken; ++attempt) {
     std::string name(kTempPrefix);
     for (size_t i = 0; i < kTempRandomChars; ++i) name.push_back(kTempAlphabet[fsys.random() % kTempAlphabet.size()]);
     name += kTempSuffix;
-    temp = dir / name;
-    code = fsys.create_exclusive(temp, permissions, file);
+    temp.path = dir / name;
+    code = fsys.create_exclusive(temp.path, permissions, temp.handle);
     taken = is_already_exists(code);
   }
   if (taken) return err("too many temporary files exist");
   if (code) return err(file_error_text(code));
   // Held until the file is renamed or removed: a later write's sweep leaves
   // it alone while this process lives.
-  (void)fsys.try_lock(file);
+  (void)fsys.try_lock(temp.handle);
+  // A file replaced keeps its owner, a new one is the profile's: a run as
+  // root on a user's profile (sudo -E) must not leave the tool a file it
+  // cannot read.
+  FileInfo made;
+  if (!replaces)
+    give_new_file_owner(temp.path, temp.handle, fsys);
+  else if (fsys.fstat(temp.handle, made) == 0 && !(made.owner == existing.owner))
+    (void)fsys.set_owner(temp.handle, existing.owner);
 
   size_t done = 0;
   while (code == 0 && done < bytes.size()) {
     size_t n = 0;
-    code = fsys.write(file, bytes.data() + done, bytes.size() - done, n);
+    code = fsys.write(temp.handle, bytes.data() + done, bytes.size() - done, n);
     if (code == 0 && n == 0) code = kWriteZero;
     done += n;
   }
-  if (code == 0) code = fsys.sync(file);
+  if (code == 0) code = fsys.sync(temp.handle);
+  if (code) {
+    discard_temp(temp, fsys);
+    return err(file_error_text(code));
+  }
+  return temp;
+}
+
+Result<void> rename_temp(TempFile& temp, const fs::path& path, FileSystem& fsys, const FileStamp* expect,
+                         bool target_locked) {
   // The last look at the target, as close to the rename as it can be, with
   // the target's own lock held (see the header).
   Result<void> unchanged;
+  int code = 0;
   {
     TargetLock lock(fsys);
-    if (code == 0 && expect) {
+    if (expect) {
       if (expect->present && !target_locked && !lock.take(expect->target))
         unchanged = changed_since_read(expect->target);
       else
         unchanged = check_unchanged(*expect, fsys);
     }
-    if (code == 0 && unchanged) {
+    if (unchanged) {
       about_to_change(path);
-      code = fsys.rename(temp, path);
+      code = fsys.rename(temp.path, path);
     }
   }
-  if (code || !unchanged) fsys.remove(temp);  // a failure here leaves the temporary file for a later sweep
-  // Closed after the rename, which the lock must cover; the data was
-  // flushed, so a failed close loses nothing.
-  fsys.close(file);
+  if (code == 0 && unchanged) {
+    // Closed after the rename, which the lock must cover; the data was
+    // flushed, so a failed close loses nothing.
+    fsys.close(temp.handle);
+    temp = {};
+  }
   if (!unchanged) return unchanged;
   if (code) return err(file_error_text(code));
   return Ok{};
 }
 
-}  // namespace
-
-namespace {
+// A failure here leaves the temporary file for a later sweep.
+void discard_temp(TempFile& temp, FileSystem& fsys) {
+  if (temp.handle == kNoHandle) return;
+  fsys.remove(temp.path);
+  fsys.close(temp.handle);
+  temp = {};
+}
 
 Result<FileSnapshot> snapshot_file(const fs::path& path, FileSystem& fsys) {
   auto resolved = resolve_config_target(path, fsys);
@@ -452,10 +583,6 @@ Result<FileSnapshot> snapshot_file(const fs::path& path, FileSystem& fsys) {
   }
   return snap;
 }
-
-}  // namespace
-
-namespace {
 
 struct TransactionPair {
   FileSnapshot target, backup;
@@ -485,7 +612,7 @@ nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
 }
 
 Result<std::string> journal_text(const std::vector<TransactionPair>& pairs,
-                                 const std::vector<TransactionEntry>& entries) {
+                                 const std::vector<TransactionEntry>& entries, const TempFile* pending) {
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (size_t i = 0; i < pairs.size(); ++i) {
     nlohmann::ordered_json file;
@@ -498,112 +625,208 @@ Result<std::string> journal_text(const std::vector<TransactionPair>& pairs,
   nlohmann::ordered_json journal;
   journal["version"] = 1;
   journal["files"] = std::move(files);
+  if (pending) journal["pending"] = path_to_utf8(pending->path.filename());
   return write_json_declared(journal);
 }
 
-struct JournalFile {
-  std::string path;
-  std::optional<std::string> before, backup_before;
-  std::string after;  // content_hash of the text written
+// The text of a regular file at the path itself (a link there is not
+// followed); nothing when there is none.
+std::optional<std::string> own_regular_text(const fs::path& p, FileSystem& fsys) {
+  FileInfo info;
+  if (fsys.lstat(p, info) || info.type != FileInfo::Type::Regular) return std::nullopt;
+  auto text = read_utf8(p, fsys);
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
+// What a temporary file named by a journal tells: whether the write of the
+// last file was still to come.
+enum class Pending {
+  unknown,  // none named, or something else is there
+  absent,   // renamed over the file (or never made)
+  present,  // the write died before its rename
+  held,     // a live write's
 };
 
-bool read_text_or_null(const nlohmann::json& value, std::optional<std::string>& out) {
-  if (value.is_null()) return true;
-  if (!value.is_string()) return false;
-  out = value.get<std::string>();
+Pending pending_state(const std::optional<fs::path>& p, FileSystem& fsys) {
+  if (!p) return Pending::unknown;
+  NativeHandle file = kNoHandle;
+  int code = fsys.open_existing(*p, file);
+  if (is_not_found(code)) return Pending::absent;
+  if (code) return Pending::unknown;
+  FileInfo info;
+  Pending state = Pending::unknown;
+  if (fsys.fstat(file, info) == 0 && info.type == FileInfo::Type::Regular)
+    state = fsys.try_lock(file) == kLockBusy ? Pending::held : Pending::present;
+  fsys.close(file);
+  return state;
+}
+
+// Puts back a backup that the killed write gave the file's old text, to
+// what the backup held before.
+void put_back_backup(const fs::path& backup, const JournalFile& f, std::vector<std::string>& failures,
+                     FileSystem& fsys) {
+  if (!f.before || f.backup_before == f.before || own_regular_text(backup, fsys) != f.before) return;
+  if (f.backup_before) {
+    auto r = atomic_write(backup, *f.backup_before, fsys);
+    if (!r) failures.push_back(r.error());
+  } else if (int code = remove_file(backup, fsys); code && !is_not_found(code)) {
+    failures.push_back(file_error_text(code));
+  }
+}
+
+// Puts back one of the files written before the last one (our records): its
+// old text only where the writer kept that text in the backup just before
+// it replaced the file, which a journal cannot make up; a file the write
+// created is removed only where the path itself holds it (no link). True
+// when the file was put back.
+bool put_back_written(const CurrentFile& file, const JournalFile& f, std::vector<std::string>& failures,
+                      FileSystem& fsys) {
+  auto now = snapshot_file(file.target, fsys);
+  if (!now) return false;
+  bool is_new = now->previous && content_hash(*now->previous) == f.after;
+  bool is_old = now->previous == f.before;
+  fs::path backup = backup_path_for(file.target);
+  if (is_old || !is_new) {
+    if (is_old) put_back_backup(backup, f, failures, fsys);
+    return false;
+  }
+  if (f.before) {
+    if (own_regular_text(backup, fsys) != f.before) return false;
+    auto r = atomic_write(file.target, *f.before, fsys);
+    if (!r) {
+      failures.push_back(r.error());
+      return true;
+    }
+    put_back_backup(backup, f, failures, fsys);
+    return true;
+  }
+  FileInfo own;
+  if (fsys.lstat(file.configured, own) || own.type != FileInfo::Type::Regular) return false;
+  if (int code = remove_file(file.configured, fsys); code && !is_not_found(code))
+    failures.push_back(file_error_text(code));
   return true;
 }
 
-std::optional<std::vector<JournalFile>> parse_journal(std::string_view text) {
-  auto value = read_json(text);
-  if (!value || !value->is_object() || value->value("version", nlohmann::json()) != 1) return std::nullopt;
-  auto files = value->find("files");
-  if (files == value->end() || !files->is_array()) return std::nullopt;
-  std::vector<JournalFile> out;
-  for (const auto& f : *files) {
-    if (!f.is_object() || !f.contains("path") || !f["path"].is_string() || !f.contains("after") ||
-        !f["after"].is_string())
-      return std::nullopt;
-    JournalFile file{f["path"].get<std::string>(), std::nullopt, std::nullopt, f["after"].get<std::string>()};
-    if (!read_text_or_null(f.value("before", nlohmann::json()), file.before) ||
-        !read_text_or_null(f.value("backupBefore", nlohmann::json()), file.backup_before))
-      return std::nullopt;
-    out.push_back(std::move(file));
-  }
-  return out;
-}
-
-// What a killed transaction left: when every file it wrote holds its old
-// or its new text and some the old one, the old texts (and the backups'
-// old texts) go back. True when a file (not only a backup) was put back.
-// A journal whose files someone changed since, or that does not read, is
-// dropped.
-Result<bool> recover_journal(const fs::path& journal, FileSystem& fsys) {
-  // A folder that cannot be looked into holds none that could be dealt
-  // with: the write there reports its own failure.
-  auto exists = config_path_exists(journal, fsys);
-  if (!exists || !*exists) return false;
-  auto drop = [&]() -> Result<bool> {
+// What a killed transaction left, put back as one: the journal beside its
+// last file (the tool's own, which others edit) names the temporary file of
+// that file's new text. While it is there the write died before the last
+// rename, so the files written before it (our records) go back to their old
+// texts, whatever was done to the last file since; once it is gone the
+// write was whole, and the records stay. The last file itself is never
+// written here. Only the files of the current transaction (`current`, the
+// last one in the last place) are touched; a journal of other files, one
+// that does not read, or one of an earlier version whose last file changed
+// since, is dropped. True when a file (not only a backup) was put back.
+Result<bool> recover_journal(const fs::path& journal, const std::vector<CurrentFile>& current, FileSystem& fsys) {
+  // Only a regular file can be ours. A folder that cannot be looked into
+  // holds none that could be dealt with: the write there reports its own
+  // failure.
+  FileInfo info;
+  if (fsys.lstat(journal, info) || info.type != FileInfo::Type::Regular) return false;
+  auto drop = [&](bool wrote = false) -> Result<bool> {
     int code = remove_file(journal, fsys);
     if (code && !is_not_found(code))
       return err(fill("{} 삭제 실패: {}", {display_path(journal), file_error_text(code)}));
-    return false;
+    return wrote;
   };
   // One that cannot be used is no reason to refuse every later write.
-  auto text = read_config_text(journal, fsys);
+  auto text = read_utf8(journal, fsys);
   if (!text) return drop();
-  auto files = parse_journal(*text);
-  if (!files) return drop();
-  struct Now {
-    FileSnapshot target, backup;
-    bool written;
-  };
-  std::vector<Now> now;
-  bool complete = true;
-  for (const JournalFile& f : *files) {
-    auto target = snapshot_file(path_from_utf8(f.path), fsys);
-    if (!target) return drop();
-    auto backup = snapshot_file(backup_path_for(target->path), fsys);
-    if (!backup) return drop();
-    bool is_new = target->previous && content_hash(*target->previous) == f.after;
-    bool is_old = target->previous == f.before;
-    if (!is_new && !is_old) return drop();
-    complete = complete && is_new;
-    now.push_back({std::move(target).value(), std::move(backup).value(), is_new && !is_old});
+  auto parsed = parse_journal(*text);
+  if (!parsed || parsed->files.empty()) return drop();
+
+  // Each named file in its place: the last one is the current last one, the
+  // others among the current others. Anything else is left alone.
+  const CurrentFile& last = current.back();
+  if (parsed->files.back().path != display_path(last.target)) return drop();
+  std::set<std::string> named;
+  std::vector<std::pair<const JournalFile*, const CurrentFile*>> written;
+  for (size_t i = 0; i < parsed->files.size(); ++i) {
+    const JournalFile& f = parsed->files[i];
+    if (!named.insert(f.path).second) return drop();
+    if (i + 1 == parsed->files.size()) break;
+    for (size_t k = 0; k + 1 < current.size(); ++k)
+      if (f.path == display_path(current[k].target)) written.push_back({&f, &current[k]});
   }
-  if (complete) return drop();
+
+  std::optional<fs::path> pending_path;
+  if (parsed->pending && own_temp_name(*parsed->pending))
+    pending_path = last.target.parent_path() / path_from_utf8(*parsed->pending);
+  Pending pending = pending_state(pending_path, fsys);
+  if (pending == Pending::held) return stale_err(fill("{} 다른 쓰기가 진행 중입니다", {display_path(last.target)}));
+
+  auto now = snapshot_file(last.target, fsys);
+  if (!now) return drop();
+  const JournalFile& f = parsed->files.back();
+  bool done;
+  if (now->previous && content_hash(*now->previous) == f.after)
+    done = true;
+  else if (now->previous == f.before)
+    done = false;
+  else if (pending == Pending::unknown)
+    return drop();  // an earlier version's journal: nothing tells
+  else
+    done = pending == Pending::absent;
+  if (done) return drop();
+
   std::vector<std::string> failures;
-  bool changed = false;
-  for (size_t i = 0; i < now.size(); ++i) {
-    const JournalFile& f = (*files)[i];
-    if (now[i].written) {
-      put_back({now[i].target.path, f.before}, failures, fsys);
-      changed = true;
-    }
-    // The writer puts a file's old text into its backup just before the file.
-    if (f.before && now[i].backup.previous == f.before && f.backup_before != f.before)
-      put_back({now[i].backup.path, f.backup_before}, failures, fsys);
-  }
+  bool wrote = false;
+  for (auto it = written.rbegin(); it != written.rend(); ++it)
+    wrote = put_back_written(*it->second, *it->first, failures, fsys) || wrote;
+  // The writer puts a file's old text into its backup just before the file.
+  put_back_backup(backup_path_for(last.target), f, failures, fsys);
   if (!failures.empty()) return err(failures.front());
-  auto dropped = drop();
-  if (!dropped) return dropped;
-  return changed;
+  if (pending == Pending::present) {
+    // Its text may hold a key. A sweep takes it when this fails.
+    (void)remove_file(*pending_path, fsys);
+  }
+  return drop(wrote);
 }
 
-// Before a write of `path`: a killed transaction's journal beside it is
-// dealt with; a stale error when that put files back (the step read them
-// half written).
-Result<void> recover_before_write(const fs::path& path, FileSystem& fsys) {
-  auto recovered = recover_journal(journal_path_for(path), fsys);
-  if (!recovered) return std::move(recovered).take_error();
-  if (*recovered) return stale_err(fill("{} 중단된 쓰기를 되돌렸습니다", {display_path(path)}));
+// Before a write of the current transaction: a killed one's journal beside
+// its last file is dealt with (also one beside the configured path, where an
+// earlier version put it); a stale error when that put a file back, since
+// the step read the files half written.
+Result<void> recover_before_write(const std::vector<CurrentFile>& current, FileSystem& fsys) {
+  const CurrentFile& last = current.back();
+  std::vector<fs::path> journals{journal_path_for(last.target)};
+  if (last.configured != last.target) journals.push_back(journal_path_for(last.configured));
+  bool wrote = false;
+  for (const auto& journal : journals) {
+    auto recovered = recover_journal(journal, current, fsys);
+    if (!recovered) return std::move(recovered).take_error();
+    wrote = wrote || *recovered;
+  }
+  if (wrote) return stale_err(fill("{} 중단된 쓰기를 되돌렸습니다", {display_path(last.target)}));
   return Ok{};
+}
+
+// Whether the journal can go beside the last file: nothing there, or a
+// regular file (ours). Anything else is not ours to replace, and the
+// transaction is written without one.
+bool journal_place_free(const fs::path& journal, FileSystem& fsys) {
+  FileInfo info;
+  int code = fsys.lstat(journal, info);
+  return is_not_found(code) || (code == 0 && info.type == FileInfo::Type::Regular);
 }
 
 }  // namespace
 
 Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
                                                          FileSystem& fsys) {
+  if (entries.empty()) return std::vector<WrittenFile>();
+  // The step may have read files that a killed write left half done: it
+  // starts again from what was there before that write.
+  std::vector<CurrentFile> current;
+  for (const auto& entry : entries) {
+    auto target = resolve_config_target(entry.path, fsys);
+    if (!target) return std::move(target).take_error();
+    current.push_back({entry.path, std::move(target).value()});
+  }
+  auto recovered = recover_before_write(current, fsys);
+  if (!recovered) return std::move(recovered).take_error();
+
   std::vector<TransactionPair> pairs;
   std::set<std::string> seen;
   auto claim = [&](const fs::path& p) {
@@ -621,13 +844,6 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     if (!target_fresh || !backup_fresh) return err(std::string(kSameFileInTransaction));
     pairs.push_back({std::move(target).value(), std::move(backup).value()});
   }
-  if (entries.empty()) return std::vector<WrittenFile>();
-
-  fs::path journal = journal_path_for(entries.back().path);
-  // The step may have read files that a killed write left half done: it
-  // starts again from what was there before that write.
-  auto recovered = recover_before_write(entries.back().path, fsys);
-  if (!recovered) return std::move(recovered).take_error();
 
   bool changes = false;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -645,29 +861,45 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     for (const auto& pair : pairs) unchanged.push_back({display_path(pair.target.path), std::nullopt});
     return unchanged;
   }
-  if (entries.size() > 1) {
-    auto text = journal_text(pairs, entries);
-    if (!text) return std::move(text).take_error();
-    if (journal.has_parent_path()) {
-      auto made = create_folders(journal.parent_path(), fsys);
-      if (!made) return err(fill("{} 생성 실패: {}", {display_path(journal.parent_path()), made.error()}));
+
+  const fs::path& last = pairs.back().target.path;
+  fs::path journal = journal_path_for(last);
+  bool journaled = entries.size() > 1 && journal_place_free(journal, fsys);
+  // The last file's new text is written first, and the journal names it: its
+  // rename is the moment the transaction is whole (see recover_journal).
+  std::optional<TempFile> pending;
+  if (journaled) {
+    if (last.has_parent_path()) {
+      auto made = create_folders(last.parent_path(), fsys);
+      if (!made) return err(fill("{} 생성 실패: {}", {display_path(last.parent_path()), made.error()}));
     }
-    auto saved = atomic_write(journal, *text, fsys);
-    if (!saved) return std::move(saved).take_error();
+    if (pairs.back().target.previous != entries.back().contents) {
+      auto temp = write_temp(last, entries.back().contents, fsys);
+      if (!temp) return std::move(temp).take_error();
+      pending = std::move(temp).value();
+    }
+    auto text = journal_text(pairs, entries, pending ? &*pending : nullptr);
+    auto saved = text ? atomic_write(journal, *text, fsys) : Result<void>(std::move(text).take_error());
+    if (!saved) {
+      if (pending) discard_temp(*pending, fsys);
+      return std::move(saved).take_error();
+    }
   }
 
   std::vector<WrittenFile> written;
   for (size_t j = 0; j < entries.size(); ++j) {
     const FileStamp* based_on = entries[j].based_on ? &*entries[j].based_on : nullptr;
-    auto w = write_with_backup_based(pairs[j].target.path, entries[j].contents, based_on, fsys, &entries[j].ours);
+    TempFile* prepared = j + 1 == entries.size() && pending ? &*pending : nullptr;
+    auto w = write_with_backup_based(pairs[j].target.path, entries[j].contents, based_on, fsys, &entries[j].ours,
+                                     prepared);
     if (w) {
       written.push_back(std::move(w).value());
       continue;
     }
     std::vector<std::string> failures;
-    // The failed entry's own target was never replaced (a failed write
-    // removes its temporary file); what is there now may be another
-    // program's save, so only its backup is put back.
+    // The failed entry's own target was never replaced (its temporary file
+    // never took its place); what is there now may be another program's
+    // save, so only its backup is put back.
     put_back(pairs[j].backup, failures, fsys);
     for (size_t i = j; i-- > 0;) {
       if (put_back(pairs[i].target, failures, fsys)) {
@@ -678,14 +910,23 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
       }
     }
     // Left behind when the files could not all be put back: the next
-    // transaction tries again.
-    if (failures.empty() && entries.size() > 1) (void)remove_file(journal, fsys);
+    // transaction tries again, and the last file's temporary file tells it
+    // that file was never written.
+    if (failures.empty() && journaled) (void)remove_file(journal, fsys);
+    if (pending) {
+      if (failures.empty())
+        discard_temp(*pending, fsys);
+      else
+        fsys.close(pending->handle);
+    }
     if (failures.empty()) return std::move(w).take_error();  // a stale failure stays stale
     std::string joined;
     for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
     return err(fill("{}; rollback incomplete: {}", {w.error(), joined}));
   }
-  if (entries.size() > 1) (void)remove_file(journal, fsys);
+  // Not renamed when the last file was already right.
+  if (pending) discard_temp(*pending, fsys);
+  if (journaled) (void)remove_file(journal, fsys);
   return written;
 }
 

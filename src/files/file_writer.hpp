@@ -16,14 +16,23 @@
 // that takes it while it saves is safe; one that does not cannot be made
 // safe without its cooperation.
 //
-// A transaction first writes a journal beside its last file (that file's
-// name + ".tessary-journal"): each file's old text, its backup's old text
-// and a hash of its new text. It is removed once every file is written. A
-// write that died between two files (killed, power cut) leaves it behind,
-// and the next transaction of the same files puts their old texts back
-// before it runs (it then fails stale, so the step reads the files again):
-// files written together are never left half of one write and half of the
-// other. A journal whose files someone else changed since is dropped.
+// A transaction first writes its last file's new text to a temporary file,
+// then a journal beside that file (its name + ".tessary-journal", beside a
+// link's target) that names it, with each file's old text, its backup's old
+// text and a hash of its new text; the journal is removed once every file
+// is written. A write that died on the way (killed, power cut) leaves it
+// behind, and the next write of the same last file deals with it first:
+// while the temporary file is there the last rename never happened, so the
+// files before it go back to their old texts, whatever was done to the
+// last file since (the write then fails stale, so the step reads the files
+// again); once it is gone the transaction was whole and they stay. Files
+// written together are never left half of one write and half of the other.
+// Put the file others edit (the tool's own) last and our records before it.
+// A recovery never writes the last file, puts back only the current
+// transaction's own files in their own places, an old text only where the
+// writer kept it in that file's backup, and removes nothing through a link.
+// A journal of other files is dropped; anything at its place that is not a
+// regular file is left alone, and the transaction runs without a journal.
 //
 // A backup keeps the user's last own version: an entry names the texts this
 // product wrote there (`ours`, as `content_hash`es), and an old text that is
@@ -168,7 +177,15 @@ Result<void> atomic_write(const std::filesystem::path& path, const std::string& 
 Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
                                                          FileSystem& fs = system_file_system());
 
-// Creates the folder and its missing ancestors; the error is the system's.
+// Creates the folder and its missing ancestors, each given the profile's
+// owner where give_new_file_owner says so; the error is the system's, its
+// kind the FileProblem.
 Result<void> create_folders(const std::filesystem::path& dir, FileSystem& fs = system_file_system());
+
+// A file or folder this process made at `made` goes to the profile's owner
+// when that is another user and the folder it was made in is that user's (a
+// run as root on the user's files: their folders, the runtime folder);
+// otherwise, or where the process may not give it, it stays as it is.
+void give_new_file_owner(const std::filesystem::path& made, NativeHandle file, FileSystem& fs = system_file_system());
 
 }  // namespace tessary

@@ -10,6 +10,11 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
 
 #include "support/child.hpp"
 #include "support/fault_fs.hpp"
@@ -86,7 +91,8 @@ std::string run_case(const fs::path& dir, Where where, const std::function<void(
     setup(dir);
     auto before = tree(dir);
     std::string outcome = action(dir);
-    return replace_all(outcome + "\n" + changes(before, tree(dir)), dir.native(), "{d}");
+    std::string out = replace_all(outcome + "\n" + changes(before, tree(dir)), dir.native(), "{d}");
+    return std::regex_replace(out, std::regex(R"(\.tessary-[A-Za-z0-9]{6}\.tmp)"), ".tessary-XXXXXX.tmp");
   };
   switch (where) {
     case Where::Here:
@@ -107,6 +113,21 @@ std::string describe(const Result<WrittenFile>& r) {
 
 void file(const fs::path& p, const std::string& content) { testing::write_file(p, content); }
 void link(const fs::path& p, const fs::path& target) { fs::create_symlink(target, p); }
+
+// A journal's text: {path, before, after hash} per file, the last one the
+// file it is beside; "pending" when given.
+std::string journal_of(const std::vector<std::tuple<fs::path, std::optional<std::string>, std::string>>& files,
+                       std::optional<std::string> pending = std::nullopt) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [path, before, after] : files)
+    list.push_back({{"path", path.string()},
+                    {"before", before ? nlohmann::json(*before) : nlohmann::json()},
+                    {"after", content_hash(after)},
+                    {"backupBefore", nullptr}});
+  nlohmann::json journal{{"version", 1}, {"files", list}};
+  if (pending) journal["pending"] = *pending;
+  return journal.dump();
+}
 
 struct WriteCase {
   const char* name;
@@ -337,8 +358,9 @@ TEST(ConfigWriter, TransactionEdgeCases) {
        "error Input/output error (os error 5); rollback incomplete: Input/output error (os error 5); "
        "{d}/a/one.json.tessary.bak was left as it is\n"
        "a/one.json: \"1\" -> \"N1\"\na/one.json.tessary.bak: (none) -> \"1\"\n"
-       // left for the next transaction of these files to finish the rollback
-       "c/three.json.tessary-journal: (none) -> <614 bytes>\n",
+       // left for the next transaction of these files to finish the rollback, with
+       // the last file's new text, which tells it that file was never written
+       "c/.tessary-XXXXXX.tmp: (none) -> \"N3\"\nc/three.json.tessary-journal: (none) -> <650 bytes>\n",
        fail_rename({{"c/three.json", 1}, {"a/one.json", 2}})},
       {"the same path twice", Where::Here, [](auto& d) { file(d / "s.json", "1"); },
        {{"s.json", "x"}, {"s.json", "y"}}, dup},
@@ -469,8 +491,10 @@ TEST(ConfigWriter, StaleTemporaryFilesOfOurOwnAreRemovedByTheNextWrite) {
     bool old;
     Held held;
     bool removed;
+    bool named = false;  // by a journal in the folder: a killed write's last file's new text
   } cases[] = {
       {"ours, old and free", ".tessary-Ab3xY9.tmp", true, Held::no, true},
+      {"ours, old and free, named by a journal", ".tessary-Ab3xY9.tmp", true, Held::no, false, true},
       {"ours but held by a live write", ".tessary-Ab3xY9.tmp", true, Held::locked_here, false},
       {"ours but just created", ".tessary-Ab3xY9.tmp", false, Held::no, false},
       {"an older version's name", ".tmpAb3xY9", true, Held::no, false},
@@ -486,6 +510,7 @@ TEST(ConfigWriter, StaleTemporaryFilesOfOurOwnAreRemovedByTheNextWrite) {
       struct timespec past[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
       ::utimensat(AT_FDCWD, temp.c_str(), past, 0);
     }
+    if (c.named) file(dir / "t.json.tessary-journal", journal_of({{dir / "t.json", "t", "x"}}, c.file_name));
     int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (c.held == Held::locked_here) ::flock(fd, LOCK_EX);
     ASSERT_TRUE(write_with_backup(dir / "s.json", "new").ok()) << c.name;
@@ -535,9 +560,10 @@ void kill_at_change(const fs::path&) {
 
 // A transaction of two files killed before each of its changes on disk:
 // the next transaction of those files puts back what the killed one left
-// half done (failing stale, so its step reads again), then writes; a file
-// someone changed since leaves everything as it is. The backups keep what
-// they had before the killed write.
+// half done (failing stale, so its step reads again), then writes, also
+// when someone changed the last file since: the first goes back whatever
+// was done to the last. The backups keep what they had before the killed
+// write.
 TEST(ConfigWriter, AKilledTransactionIsPutBackByTheNextOne) {
   enum class Then { write_again, user_edits_second };
   for (Then then : {Then::write_again, Then::user_edits_second}) {
@@ -565,20 +591,14 @@ TEST(ConfigWriter, AKilledTransactionIsPutBackByTheNextOne) {
       }
       fs::path journal = dir / "sub/two.json.tessary-journal";
       bool half = testing::file_content(one) == "N1" && !fs::exists(two);
-      if (then == Then::user_edits_second) {
-        testing::write_file(two, "user's");
-        auto r = write_files_transaction({{one, "M1"}, {two, "M2"}});
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(testing::file_content(two), "M2");
-        EXPECT_FALSE(fs::exists(journal));
-        continue;
-      }
+      if (then == Then::user_edits_second) testing::write_file(two, "user's");
       auto first = write_files_transaction({{one, "M1"}, {two, "M2"}});
       if (half) {
         ASSERT_FALSE(first);
         EXPECT_TRUE(first.stale()) << first.error();
         EXPECT_EQ(testing::file_content(one), "1");
-        EXPECT_FALSE(fs::exists(two));
+        EXPECT_EQ(testing::file_content(two),
+                  then == Then::user_edits_second ? "user's" : std::optional<std::string>());
         EXPECT_EQ(testing::file_content(dir / "one.json.tessary.bak"), "older 1");
         first = write_files_transaction({{one, "M1"}, {two, "M2"}});
       }
@@ -586,6 +606,10 @@ TEST(ConfigWriter, AKilledTransactionIsPutBackByTheNextOne) {
       EXPECT_EQ(testing::file_content(one), "M1");
       EXPECT_EQ(testing::file_content(two), "M2");
       EXPECT_FALSE(fs::exists(journal));
+      // The last file's new text, written before the journal, goes with it
+      // (a kill before the journal leaves it to a later write's sweep).
+      for (const auto& e : fs::directory_iterator(dir / "sub"))
+        EXPECT_TRUE(kill == 1 || e.path().extension() != ".tmp") << e.path() << " left";
     }
     EXPECT_EQ(changes, 5);
   }
@@ -609,6 +633,187 @@ TEST(ConfigWriter, TheProductsOwnTextNeverReplacesTheBackup) {
   EXPECT_EQ(r->front().backup, display_path(bak));
   EXPECT_EQ(testing::file_content(bak), "user's again");
   EXPECT_EQ(content_hash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A journal someone put beside a transaction's last file (a cloned project
+// used as a tool's folder) puts back nothing but that transaction's own
+// files, in their own places, and only texts the writer itself kept in
+// their backups: the write goes on, and no file outside them is written or
+// removed. A journal place that holds anything but a regular file is not
+// ours: left as it is, and the write goes on without a journal.
+TEST(ConfigWriter, APlantedJournalWritesNothingButTheTransactionsOwnFiles) {
+  const std::string dropped = "a/tool.json.tessary-journal: <journal> -> (none)\n";
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& d)> plant;
+    std::string left;  // what changes beyond the transaction's own files and their backups
+  } cases[] = {
+      {"an outside file, with an entry for a missing file that makes the journal look unfinished",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal", journal_of({{d / "outside/bashrc", "planted", "export PATH=mine"},
+                                                             {d / "outside/missing", std::nullopt, "x"}}));
+       },
+       dropped},
+      {"relative paths",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{"outside/bashrc", "planted", "export PATH=mine"}, {"a/tool.json", "tool", "x"}}));
+       },
+       dropped},
+      {"an outside file removed",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "outside/profile", std::nullopt, "profile text"}, {d / "a/tool.json", "tool", "x"}}));
+       },
+       dropped},
+      {"a line put into an empty file outside",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "outside/empty", "planted line\n", ""}, {d / "outside/missing", std::nullopt, "x"}}));
+       },
+       dropped},
+      {"another tool's journal: an older text of its file",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal", journal_of({{d / "codex/catalog.json", std::nullopt, "x"},
+                                                             {d / "codex/config.toml", "older = 1", "mine = 1"}}));
+       },
+       dropped},
+      {"its own files in each other's place",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "a/tool.json", "planted", "tool"}, {d / "a/rec.json", "rec", "x"}}));
+       },
+       dropped},
+      {"its own record, whose backup is a link to an outside file",
+       [](auto& d) {
+         link(d / "a/rec.json.tessary.bak", "../outside/profile");
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "a/rec.json", "profile text", "rec"}, {d / "a/tool.json", "tool", "x"}}));
+       },
+       dropped},
+      // The write itself follows the link, as always; the planted text does not.
+      {"its own record, a link to an outside file, given a planted text",
+       [](auto& d) {
+         fs::remove(d / "a/rec.json");
+         link(d / "a/rec.json", "../outside/profile");
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "outside/profile", "planted", "profile text"}, {d / "a/tool.json", "tool", "x"}}));
+       },
+       dropped + "outside/profile: \"profile text\" -> \"rec 2\"\noutside/profile.cfg.tessary.bak: (none) -> "
+                 "\"profile text\"\n"},
+      {"its own record, a link to an outside file, said to be new",
+       [](auto& d) {
+         fs::remove(d / "a/rec.json");
+         link(d / "a/rec.json", "../outside/profile");
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "outside/profile", std::nullopt, "profile text"}, {d / "a/tool.json", "tool", "x"}}));
+       },
+       dropped + "outside/profile: \"profile text\" -> \"rec 2\"\noutside/profile.cfg.tessary.bak: (none) -> "
+                 "\"profile text\"\n"},
+      {"a pending name outside the folder",
+       [](auto& d) {
+         file(d / "a/tool.json.tessary-journal",
+              journal_of({{d / "a/rec.json", std::nullopt, "rec"}, {d / "a/tool.json", "edited", "x"}},
+                         "../outside/bashrc"));
+       },
+       dropped},
+      {"a folder", [](auto& d) { file(d / "a/tool.json.tessary-journal/inside", "x"); }, ""},
+      {"a link to a journal elsewhere",
+       [](auto& d) {
+         file(d / "outside/journal", journal_of({{d / "outside/bashrc", "planted", "export PATH=mine"},
+                                                 {d / "outside/missing", std::nullopt, "x"}}));
+         link(d / "a/tool.json.tessary-journal", "../outside/journal");
+       },
+       ""},
+      {"a FIFO", [](auto& d) { ::mkfifo((d / "a/tool.json.tessary-journal").c_str(), 0600); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path& d = dir.path();
+    file(d / "a/rec.json", "rec");
+    file(d / "a/tool.json", "tool");
+    file(d / "outside/bashrc", "export PATH=mine");
+    file(d / "outside/profile", "profile text");
+    file(d / "outside/empty", "");
+    file(d / "codex/config.toml", "mine = 1");
+    c.plant(d);
+    auto before = tree(d);
+    fs::path cwd = fs::current_path();
+    fs::current_path(d);
+    auto r = write_files_transaction({{d / "a/rec.json", "rec 2"}, {d / "a/tool.json", "tool 2"}});
+    fs::current_path(cwd);
+    EXPECT_TRUE(r) << r.error();
+    EXPECT_EQ(testing::file_content(d / "a/tool.json"), "tool 2");
+    std::string left;
+    std::istringstream lines(changes(before, tree(d)));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("a/rec.json") && !line.starts_with("a/tool.json: ") &&
+          !line.starts_with("a/tool.json.tessary.bak: "))
+        left += std::regex_replace(line, std::regex("<\\d+ bytes>"), "<journal>") + "\n";
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// A journal as the earlier version wrote it (no "pending") still puts a
+// killed write back while the last file holds its old text; once that file
+// changed nothing tells how far the write got, and it is dropped. Also one
+// beside a link, where that version put it.
+TEST(ConfigWriter, AnEarlierVersionsJournalIsHandledAsItWas) {
+  const struct {
+    const char* name;
+    const char* tool;  // the last file's text now
+    bool linked;
+    std::string rec;  // the record's text after the next write's recovery
+  } cases[] = {
+      {"the last file not written", "tool", false, "rec"},
+      {"the last file not written, beside a link", "tool", true, "rec"},
+      {"the last file edited since", "tool edited", false, "rec 2"},
+      {"the last file written", "tool 2", false, "rec 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::path rec = dir / "a/rec.json", tool = dir / "a/tool.json", target = tool;
+    if (c.linked) {
+      target = dir / "dot/tool.json";
+      fs::create_directories(dir / "a");
+      link(tool, "../dot/tool.json");
+    }
+    file(rec, "rec 2");
+    file(dir / "a/rec.json.tessary.bak", "rec");
+    file(target, c.tool);
+    file(tool.string() + ".tessary-journal", journal_of({{rec, "rec", "rec 2"}, {target, "tool", "tool 2"}}));
+    auto r = write_files_transaction({{rec, "rec 3"}, {tool, "tool 3"}});
+    if (c.rec == "rec") {
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.stale()) << r.error();
+      EXPECT_FALSE(fs::exists(dir / "a/rec.json.tessary.bak"));
+    }
+    EXPECT_EQ(testing::file_content(rec), r ? "rec 3" : c.rec);
+    EXPECT_FALSE(fs::exists(tool.string() + ".tessary-journal"));
+  }
+}
+
+// The temporary file a journal names is held while its write lives: such a
+// journal is another write's, under way, and nothing of it is touched.
+TEST(ConfigWriter, AJournalOfALiveWriteIsLeftToIt) {
+  TempDir dir;
+  fs::path rec = dir / "rec.json", tool = dir / "tool.json", pending = dir / ".tessary-Ab3xY9.tmp";
+  file(rec, "rec 2");
+  file(dir / "rec.json.tessary.bak", "rec");
+  file(tool, "tool edited");
+  file(pending, "tool 2");
+  std::string journal = journal_of({{rec, "rec", "rec 2"}, {tool, "tool", "tool 2"}}, pending.filename().string());
+  file(dir / "tool.json.tessary-journal", journal);
+  int fd = ::open(pending.c_str(), O_RDONLY | O_CLOEXEC);
+  ::flock(fd, LOCK_EX);
+  auto before = tree(dir.path());
+  auto r = write_files_transaction({{rec, "rec 3"}, {tool, "tool 3"}});
+  ::close(fd);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.stale()) << r.error();
+  EXPECT_EQ(changes(before, tree(dir.path())), "");
 }
 
 // A journal that does not read is dropped; the write goes on.

@@ -136,20 +136,27 @@ TEST(ApplySetupBlocking, OpenCodeNeverTouchesTheRegistryAndAlwaysSaves) {
   EXPECT_EQ(b.saved_key(), "sk-new");
 }
 
-// The saved key is read only to tell the legacy variables' values; a tool
-// without any must not make the keyring ask to be unlocked.
-TEST(ApplySetupBlocking, ReadsTheSavedKeyOnlyForAToolWithLegacyVariables) {
+// The saved key is read only to tell the legacy variables' values: a tool
+// without any, or a platform without the variables' store (Linux), must not
+// make the keyring ask to be unlocked. The store is asked to unlock once,
+// before the lock, for the save.
+TEST(ApplySetupBlocking, ReadsTheSavedKeyOnlyForACleanupThatCanRun) {
   const struct {
     const char* tool;
+    bool environment_store;
     int reads;
-  } cases[] = {{"opencode", 0}, {"codex", 1}, {"claude", 1}};
+  } cases[] = {{"opencode", true, 0},  {"codex", true, 1},  {"claude", true, 1},
+               {"opencode", false, 0}, {"codex", false, 0}, {"claude", false, 0}};
   for (const auto& c : cases) {
     Blocking b;
+    b.env.present = c.environment_store;
     b.saved("codex", "sk-old");
     b.store.reads = 0;
     auto result = b.run(b.input(c.tool));
     ASSERT_TRUE(result) << c.tool << ": " << result.error();
-    EXPECT_EQ(b.store.reads, c.reads) << c.tool;
+    EXPECT_EQ(b.store.reads, c.reads) << c.tool << " " << c.environment_store;
+    EXPECT_EQ(b.store.unlocks, 1) << c.tool;
+    EXPECT_EQ(b.saved_key(), "sk-new") << c.tool;
   }
 }
 
@@ -237,21 +244,25 @@ TEST(ApplySetupBlocking, ClaudeWritesSettingsThenRemovesOnlyProvenLegacyVariable
   EXPECT_TRUE(b.env.has("ANTHROPIC_API_KEY"));
 }
 
-// Only a Claude Code known to read behavesAs gets it, on the rows of the
-// models that do not reason (an older one may refuse such a row), and
-// undetermined versions do not.
-TEST(ApplySetupBlocking, ClaudeRowsBehaveAsAModelWithoutReasoningFromItsVersion) {
+// Only a Claude Code known to read behavesAs and autoCompactWindow gets
+// them (an older one may refuse a row or an entry with a key it does not
+// know), and undetermined versions do not; every version gets the selected
+// model's output limit.
+TEST(ApplySetupBlocking, ClaudeModelSettingsFromItsVersion) {
   const std::pair<const char*, bool> cases[] = {
       {"", false}, {"2.1.347 (Claude Code)", false}, {"2.1.348 (Claude Code)", true}, {"3.0.0 (Claude Code)", true}};
   for (const auto& [version, mapped] : cases) {
     SCOPED_TRACE(version);
     Blocking b;
     if (*version) b.user.fake_claude(version);
-    b.infos[1].reasoning_off = true;  // beta
+    b.infos[0].max_output_tokens = 16384;  // alpha
+    b.infos[1].reasoning_off = true;       // beta
+    b.infos[1].context_window = 128000;
     ASSERT_TRUE(b.run(b.input("claude")));
     auto s = read_json(*file_content(b.user.claude_settings())).value();
-    EXPECT_EQ(s["modelPicker"], build_claude_model_picker("alpha", b.infos, mapped).value());
     EXPECT_EQ(s["modelPicker"]["options"][1].contains("behavesAs"), mapped);
+    EXPECT_EQ(s.value("modelSettings", nlohmann::json::object()).contains("beta"), mapped) << s.dump();
+    EXPECT_EQ(s["env"].value("CLAUDE_CODE_MAX_OUTPUT_TOKENS", ""), "16384");
   }
 }
 

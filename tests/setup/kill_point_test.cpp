@@ -1,6 +1,7 @@
 // A process killed (SIGKILL) just before any one change on disk of an apply
 // or a restore, for each tool: the next restore gives back the user's own
-// settings and leaves nothing of the product selected.
+// settings and leaves nothing of the product selected, also when the user
+// edited the file in between.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -38,7 +39,9 @@ struct ToolCase {
   const char* name;
   fs::path (ApplyUser::*file)() const;
   const char* own;
-  std::function<std::string(const std::string& text)> restored_wrong;
+  // `edited`: with the user's edit after the kill.
+  std::function<std::string(const std::string& text, bool edited)> restored_wrong;
+  std::string (*edit)(const std::string& text);
   Result<void> apply(const std::string& model) const { return testing::apply_tool(name, model); }
   Result<void> restore() const { return testing::restore_tool(name); }
 };
@@ -57,31 +60,64 @@ const char kCodexOwn[] =
 const char kOpenCodeOwn[] =
     R"({"model":"anthropic/claude","provider":{"mine":{"name":"Mine"}},"small_model":"anthropic/haiku","theme":"tokyo"})";
 
+// The user's small edit of the tool's file, whatever it holds now (the
+// restored file then holds it too), saved as an editor does: a new file
+// renamed over it.
+std::string edited_json(const std::string& text) {
+  json doc = read_file_json(text).value_or(json::object());
+  doc["theme"] = "light";
+  return doc.dump(2);
+}
+
+std::string edited_toml(const std::string& text) {
+  auto doc = TomlDocument::parse(text);
+  if (!doc) return text;
+  (void)doc->set_string({"approval_policy"}, "on-request");
+  (void)doc->validate();
+  return doc->text();
+}
+
+void save_as_editor(const fs::path& file, const std::string& text) {
+  fs::path temp = file.string() + ".editor-save";
+  write_file(temp, text);
+  fs::rename(temp, file);
+}
+
+json own_json(const char* own, bool edited) {
+  json doc = json::parse(own);
+  if (edited) doc["theme"] = "light";
+  return doc;
+}
+
 std::vector<ToolCase> tool_cases() {
   return {
       {"claude", &ApplyUser::claude_settings, kClaudeOwn,
-       [](const std::string& text) -> std::string {
+       [](const std::string& text, bool edited) -> std::string {
          auto v = read_file_json(text);
-         if (!v || *v != json::parse(kClaudeOwn)) return "settings.json is not the user's: " + text;
+         if (!v || *v != own_json(kClaudeOwn, edited)) return "settings.json is not the user's: " + text;
          return "";
-       }},
+       },
+       edited_json},
       {"codex", &ApplyUser::codex_config, kCodexOwn,
-       [](const std::string& text) -> std::string {
+       [](const std::string& text, bool edited) -> std::string {
          auto doc = TomlDocument::parse(text);
          if (!doc) return "config.toml unreadable";
          if (!text.starts_with("# my settings\n") || doc->string_at({"model"}) != "o3" ||
              doc->string_at({"model_provider"}) != "openai" ||
              doc->integer_at({"model_auto_compact_token_limit"}) != 5000 ||
-             doc->string_at({"approval_policy"}) != "never" || doc->kind({"model_catalog_json"}) != TomlKind::absent)
+             doc->string_at({"approval_policy"}) != (edited ? "on-request" : "never") ||
+             doc->kind({"model_catalog_json"}) != TomlKind::absent)
            return "config.toml is not the user's: " + text;
          return "";
-       }},
+       },
+       edited_toml},
       {"opencode", &ApplyUser::opencode_file, kOpenCodeOwn,
-       [](const std::string& text) -> std::string {
+       [](const std::string& text, bool edited) -> std::string {
          auto v = read_file_json(text);
-         if (!v || *v != json::parse(kOpenCodeOwn)) return "opencode.json is not the user's: " + text;
+         if (!v || *v != own_json(kOpenCodeOwn, edited)) return "opencode.json is not the user's: " + text;
          return "";
-       }},
+       },
+       edited_json},
   };
 }
 
@@ -159,7 +195,7 @@ TEST(KillPoints, EveryChangeOfApplyAndRestoreThenRestoreGivesTheUsersSettingsBac
         auto restored = tool.restore();
         ASSERT_TRUE(restored) << restored.error();
         std::string text = file_content(file).value_or("");
-        EXPECT_EQ(tool.restored_wrong(text), "");
+        EXPECT_EQ(tool.restored_wrong(text, false), "");
         // The backup, where there is one, keeps the user's own text.
         if (auto backup = file_content(file.string() + ".tessary.bak")) {
           EXPECT_EQ(*backup, tool.own);
@@ -169,10 +205,58 @@ TEST(KillPoints, EveryChangeOfApplyAndRestoreThenRestoreGivesTheUsersSettingsBac
         // The records are sound: another round ends the same way.
         ASSERT_TRUE(tool.apply("beta"));
         ASSERT_TRUE(tool.restore());
-        EXPECT_EQ(tool.restored_wrong(file_content(file).value_or("")), "");
+        EXPECT_EQ(tool.restored_wrong(file_content(file).value_or(""), false), "");
       }
       std::cerr << kToolNames[t] << ", " << s.name << ": " << changes << " changes, killed at each\n";
       EXPECT_EQ(kills, changes);
+    }
+  }
+}
+
+// Killed at any change of an apply or a restore, then the user (or the tool
+// itself) edits the file before the next step: the records and the file are
+// recovered as one, so neither a restore nor an apply then a restore takes a
+// value of ours for the user's.
+TEST(KillPoints, AUsersEditAfterAKillNeverMakesOurValuesTheirs) {
+  struct Scenario {
+    const char* name;
+    std::vector<Step> before;
+    Step killed;
+  } scenarios[] = {
+      {"first apply", {}, {Step::Apply, "alpha"}},
+      {"a second apply with another model", {{Step::Apply, "alpha"}}, {Step::Apply, "beta"}},
+      {"a restore", {{Step::Apply, "alpha"}}, {Step::Restore}},
+  };
+  const std::vector<std::vector<Step>> thens = {{{Step::Restore}}, {{Step::Apply, "beta"}, {Step::Restore}}};
+  for (int t = 0; t < 3; ++t) {
+    for (const auto& s : scenarios) {
+      for (const auto& then : thens) {
+        int changes = -1;
+        for (int kill_at = 1; (changes < 0 && kill_at < 100) || kill_at <= changes; ++kill_at) {
+          ApplyUser user;
+          const ToolCase tool = tool_cases()[t];
+          SCOPED_TRACE(std::string(tool.name) + ", " + s.name + ", killed before change " + std::to_string(kill_at) +
+                       ", then the user's edit and " + (then.size() == 1 ? "a restore" : "an apply and a restore"));
+          fs::path file = (user.*tool.file)();
+          write_file(file, tool.own);
+          for (const auto& step : s.before) ASSERT_TRUE(run(tool, step));
+
+          std::string outcome = run_killed(tool, s.killed, kill_at);
+          if (outcome != "child: crashed") {
+            ASSERT_EQ(outcome.find("failed"), std::string::npos) << outcome;
+            changes = std::stoi(outcome);
+            continue;
+          }
+          save_as_editor(file, tool.edit(file_content(file).value_or("")));
+          for (const auto& step : then) {
+            auto r = run(tool, step);
+            ASSERT_TRUE(r) << r.error();
+          }
+          EXPECT_EQ(tool.restored_wrong(file_content(file).value_or(""), true), "");
+          EXPECT_EQ(leftovers(user.root()), "");
+        }
+        EXPECT_GT(changes, 0);
+      }
     }
   }
 }

@@ -32,7 +32,8 @@ inline Result<void> apply_tool(const std::string& tool, const std::string& model
   if (tool == "claude") {
     auto picker = build_claude_model_picker(model, models);
     if (!picker) return err(picker.error());
-    return step_done(write_claude_config("http://127.0.0.1:9", "sk-gw", model, *picker, models));
+    return step_done(write_claude_config("http://127.0.0.1:9", "sk-gw", model, *picker, models,
+                                         plan_claude_limits(model, models, true)));
   }
   if (tool == "codex")
     return step_done(write_codex_config("http://127.0.0.1:9/v1", "sk-gw", model, false, {"alpha", "beta"}, models));

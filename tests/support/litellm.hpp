@@ -48,6 +48,28 @@ inline nlohmann::json litellm_entry(const std::string& name, const std::string& 
   throw std::runtime_error("no LiteLLM entry " + like);
 }
 
+// A deployment as a proxy lists it for `name` served by LiteLLM's model
+// `model` (an entry of data/litellm/model_prices.json, or none for a model
+// LiteLLM does not know): the proxy's whole key set, null where LiteLLM knows
+// nothing, filled from LiteLLM's data, then the admin's `model_info`.
+inline nlohmann::json litellm_deployment(const std::string& name, const std::string& model,
+                                         const nlohmann::json& admin = nlohmann::json::object()) {
+  static const nlohmann::json prices = nlohmann::json::parse(litellm_file("model_prices.json"));
+  nlohmann::json out = litellm_entry(name, "gpt-4.1-mini", {});
+  out["litellm_params"]["model"] = model;
+  for (auto& [key, value] : out["model_info"].items())
+    if (key != "id" && key != "key" && key != "db_model") value = nullptr;
+  std::string bare = model.substr(model.find('/') + 1);
+  const nlohmann::json* known = prices.contains(model)  ? &prices[model]
+                                : prices.contains(bare) ? &prices[bare]
+                                                        : nullptr;
+  if (known)
+    for (const auto& [key, value] : known->items())
+      if (out["model_info"].contains(key)) out["model_info"][key] = value;
+  for (const auto& [key, value] : admin.items()) out["model_info"][key] = value;
+  return out;
+}
+
 // OpenAI's gpt-4o and o3 with their LiteLLM data: gpt-4o does not reason
 // and, as for most such models, LiteLLM says so with a null; o3 reasons.
 inline std::vector<nlohmann::json> litellm_gpt4o_and_o3() {

@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
+#include "setup/claude/claude_limits.hpp"
 
 namespace tessary {
 
@@ -12,28 +13,30 @@ using nlohmann::json;
 
 namespace {
 
-json picker_option(const std::string& id, const ModelInfo& model, bool map_no_reasoning) {
+json picker_option(const std::string& id, const ModelInfo& model,
+                   const std::map<std::string, std::string>& behaves_as) {
   std::string label = id;
   if (model.display_name) {
     std::string_view trimmed = trim_unicode_space(*model.display_name);
     if (!trimmed.empty()) label = std::string(trimmed);
   }
   json option{{"model", id}, {"label", label}, {"description", "via Tessary"}};
-  if (map_no_reasoning && model.reasoning_off) option["behavesAs"] = kClaudeNoReasoningModel;
+  if (auto mapped = behaves_as.find(id); mapped != behaves_as.end()) option["behavesAs"] = mapped->second;
   return option;
 }
 
 }  // namespace
 
 Result<json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models,
-                                       bool map_no_reasoning) {
+                                       const std::map<std::string, std::string>& behaves_as) {
+  std::string_view wanted = trim_unicode_space(model);
   std::map<std::string, json> options;
   for (const auto& info : models) {
     std::string id(trim_unicode_space(info.id));
-    if (id.empty() || options.count(id)) continue;
-    options.emplace(id, picker_option(id, info, map_no_reasoning));
+    if (id.empty() || options.count(id) || (id != wanted && claude_alias_name(id))) continue;
+    options.emplace(id, picker_option(id, info, behaves_as));
   }
-  auto selected = options.find(std::string(trim_unicode_space(model)));
+  auto selected = options.find(std::string(wanted));
   if (selected == options.end()) return err(std::string(kClaudeModelNotVerified));
 
   json list = json::array();
@@ -57,14 +60,45 @@ bool model_supports_effort(const ModelInfo& model, std::string_view word) {
 
 }  // namespace
 
-Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::vector<ModelInfo>& models,
-                                                     const EffortOwnership& previous) {
-  auto restored = restore_claude_effort_defaults(document, previous);
+Result<ModelSettingOwnership> apply_model_setting(json& document, std::string_view key,
+                                                  const std::vector<std::pair<std::string, json>>& values,
+                                                  const ModelSettingOwnership& previous) {
+  auto restored = restore_model_setting(document, key, previous);
   if (!restored) return std::move(restored).take_error();
   if (document.contains("modelSettings") && !document["modelSettings"].is_object())
     return err(std::string(kClaudeModelSettingsNotObject));
+  ModelSettingOwnership owned;
+  for (const auto& [id, value] : values) {
+    if (!document.contains("modelSettings")) document["modelSettings"] = json::object();
+    json& settings = document["modelSettings"];
+    auto entry = settings.find(id);
+    if (entry == settings.end()) entry = settings.emplace(id, json::object()).first;
+    if (!entry->is_object()) return err(std::string(kClaudeModelSettingsEntryNotObject));
+    if (entry->contains(key)) continue;
+    (*entry)[std::string(key)] = value;
+    owned.generated[id] = value;
+  }
+  return owned;
+}
 
-  EffortOwnership owned;
+Result<void> restore_model_setting(json& document, std::string_view key, const ModelSettingOwnership& ownership) {
+  if (ownership.generated.empty() || !document.is_object() || !document.contains("modelSettings")) return Ok{};
+  json& settings = document["modelSettings"];
+  if (!settings.is_object()) return err(std::string(kClaudeModelSettingsNotObject));
+  for (const auto& [id, written] : ownership.generated) {
+    auto entry = settings.find(id);
+    if (entry == settings.end() || !entry->is_object()) continue;
+    auto level = entry->find(key);
+    if (level != entry->end() && json_equal(*level, written)) entry->erase(level);
+    if (entry->empty()) settings.erase(entry);
+  }
+  if (settings.empty()) document.erase("modelSettings");
+  return Ok{};
+}
+
+Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::vector<ModelInfo>& models,
+                                                     const EffortOwnership& previous) {
+  std::vector<std::pair<std::string, json>> choices;
   for (const auto& model : models) {
     if (model.reasoning_off) continue;
     std::vector<std::string_view> candidates;
@@ -82,32 +116,20 @@ Result<EffortOwnership> apply_claude_effort_defaults(json& document, const std::
       choice = *model.default_reasoning_level;
     else if (is_candidate("medium"))
       choice = "medium";
-
-    if (!document.contains("modelSettings")) document["modelSettings"] = json::object();
-    json& settings = document["modelSettings"];
-    auto entry = settings.find(model.id);
-    if (entry == settings.end()) entry = settings.emplace(model.id, json::object()).first;
-    if (!entry->is_object()) return err(std::string(kClaudeModelSettingsEntryNotObject));
-    if (entry->contains("effortLevel")) continue;
-    (*entry)["effortLevel"] = std::string(choice);
-    owned.generated[model.id] = std::string(choice);
+    choices.emplace_back(model.id, std::string(choice));
   }
-  return owned;
+  return apply_model_setting(document, kClaudeEffortKey, choices, previous);
 }
 
 Result<void> restore_claude_effort_defaults(json& document, const EffortOwnership& ownership) {
-  if (ownership.generated.empty() || !document.is_object() || !document.contains("modelSettings")) return Ok{};
-  json& settings = document["modelSettings"];
-  if (!settings.is_object()) return err(std::string(kClaudeModelSettingsNotObject));
-  for (const auto& [id, written] : ownership.generated) {
-    auto entry = settings.find(id);
-    if (entry == settings.end() || !entry->is_object()) continue;
-    auto level = entry->find("effortLevel");
-    if (level != entry->end() && json_equal(*level, written)) entry->erase(level);
-    if (entry->empty()) settings.erase(entry);
-  }
-  if (settings.empty()) document.erase("modelSettings");
-  return Ok{};
+  return restore_model_setting(document, kClaudeEffortKey, ownership);
+}
+
+Result<ModelSettingOwnership> apply_claude_compact_windows(json& document,
+                                                           const std::map<std::string, uint64_t>& windows,
+                                                           const ModelSettingOwnership& previous) {
+  std::vector<std::pair<std::string, json>> values(windows.begin(), windows.end());
+  return apply_model_setting(document, kClaudeCompactWindowKey, values, previous);
 }
 
 }  // namespace tessary

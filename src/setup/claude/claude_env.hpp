@@ -73,4 +73,16 @@ constexpr bool claude_gateway_env_key(std::string_view key) {
   return key.starts_with("ANTHROPIC_DEFAULT_") && (key.ends_with("_MODEL") || key.ends_with("_MODEL_NAME"));
 }
 
+// The variables of Claude Code's own that an apply sets beside the gateway's
+// (the limits it cannot be told per model, and its handling of model names).
+// Each is taken back by the restore only while it holds what the apply
+// wrote, and the user's own value put back.
+inline constexpr std::string_view kClaudeMaxOutputTokens = "CLAUDE_CODE_MAX_OUTPUT_TOKENS";
+inline constexpr std::string_view kClaudeMaxContextTokens = "CLAUDE_CODE_MAX_CONTEXT_TOKENS";
+inline constexpr std::string_view kClaudeKeepModelNames = "CLAUDE_CODE_DISABLE_LEGACY_MODEL_REMAP";
+inline constexpr std::string_view kClaudeDisableThinking = "CLAUDE_CODE_DISABLE_THINKING";
+inline constexpr std::string_view kClaudeEffortLevel = "CLAUDE_CODE_EFFORT_LEVEL";
+inline constexpr std::string_view kClaudeTuningEnv[] = {
+    kClaudeMaxOutputTokens, kClaudeMaxContextTokens, kClaudeKeepModelNames, kClaudeDisableThinking, kClaudeEffortLevel};
+
 }  // namespace tessary

@@ -1,5 +1,6 @@
 #include "setup/claude/claude_settings.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -78,10 +79,17 @@ bool read_user_key(const json* v, const json* present, std::optional<json>& out)
   return true;
 }
 
+// An object of values ("written_env"), as read.
+bool read_values(const json& v, std::map<std::string, json>& out) {
+  if (!v.is_object()) return false;
+  for (auto it = v.begin(); it != v.end(); ++it) out.emplace(it.key(), it.value());
+  return true;
+}
+
 std::optional<ClaudePickerState> read_state(const json& doc) {
   ClaudePickerState state;
   const json *version = nullptr, *present = nullptr, *efforts = nullptr, *user_key = nullptr,
-             *user_key_present = nullptr;
+             *user_key_present = nullptr, *windows = nullptr;
   if (doc.is_object()) {
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       // clang-format off
@@ -94,6 +102,9 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
       else if (key == "user_api_key") user_key = &it.value();
       else if (key == "user_api_key_present") user_key_present = &it.value();
       else if (key == "written_settings" && it.value().is_string()) state.written_settings = it.value().get<std::string>();
+      else if (key == "compact_windows") windows = &it.value();
+      else if (key == "written_env") { if (!read_values(it.value(), state.written_env)) return std::nullopt; }
+      else if (key == "user_env") { if (!read_values(it.value(), state.user_env)) return std::nullopt; }
       else return std::nullopt;
       // clang-format on
     }
@@ -113,10 +124,11 @@ std::optional<ClaudePickerState> read_state(const json& doc) {
   if (!v) return std::nullopt;
   state.version = *v;
   state.previous_present = present->get<bool>();
-  if (efforts) {
-    auto owned = read_efforts(*efforts);
+  for (auto [from, to] : {std::pair{efforts, &state.efforts}, std::pair{windows, &state.compact_windows}}) {
+    if (!from) continue;
+    auto owned = read_efforts(*from);
     if (!owned) return std::nullopt;
-    state.efforts = std::move(*owned);
+    *to = std::move(*owned);
   }
   if ((user_key || user_key_present) && !read_user_key(user_key, user_key_present, state.user_api_key))
     return std::nullopt;
@@ -149,20 +161,28 @@ Result<std::optional<ClaudePickerState>> read_picker_state(const Result<std::opt
 }
 
 // Declared order, two-space indentation, no final line break.
+ordered_json values_json(const std::map<std::string, json>& values) {
+  ordered_json out = ordered_json::object();
+  for (const auto& [key, value] : values) out[key] = ordered_json(value);
+  return out;
+}
+
 Result<std::string> write_picker_state(const ClaudePickerState& state) {
-  ordered_json generated = ordered_json::object();
-  for (const auto& [id, value] : state.efforts.generated) generated[id] = ordered_json(value);
   ordered_json record = ordered_json::object();
   record["version"] = state.version;
   record["previous"] = ordered_json(state.previous);
   record["previous_present"] = state.previous_present;
   record["generated"] = ordered_json(state.generated);
-  record["efforts"] = ordered_json{{"generated", std::move(generated)}};
+  record["efforts"] = ordered_json{{"generated", values_json(state.efforts.generated)}};
   if (state.user_api_key) {
     record["user_api_key"] = ordered_json(*state.user_api_key);
     record["user_api_key_present"] = true;
   }
   if (state.written_settings) record["written_settings"] = *state.written_settings;
+  if (!state.compact_windows.generated.empty())
+    record["compact_windows"] = ordered_json{{"generated", values_json(state.compact_windows.generated)}};
+  if (!state.written_env.empty()) record["written_env"] = values_json(state.written_env);
+  if (!state.user_env.empty()) record["user_env"] = values_json(state.user_env);
   return write_json_declared(record);
 }
 
@@ -185,6 +205,40 @@ std::optional<json> env_value(const json& value, std::string_view key) {
 
 bool is_text(const std::optional<json>& value, std::string_view text) {
   return value && value->is_string() && value->get<std::string>() == text;
+}
+
+// Whether `value` is what the last apply wrote at env.<key>.
+bool written_last(const std::optional<ClaudePickerState>& record, std::string_view key, const json& value) {
+  if (!record) return false;
+  auto it = record->written_env.find(std::string(key));
+  return it != record->written_env.end() && json_equal(it->second, value);
+}
+
+// Claude Code's own variables as `limits` has them. One of the user's that an
+// apply replaces is kept in `next` (the one kept before, while the file still
+// holds ours); one that an earlier apply set and this one does not gets the
+// user's back.
+void set_tuning_env(json& env, const ClaudeLimits& limits, const std::optional<ClaudePickerState>& record,
+                    ClaudePickerState& next) {
+  std::vector<FoundValue> found;
+  for (std::string_view name : kClaudeTuningEnv) {
+    std::string key(name);
+    auto it = env.find(key);
+    std::optional<json> now = it == env.end() ? std::nullopt : std::optional<json>(*it);
+    bool ours = now && written_last(record, key, *now);
+    auto set = std::find_if(limits.env.begin(), limits.env.end(), [&](const auto& e) { return e.first == name; });
+    if (set != limits.env.end()) {
+      found.push_back({key, now, ours});
+      env[key] = set->second;
+      next.written_env[key] = set->second;
+    } else if (ours) {
+      if (auto own = user_value(record ? std::optional<UserValues>(record->user_env) : std::nullopt, key))
+        *it = std::move(*own);
+      else
+        env.erase(it);
+    }
+  }
+  next.user_env = user_values_at_apply(found, record ? std::optional<UserValues>(record->user_env) : std::nullopt);
 }
 
 std::vector<std::string> ours_of(const std::optional<ClaudePickerState>& record) {
@@ -234,8 +288,10 @@ Result<ClaudeSettingsPlan> plan_claude_settings(const ClaudeSettingsRead& read, 
   // own Anthropic key would go to the gateway: it leaves settings.json for
   // the record, which keeps it across applies (a backup is replaced by the
   // next change) until the restore puts it back.
+  // An empty one keeps a key in the shell's environment from going too.
   next.user_api_key = *record ? (*record)->user_api_key : std::nullopt;
-  if (auto own = env_value(value, kAnthropicApiKey); own && !is_text(own, input.api_key))
+  if (auto own = env_value(value, kAnthropicApiKey);
+      own && !is_text(own, input.api_key) && !written_last(*record, kAnthropicApiKey, *own))
     next.user_api_key = std::move(own);
   if (is_text(next.user_api_key, input.api_key)) next.user_api_key.reset();
   if (!value.contains("env")) value["env"] = json::object();
@@ -243,13 +299,19 @@ Result<ClaudeSettingsPlan> plan_claude_settings(const ClaudeSettingsRead& read, 
   env[std::string(kAnthropicBaseUrl)] = std::string(input.endpoint);
   env[std::string(kAnthropicAuthToken)] = std::string(input.api_key);
   for (auto key : kClaudeModelEnvKeys) env[std::string(key)] = std::string(input.model);
-  env.erase(std::string(kAnthropicApiKey));
+  env[std::string(kAnthropicApiKey)] = "";
+  next.written_env[std::string(kAnthropicApiKey)] = "";
+  set_tuning_env(env, input.limits, *record, next);
   value["modelPicker"] = input.picker;
 
   auto efforts = apply_claude_effort_defaults(value, input.models, old_efforts);
   if (!efforts) return std::move(efforts).take_error();
+  auto windows = apply_claude_compact_windows(value, input.limits.compact_windows,
+                                              *record ? (*record)->compact_windows : ModelSettingOwnership{});
+  if (!windows) return std::move(windows).take_error();
   next.generated = input.picker;
   next.efforts = std::move(efforts).value();
+  next.compact_windows = std::move(windows).value();
   auto settings_text = serialize_claude_settings(value, read.settings);
   if (!settings_text) return std::move(settings_text).take_error();
   return plan_of(std::move(settings_text).value(), std::move(next), *record);
@@ -261,11 +323,15 @@ Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const Cla
   auto shape = check_settings_shape(*parsed);
   if (!shape) return std::move(shape).take_error();
   json& value = *parsed;
+  auto record = read_picker_state(read.record);
+  if (!record) return std::move(record).take_error();
   std::optional<json> gateway_token = env_value(value, kAnthropicAuthToken);
-  // An ANTHROPIC_API_KEY is the user's own unless it is the gateway's key.
+  // An ANTHROPIC_API_KEY is the user's own unless it is the gateway's key or
+  // the empty one the apply wrote.
   auto ours = [&](const std::string& key, const json& entry) {
     if (key != kAnthropicApiKey) return claude_gateway_env_key(key);
-    return gateway_token && gateway_token->is_string() && entry == *gateway_token;
+    return (gateway_token && gateway_token->is_string() && entry == *gateway_token) ||
+           written_last(*record, key, entry);
   };
 
   auto env = value.find("env");
@@ -279,11 +345,20 @@ Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const Cla
         ++it;
       }
     }
+    // Claude Code's own variables: the user's value back where ours still is.
+    for (std::string_view name : kClaudeTuningEnv) {
+      auto it = env->find(std::string(name));
+      if (it == env->end() || !written_last(*record, name, *it)) continue;
+      if (auto own = user_value((*record)->user_env, std::string(name))) {
+        *it = std::move(*own);
+      } else {
+        env->erase(it);
+        removed = true;
+      }
+    }
     if (removed && env->empty()) value.erase(env);
   }
 
-  auto record = read_picker_state(read.record);
-  if (!record) return std::move(record).take_error();
   if (!*record) {
     auto settings_text = serialize_claude_settings(value, read.settings);
     if (!settings_text) return std::move(settings_text).take_error();
@@ -303,6 +378,8 @@ Result<std::optional<ClaudeSettingsPlan>> plan_claude_settings_removal(const Cla
   }
   auto restored = restore_claude_effort_defaults(value, state.efforts);
   if (!restored) return std::move(restored).take_error();
+  auto windows = restore_model_setting(value, kClaudeCompactWindowKey, state.compact_windows);
+  if (!windows) return std::move(windows).take_error();
   auto picker = value.find("modelPicker");
   if (!state.generated.is_null() && picker != value.end() && json_equal(*picker, state.generated)) {
     if (state.previous_present)
@@ -334,11 +411,11 @@ Result<WrittenFile> write_plan(const fs::path& settings_path, ClaudeSettingsPlan
 Result<ClaudeSettingsWritten> write_claude_settings(const fs::path& settings_path, std::string_view endpoint,
                                                     std::string_view api_key, std::string_view model,
                                                     const json& picker, const std::vector<ModelInfo>& models,
-                                                    FileSystem& fsys) {
+                                                    const ClaudeLimits& limits, FileSystem& fsys) {
   auto read = read_config_stamp(settings_path, fsys);
   if (!read) return std::move(read).take_error();
   auto plan = plan_claude_settings({read->text, read_existing_config_text(picker_state_path(settings_path), fsys)},
-                                   {endpoint, api_key, model, picker, models});
+                                   {endpoint, api_key, model, picker, models, limits});
   if (!plan) return std::move(plan).take_error();
   bool keeps_user_api_key = plan->keeps_user_api_key;
   auto written = write_plan(settings_path, std::move(plan).value(), std::move(read).value(), fsys);
@@ -362,10 +439,12 @@ Result<std::optional<WrittenFile>> remove_claude_settings(const fs::path& settin
 
 Result<ClaudeSettingsWritten> write_claude_config(std::string_view endpoint, std::string_view api_key,
                                                   std::string_view model, const json& picker,
-                                                  const std::vector<ModelInfo>& models, FileSystem& fsys) {
+                                                  const std::vector<ModelInfo>& models, const ClaudeLimits& limits,
+                                                  FileSystem& fsys) {
   auto path = claude_settings_path();
   if (!path) return err(std::string(kHomeNotFound));
-  return retry_stale([&] { return write_claude_settings(*path, endpoint, api_key, model, picker, models, fsys); });
+  return retry_stale(
+      [&] { return write_claude_settings(*path, endpoint, api_key, model, picker, models, limits, fsys); });
 }
 
 Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fsys) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,12 @@
 
 #include "core/result.hpp"
 #include "files/file_writer.hpp"
+#include "files/user_values.hpp"
 #include "gateway/model_info.hpp"
 #include "platform/file_system.hpp"
 #include "setup/claude/claude_effort.hpp"
 #include "setup/claude/claude_env.hpp"
+#include "setup/claude/claude_limits.hpp"
 
 namespace tessary {
 
@@ -48,6 +51,14 @@ struct ClaudePickerState {
   // content_hash of the settings.json written last ("written_settings"):
   // that text never replaces the user's own in the backup.
   std::optional<std::string> written_settings;
+  // The autoCompactWindow values written last ("compact_windows", as `efforts`).
+  ModelSettingOwnership compact_windows;
+  // The values of Claude Code's own variables in `env` that the apply wrote
+  // last ("written_env": kClaudeTuningEnv names and ANTHROPIC_API_KEY), and
+  // the user's own values of those it replaced ("user_env"); each only when
+  // not empty.
+  std::map<std::string, nlohmann::json> written_env;
+  UserValues user_env;
 };
 
 // Blank text (Unicode white space only) is an empty object.
@@ -79,6 +90,7 @@ struct ClaudeSettingsInput {
   std::string_view model;
   const nlohmann::json& picker;
   const std::vector<ModelInfo>& models;
+  const ClaudeLimits& limits;
 };
 
 // The new texts of both files, written as one transaction (the record
@@ -107,26 +119,28 @@ struct ClaudeSettingsWritten {
 // is written unless every check passed. `endpoint` is the normalised
 // endpoint (`GatewayUrls::endpoint`). A user's own ANTHROPIC_API_KEY leaves
 // settings.json for the record (the one kept before stays unless another
-// replaced it). Errors are the step's own texts (for the standard error
-// line, not for the user).
+// replaced it), and an empty one takes its place: Claude Code would send a
+// key from the shell's environment too. `limits` gives Claude Code's own
+// variables and the windows. Errors are the step's own texts (for the
+// standard error line, not for the user).
 Result<ClaudeSettingsWritten> write_claude_settings(const std::filesystem::path& settings_path,
                                                     std::string_view endpoint, std::string_view api_key,
                                                     std::string_view model, const nlohmann::json& picker,
-                                                    const std::vector<ModelInfo>& models,
+                                                    const std::vector<ModelInfo>& models, const ClaudeLimits& limits,
                                                     FileSystem& fs = system_file_system());
 
 // The Claude restore: the gateway keys out of `env` and the user's own key
 // from the record back in where `env` has none (unless it is the gateway
-// token being removed; a key the user set since the apply stays);
-// the picker and effort defaults put back while they are still the recorded
-// ones; the record reset. Nothing (and no file touched) when settings.json
+// token being removed; a key the user set since the apply stays); Claude
+// Code's own variables, the picker, the effort defaults and the windows put
+// back while they are still the recorded ones; the record reset. Nothing (and no file touched) when settings.json
 // does not exist.
 Result<std::optional<WrittenFile>> remove_claude_settings(const std::filesystem::path& settings_path,
                                                           FileSystem& fs = system_file_system());
 // The same at claude_settings_path() (kHomeNotFound without a profile).
 Result<ClaudeSettingsWritten> write_claude_config(std::string_view endpoint, std::string_view api_key,
                                                   std::string_view model, const nlohmann::json& picker,
-                                                  const std::vector<ModelInfo>& models,
+                                                  const std::vector<ModelInfo>& models, const ClaudeLimits& limits,
                                                   FileSystem& fs = system_file_system());
 Result<std::optional<WrittenFile>> remove_claude_config(FileSystem& fs = system_file_system());
 

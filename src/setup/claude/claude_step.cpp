@@ -1,6 +1,7 @@
 #include "setup/claude/claude_step.hpp"
 
 #include "core/locale.hpp"
+#include "core/text.hpp"
 #include "setup/claude/claude_effort.hpp"
 #include "tools/tool_search.hpp"
 
@@ -16,9 +17,10 @@ constexpr BilingualText kEffortNote{
     "Per-model effort defaults are configured. Existing user choices are preserved; use /effort to change them.",
 };
 
-// behavesAs on a picker row is known to work from the Claude Code the tests
-// pin; an older one may refuse a row with a key it does not know.
-constexpr ToolVersion kBehavesAsSince{2, 1, 348};
+// behavesAs on a picker row and autoCompactWindow are known to work from the
+// Claude Code the tests pin; an older one may refuse a row or an entry with
+// a key it does not know.
+constexpr ToolVersion kModelSettingsSince{2, 1, 348};
 
 }  // namespace
 
@@ -39,10 +41,11 @@ Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<M
   if (!*version) notes.emplace_back(kVersionUndetermined.pick(english));
   notes.emplace_back(kEffortNote.pick(english));
   auto known = *version ? version_of_text(**version) : std::nullopt;
-  auto picker = build_claude_model_picker(model, models, known && *known >= kBehavesAsSince);
+  ClaudeLimits limits = plan_claude_limits(trim_unicode_space(model), models, known && *known >= kModelSettingsSince);
+  auto picker = build_claude_model_picker(model, models, limits.behaves_as);
   if (!picker) return std::move(picker).take_error();
   uint64_t count = (*picker)["options"].size();
-  return ClaudePlan{std::move(picker).value(), count};
+  return ClaudePlan{std::move(picker).value(), count, std::move(limits)};
 }
 
 }  // namespace tessary

@@ -13,6 +13,7 @@
 
 #include "core/result.hpp"
 #include "gateway/model_info.hpp"
+#include "setup/claude/claude_limits.hpp"
 #include "tools/tool_version.hpp"
 
 namespace tessary {
@@ -37,6 +38,7 @@ Result<std::optional<std::string>> claude_code_version_of(const std::optional<st
 struct ClaudePlan {
   nlohmann::json picker;  // build_claude_model_picker's value
   uint64_t model_count = 0;
+  ClaudeLimits limits;
 };
 
 // Fails, before anything is written, for a Claude Code older than 2.1.251

@@ -32,7 +32,8 @@ constexpr BilingualText kClaudeReset{
 Result<ApplyResult> apply_claude(ToolApplyContext& c) {
   auto plan = plan_claude_setup(c.model, c.infos, c.english, c.notes);
   if (!plan) return refusal(std::move(plan).take_error());
-  auto written = write_claude_config(c.urls.endpoint, c.input.apiKey, c.model, plan->picker, c.infos, c.fs);
+  auto written = write_claude_config(c.urls.endpoint, c.input.apiKey, c.model, plan->picker, c.infos, plan->limits,
+                                     c.fs);
   if (!written) return std::move(written).take_error();
   if (written->keeps_user_api_key) c.notes.emplace_back(kClaudeUserKeyKept.pick(c.english));
   ApplyResult result;
@@ -87,6 +88,7 @@ constinit const ToolSetup kClaudeSetup{
     .restore = remove_claude_config,
     .restore_label = "remove Claude config",
     .reset_note = kClaudeReset,
+    .files_folder = [](FileSystem&) { return claude_config_dir(); },
     .legacy = {CLAUDE_ENV_NAMES, claude_legacy_values, kAnthropicAuthToken},
     .mcp = &kClaudeMcp,
 };

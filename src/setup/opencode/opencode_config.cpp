@@ -1,5 +1,6 @@
 #include "setup/opencode/opencode_config.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,11 @@ constexpr std::string_view kProviderNotObject = "provider가 객체가 아닙니
 constexpr std::string_view kRecordInvalid = "Tessary OpenCode 상태 파일이 올바르지 않습니다";
 constexpr std::string_view kRecordSuffix = ".tessary-state.json";
 constexpr std::string_view kProviderPrefix = "tessary/";
+// The most output tokens OpenCode asks any model for.
+constexpr uint64_t kOpenCodeOutputCap = 32000;
+// The room a window must leave beside the output: OpenCode's own prompt is
+// about 8,000 tokens, and it compacts whenever a turn leaves less than that.
+constexpr uint64_t kOpenCodeMinRoom = 16000;
 // The keys whose user values the record keeps.
 constexpr const char* kModelKeys[] = {"model", "small_model"};
 
@@ -95,9 +101,46 @@ Result<std::string> serialize(const json& root) {
   return std::move(text).value();
 }
 
-json provider_entry(std::string_view v1_base, std::string_view api_key, std::string_view model) {
+// The efforts a model that reasons offers OpenCode, cheapest first: its
+// title request takes the first. Those of its level list, else those it
+// states as supported; none, and OpenCode sends no effort at all.
+json reasoning_options(const ModelInfo& info) {
+  json words = json::array();
+  for (std::string_view word : kReasoningLevels) {
+    auto flag = info.level_flags.find(std::string(word));
+    bool listed = info.reasoning_levels ? std::any_of(info.reasoning_levels->begin(), info.reasoning_levels->end(),
+                                                      [&](const ReasoningLevel& l) { return l.effort == word; })
+                                        : flag != info.level_flags.end() && flag->second;
+    if (listed && !(flag != info.level_flags.end() && !flag->second)) words.push_back(std::string(word));
+  }
+  if (words.empty()) return json::array();
+  return json::array({{{"type", "effort"}, {"values", std::move(words)}}});
+}
+
+// The selected model's entry. OpenCode asks every model for the output
+// limit of its entry (32,000 tokens without one) and compacts for its
+// window: both come from what the gateway states, 0 where it states none,
+// which OpenCode takes for unknown. A window that leaves OpenCode's own
+// prompt too little room beside the output would set off a compaction after
+// every turn: it is left unknown.
+json model_entry(std::string_view model, const ModelInfo* info) {
+  json entry{{"name", std::string(model)}};
+  if (!info) return entry;
+  uint64_t output = info->max_output_tokens.value_or(0);
+  uint64_t asked = output ? std::min(output, kOpenCodeOutputCap) : kOpenCodeOutputCap;
+  uint64_t context = info->context_window.value_or(0);
+  if (context < asked + kOpenCodeMinRoom) context = 0;
+  if (output || context) entry["limit"] = json{{"context", context}, {"output", output}};
+  if (!info->reasoning_off) {
+    entry["reasoning"] = true;
+    entry["reasoning_options"] = reasoning_options(*info);
+  }
+  return entry;
+}
+
+json provider_entry(std::string_view v1_base, std::string_view api_key, std::string_view model, const ModelInfo* info) {
   json models = json::object();
-  models[std::string(model)] = json{{"name", std::string(model)}};
+  models[std::string(model)] = model_entry(model, info);
   return json{{"models", std::move(models)},
               {"name", "Tessary"},
               {"npm", "@ai-sdk/openai-compatible"},
@@ -107,7 +150,7 @@ json provider_entry(std::string_view v1_base, std::string_view api_key, std::str
 // The new text of the applied file, or the error text before wrapping; the
 // user's values of the model keys go into `found`.
 Result<std::string> applied_text(std::string_view old_text, std::string_view v1_base, std::string_view api_key,
-                                 std::string_view model, std::vector<FoundValue>& found) {
+                                 std::string_view model, const ModelInfo* info, std::vector<FoundValue>& found) {
   json root;
   if (trim_unicode_space(old_text).empty()) {
     root = json{{"$schema", std::string(kOpenCodeSchema)}};
@@ -126,7 +169,7 @@ Result<std::string> applied_text(std::string_view old_text, std::string_view v1_
   auto provider = root.find("provider");
   if (provider == root.end()) provider = root.emplace("provider", json::object()).first;
   if (!provider->is_object()) return err(std::string(kProviderNotObject));
-  (*provider)["tessary"] = provider_entry(v1_base, api_key, model);
+  (*provider)["tessary"] = provider_entry(v1_base, api_key, model, info);
   root["model"] = "tessary/" + std::string(model);
   return serialize(root);
 }
@@ -188,7 +231,7 @@ fs::path opencode_record_path(const fs::path& config_path) {
 }
 
 Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key, std::string_view model,
-                                          FileSystem& fsys) {
+                                          const ModelInfo* info, FileSystem& fsys) {
   return retry_stale([&]() -> Result<WrittenFile> {
     auto path = opencode_config_path(fsys);
     if (!path) return std::move(path).take_error();
@@ -198,7 +241,7 @@ Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_
     auto record = read_record(record_path, fsys);
     if (!record) return std::move(record).take_error();
     std::vector<FoundValue> found;
-    auto text = applied_text(old_text->text, v1_base, api_key, model, found);
+    auto text = applied_text(old_text->text, v1_base, api_key, model, info, found);
     if (!text) return conversion_error(*path, text.error());
     std::string contents = keep_byte_order_mark(old_text->text, *text);
     OpenCodeRecord next{user_values_at_apply(found, *record ? (*record)->user_settings : std::nullopt),

@@ -11,6 +11,7 @@
 
 #include "core/result.hpp"
 #include "files/file_writer.hpp"
+#include "gateway/model_info.hpp"
 #include "platform/file_system.hpp"
 
 namespace tessary {
@@ -29,9 +30,11 @@ Result<std::filesystem::path> opencode_config_path(FileSystem& fs = system_file_
 // restore to put back, and what was written last.
 std::filesystem::path opencode_record_path(const std::filesystem::path& config_path);
 
-// `v1_base` is the gateway base (`GatewayUrls::v1_base`).
+// `v1_base` is the gateway base (`GatewayUrls::v1_base`); `info` is what the
+// gateway check says of the model (none: nothing), whose limits and
+// reasoning go into its entry.
 Result<WrittenFile> write_opencode_config(std::string_view v1_base, std::string_view api_key, std::string_view model,
-                                          FileSystem& fs = system_file_system());
+                                          const ModelInfo* info = nullptr, FileSystem& fs = system_file_system());
 
 // Nothing when the file does not exist; a file without our keys keeps its
 // own text and is not written. A `model` or `small_model` naming our

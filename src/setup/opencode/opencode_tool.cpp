@@ -1,5 +1,6 @@
 #include "setup/opencode/opencode_tool.hpp"
 
+#include "gateway/model_info.hpp"
 #include "setup/opencode/opencode_config.hpp"
 
 namespace tessary {
@@ -16,11 +17,21 @@ constexpr BilingualText kOpenCodeReset{
 };
 
 Result<ApplyResult> apply_opencode(ToolApplyContext& c) {
-  auto written = write_opencode_config(c.urls.v1_base, c.input.apiKey, c.model, c.fs);
+  const ModelInfo* info = nullptr;
+  for (const auto& m : c.infos)
+    if (m.id == c.model) info = &m;
+  auto written = write_opencode_config(c.urls.v1_base, c.input.apiKey, c.model, info, c.fs);
   if (!written) return std::move(written).take_error();
   ApplyResult result;
   result.config = std::move(written).value();
   return result;
+}
+
+// The chosen file's folder.
+std::optional<std::filesystem::path> opencode_folder(FileSystem& fs) {
+  auto path = opencode_config_path(fs);
+  if (!path) return std::nullopt;
+  return path->parent_path();
 }
 
 }  // namespace
@@ -33,6 +44,7 @@ constinit const ToolSetup kOpenCodeSetup{
     .restore = remove_opencode_config,
     .restore_label = "remove OpenCode config",
     .reset_note = kOpenCodeReset,
+    .files_folder = opencode_folder,
     .legacy = {},    // no earlier version set variables for OpenCode
     .mcp = nullptr,  // it takes no MCP server
 };

@@ -66,18 +66,20 @@ TEST(ClaudeModelPicker, OptionsSelectedFirstThenByIdTrimmedFirstWins) {
   }
 }
 
-// The effortLevel each model gets in an empty document (absent: no entry).
-// A Claude Code that reads behavesAs gets the rows of the models that do not
-// reason mapped onto a model of its own that takes no thinking and no effort.
-TEST(ClaudeModelPicker, RowsOfModelsThatDoNotReasonBehaveAsOneThatDoesNot) {
-  std::vector<ModelInfo> models = {model("off", json::object(), {}, true), model("on")};
-  for (bool map : {false, true}) {
-    auto picker = build_claude_model_picker("on", models, map);
-    ASSERT_TRUE(picker) << picker.error();
-    json off = option("off", "off");
-    if (map) off["behavesAs"] = "claude-3-5-haiku-20241022";
-    EXPECT_EQ((*picker)["options"], json::array({option("on", "on"), off})) << map;
-  }
+// Rows behave as the model `behaves_as` names; a model named by one of
+// Claude Code's aliases has a row only when it is the selected one.
+TEST(ClaudeModelPicker, MappedRowsAndAliasNames) {
+  std::vector<ModelInfo> models = {model("Sonnet"),   model("off"),    model("on"),
+                                   model("opus[1m]"), model("opus-4"), model("sonnet")};
+  auto picker = build_claude_model_picker("on", models, {{"off", "claude-3-haiku-20240307"}});
+  ASSERT_TRUE(picker) << picker.error();
+  json off = option("off", "off");
+  off["behavesAs"] = "claude-3-haiku-20240307";
+  EXPECT_EQ((*picker)["options"], json::array({option("on", "on"), off, option("opus-4", "opus-4")}));
+  picker = build_claude_model_picker("sonnet", models);
+  ASSERT_TRUE(picker) << picker.error();
+  EXPECT_EQ((*picker)["options"][0], option("sonnet", "sonnet"));
+  EXPECT_EQ((*picker)["options"].size(), 4u);
 }
 
 TEST(ClaudeEffortDefaults, ChoiceFromCandidatesAndStatedDefault) {

@@ -12,6 +12,8 @@
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
+#include "support/model_gateway.hpp"
+#include "support/model_kinds.hpp"
 #include "support/paths.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
@@ -90,7 +92,7 @@ TEST_F(RealClaude, AcceptsTheSettingsWeWrite) {
     ASSERT_TRUE(picker) << picker.error();
     if (c.break_picker) (*picker)["replaceBuiltInOptions"] = "yes";
     auto written = write_claude_settings(home / ".claude/settings.json", gateway.origin(), "sk-test", "alpha", *picker,
-                                         models);
+                                         models, plan_claude_limits("alpha", models, true));
     ASSERT_TRUE(written) << written.error();
 
     std::string err = claude_p(home).err;
@@ -134,7 +136,8 @@ TEST_F(RealClaude, FollowsClaudeConfigDir) {
   auto models = two_models();
   auto picker = build_claude_model_picker("beta", models);
   ASSERT_TRUE(picker) << picker.error();
-  auto written = write_claude_config(gateway.origin(), "sk-config-dir", "beta", *picker, models);
+  auto written = write_claude_config(gateway.origin(), "sk-config-dir", "beta", *picker, models,
+                                     plan_claude_limits("beta", models, true));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(written->settings.path, (config_dir / "settings.json").string());
   EXPECT_TRUE(fs::exists(config_dir / "tessary-model-picker-state.json"));
@@ -181,7 +184,7 @@ TEST_F(RealClaude, ALiteLlmGatewaysModelsWithTheirEffort) {
     ASSERT_TRUE(settings.ok());
     const auto& efforts = settings->value("modelSettings", nlohmann::json::object());
     for (const char* off : {"gpt-4o", "codestral", "gpt-4.1-mini", "xai/grok-4-fast-reasoning"})
-      EXPECT_FALSE(efforts.contains(off)) << efforts.dump();
+      EXPECT_FALSE(efforts.value(off, nlohmann::json::object()).contains("effortLevel")) << efforts.dump();
     EXPECT_EQ(efforts.value("o3", nlohmann::json::object()).value("effortLevel", nlohmann::json()), "medium");
 
     size_t before = gateway.requests().size();
@@ -203,6 +206,59 @@ TEST_F(RealClaude, ALiteLlmGatewaysModelsWithTheirEffort) {
       ++reached;
     }
     EXPECT_GT(reached, 0u) << err;
+  }
+}
+
+// A user of a LiteLLM gateway, with Anthropic's own key in the shell: after
+// the apply of each kind of model, every turn of Claude Code carries our key
+// and no other, names the model, and asks it for no more output tokens than
+// it gives and for thinking only when it reasons; Claude Code knows the
+// window of every model whose window the gateway states. After the restore
+// Claude Code no longer reaches the gateway.
+class RealClaudeTurns : public RealClaude {
+ protected:
+  void SetUp() override {
+    RealClaude::SetUp();
+    testing::process_keyring();
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      unsetenv(v);
+    setenv("HOME", home_dir_.path().c_str(), 1);
+    setenv("PATH", path_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_dir_ / ".config").c_str(), 1);
+  }
+
+  // `claude -p hi --model <model>` as a user whose shell holds their own
+  // keys; the turns it made.
+  std::vector<testing::ModelTurn> turns_of(const testing::ModelGateway& gateway, const std::string& model) {
+    size_t before = gateway.turn_count();
+    TempDir project;
+    testing::run_cli(project.path(),
+                     std::string(testing::kUsersOwnKeys) +
+                         "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 90 claude -p hi --model '" + model + "'");
+    return testing::turns_since(gateway, before);
+  }
+
+  TempDir home_dir_;
+};
+
+TEST_F(RealClaudeTurns, EachKindOfModelAsTheSelectedOne) {
+  testing::expect_every_kind_accepted(
+      "claude", "claude -p hi", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+      [](const std::string& err) { EXPECT_EQ(err.find("assumes a context window"), std::string::npos) << err; });
+}
+
+// Every row of the picker reaches the model it names (an older Opus name
+// too) and asks it for no more than it gives, whichever model was selected.
+TEST_F(RealClaudeTurns, EveryPickerRowReachesItsModel) {
+  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
+  for (const char* selected : {"gpt-4o", "o3"}) {
+    SCOPED_TRACE(selected);
+    auto applied = testing::invoke_apply("claude", gateway.origin(), "sk-kinds", selected);
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    for (const auto& kind : testing::model_kinds()) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
+      testing::expect_turns_accepted(turns_of(gateway, kind.name), kind.name, "claude row");
+    }
   }
 }
 

@@ -20,7 +20,7 @@ const RecordRead kNoRecord = std::optional<std::string>();
 RecordRead record_of(std::string text) { return std::optional<std::string>(std::move(text)); }
 
 Result<ClaudeSettingsPlan> plan_apply(std::string_view settings, const RecordRead& record = kNoRecord) {
-  return plan_claude_settings({settings, record}, {"https://gw.example", "sk-gw", "alpha", kPicker, kNoModels});
+  return plan_claude_settings({settings, record}, {"https://gw.example", "sk-gw", "alpha", kPicker, kNoModels, {}});
 }
 
 json parsed(std::string_view text) { return read_json(text, {.skip_bom = true}).value(); }
@@ -43,10 +43,13 @@ TEST(ClaudeSettingsPlan, FirstApplyOnNoFile) {
   json env = model_env;
   env["ANTHROPIC_BASE_URL"] = "https://gw.example";
   env["ANTHROPIC_AUTH_TOKEN"] = "sk-gw";
+  // An empty key: Claude Code would send one from the shell's environment.
+  env["ANTHROPIC_API_KEY"] = "";
   EXPECT_EQ(parsed(plan->settings), (json{{"env", env}, {"modelPicker", kPicker}}));
   EXPECT_TRUE(plan->settings.ends_with("}\n"));
   json record = reset_record(plan->settings);
   record["generated"] = kPicker;
+  record["written_env"] = {{"ANTHROPIC_API_KEY", ""}};
   EXPECT_EQ(parsed(plan->record), record);
   EXPECT_TRUE(plan->ours.empty());
   EXPECT_FALSE(plan->keeps_user_api_key);
@@ -67,6 +70,10 @@ TEST(ClaudeSettingsPlan, ApplyCases) {
        json("sk-own")},
       {"a key of any type is the user's", R"({"env":{"ANTHROPIC_API_KEY":7}})", kNoRecord, nullptr, false, json(7)},
       {"the gateway's key is not the user's", R"({"env":{"ANTHROPIC_API_KEY":"sk-gw"}})", kNoRecord},
+      {"the user's own empty key is theirs", R"({"env":{"ANTHROPIC_API_KEY":""}})", kNoRecord, nullptr, false,
+       json("")},
+      {"the empty key the last apply wrote is not", R"({"env":{"ANTHROPIC_API_KEY":""}})",
+       record_of(R"({"version":1,"previous_present":false,"written_env":{"ANTHROPIC_API_KEY":""}})")},
       {"user's picker recorded", R"({"modelPicker":)" + kUserPicker.dump() + "}", kNoRecord, kUserPicker, true},
       {"our picker keeps the recorded previous one", R"({"modelPicker":)" + picker + "}",
        record_of(R"({"version":1,"previous":)" + kUserPicker.dump() + R"(,"previous_present":true,"generated":)" +
@@ -98,7 +105,7 @@ TEST(ClaudeSettingsPlan, ApplyCases) {
     auto plan = plan_apply(c.settings, c.record);
     ASSERT_TRUE(plan) << plan.error();
     json settings = parsed(plan->settings), record = parsed(plan->record);
-    EXPECT_FALSE(settings["env"].contains("ANTHROPIC_API_KEY"));
+    EXPECT_EQ(settings["env"]["ANTHROPIC_API_KEY"], "");
     EXPECT_EQ(settings["modelPicker"], kPicker);
     EXPECT_EQ(record["previous"], c.previous);
     EXPECT_EQ(record["previous_present"], c.previous_present);
@@ -169,6 +176,57 @@ TEST(ClaudeSettingsPlan, RestoreCases) {
     EXPECT_EQ((*plan)->ours, c.ours);
     EXPECT_FALSE((*plan)->keeps_user_api_key);
   }
+}
+
+// Claude Code's own variables and the windows are the user's where the user
+// set them: an apply that replaces a variable keeps the user's value, one
+// that no longer needs it gives it back, and the restore takes back only
+// what still holds our value.
+TEST(ClaudeSettingsPlan, OwnVariablesAndWindowsComeBackAsTheUserHadThem) {
+  ClaudeLimits with_limits;
+  with_limits.env = {{"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "8192"}, {"CLAUDE_CODE_MAX_CONTEXT_TOKENS", "32000"}};
+  with_limits.compact_windows = {{"alpha", 128000}, {"beta", 200000}};
+  ClaudeLimits without;
+  without.env = {{"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "4096"}};
+  auto apply = [&](const std::string& settings, const RecordRead& record, const ClaudeLimits& limits) {
+    return plan_claude_settings({settings, record},
+                                {"https://gw.example", "sk-gw", "alpha", kPicker, kNoModels, limits})
+        .value();
+  };
+  const std::string user = R"({"env":{"CLAUDE_CODE_MAX_OUTPUT_TOKENS":"2000","CLAUDE_CODE_EFFORT_LEVEL":"low"},)"
+                           R"("modelSettings":{"beta":{"autoCompactWindow":150000}}})";
+
+  auto first = apply(user, kNoRecord, with_limits);
+  json s = parsed(first.settings);
+  EXPECT_EQ(s["env"]["CLAUDE_CODE_MAX_OUTPUT_TOKENS"], "8192");
+  EXPECT_EQ(s["env"]["CLAUDE_CODE_MAX_CONTEXT_TOKENS"], "32000");
+  EXPECT_EQ(s["env"]["CLAUDE_CODE_EFFORT_LEVEL"], "low");  // not ours to set this time
+  EXPECT_EQ(s["modelSettings"],
+            (json{{"alpha", {{"autoCompactWindow", 128000}}}, {"beta", {{"autoCompactWindow", 150000}}}}));
+  EXPECT_EQ(parsed(first.record)["user_env"], (json{{"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "2000"}}));
+
+  // Applied again: the user's 2000 is still the one kept, and the context
+  // variable, no longer needed, goes.
+  auto second = apply(first.settings, record_of(first.record), without);
+  s = parsed(second.settings);
+  EXPECT_EQ(s["env"]["CLAUDE_CODE_MAX_OUTPUT_TOKENS"], "4096");
+  EXPECT_FALSE(s["env"].contains("CLAUDE_CODE_MAX_CONTEXT_TOKENS"));
+  EXPECT_FALSE(s.contains("modelSettings") && s["modelSettings"].contains("alpha"));
+  EXPECT_EQ(parsed(second.record)["user_env"], (json{{"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "2000"}}));
+
+  auto restored = plan_claude_settings_removal({first.settings, record_of(first.record)}).value();
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(parsed(restored->settings), parsed(user));
+  // A value the user set since the apply stays.
+  json edited = parsed(first.settings);
+  edited["env"]["CLAUDE_CODE_MAX_OUTPUT_TOKENS"] = "3000";
+  edited["modelSettings"]["alpha"]["autoCompactWindow"] = 110000;
+  restored = plan_claude_settings_removal({edited.dump(), record_of(first.record)}).value();
+  ASSERT_TRUE(restored);
+  s = parsed(restored->settings);
+  EXPECT_EQ(s["env"], (json{{"CLAUDE_CODE_EFFORT_LEVEL", "low"}, {"CLAUDE_CODE_MAX_OUTPUT_TOKENS", "3000"}}));
+  EXPECT_EQ(s["modelSettings"],
+            (json{{"alpha", {{"autoCompactWindow", 110000}}}, {"beta", {{"autoCompactWindow", 150000}}}}));
 }
 
 // A record that cannot be read matters after the settings' own faults.

@@ -28,9 +28,10 @@ struct Profile {
   std::vector<ModelInfo> models = {model("beta"), model("alpha", {{"display_name", "Alpha"}})};
 
   Result<ClaudeSettingsWritten> apply(const std::string& selected = "alpha", FileSystem& fsys = system_file_system()) {
-    auto picker = build_claude_model_picker(selected, models);
+    ClaudeLimits limits = plan_claude_limits(selected, models, true);
+    auto picker = build_claude_model_picker(selected, models, limits.behaves_as);
     if (!picker) return std::move(picker).take_error();
-    return write_claude_settings(settings(), "https://gw.example", "sk-test", selected, *picker, models, fsys);
+    return write_claude_settings(settings(), "https://gw.example", "sk-test", selected, *picker, models, limits, fsys);
   }
   Result<std::optional<WrittenFile>> restore() { return remove_claude_settings(settings()); }
 
@@ -40,7 +41,7 @@ struct Profile {
 };
 
 json picker_of(const Profile& p, const std::string& selected = "alpha") {
-  return build_claude_model_picker(selected, p.models).value();
+  return build_claude_model_picker(selected, p.models, plan_claude_limits(selected, p.models, true).behaves_as).value();
 }
 
 const json kUserPicker = {{"options", json::array({{{"model", "opus"}}})}};
@@ -70,6 +71,7 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
 
   EXPECT_EQ(*file_content(p.settings()), R"({
   "env": {
+    "ANTHROPIC_API_KEY": "",
     "ANTHROPIC_AUTH_TOKEN": "sk-test",
     "ANTHROPIC_BASE_URL": "https://gw.example",
     "ANTHROPIC_DEFAULT_FABLE_MODEL": "alpha",
@@ -80,7 +82,8 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
     "ANTHROPIC_DEFAULT_OPUS_MODEL_NAME": "alpha",
     "ANTHROPIC_DEFAULT_SONNET_MODEL": "alpha",
     "ANTHROPIC_DEFAULT_SONNET_MODEL_NAME": "alpha",
-    "ANTHROPIC_MODEL": "alpha"
+    "ANTHROPIC_MODEL": "alpha",
+    "CLAUDE_CODE_DISABLE_LEGACY_MODEL_REMAP": "1"
   },
   "modelPicker": )" + picker + R"(,
   "modelSettings": {
@@ -105,7 +108,11 @@ TEST(ClaudeSettings, FirstApplyWritesBothFilesInTheirForms) {
     }
   },
   "written_settings": ")" + content_hash(*file_content(p.settings())) +
-                                           R"("
+                                           R"(",
+  "written_env": {
+    "ANTHROPIC_API_KEY": "",
+    "CLAUDE_CODE_DISABLE_LEGACY_MODEL_REMAP": "1"
+  }
 })");
 }
 
@@ -122,7 +129,7 @@ TEST(ClaudeSettings, OtherKeysKeptNonAsciiUnescapedUserApiKeyMovedToTheRecord) {
   EXPECT_EQ(s["permissions"], (json{{"allow", {"Bash"}}}));
   EXPECT_EQ(s["env"]["X"], "1");
   EXPECT_EQ(s["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
-  EXPECT_FALSE(s["env"].contains("ANTHROPIC_API_KEY"));
+  EXPECT_EQ(s["env"]["ANTHROPIC_API_KEY"], "");
   EXPECT_TRUE(written->keeps_user_api_key);
   // The last field of the record, which only its owner may read.
   EXPECT_EQ(p.record_json()["user_api_key"], "sk-user-own");
@@ -172,7 +179,7 @@ TEST(ClaudeSettings, UserApiKeyKeptAcrossAppliesAndPutBackOnRestore) {
       if (step.kind == Step::Apply) {
         auto written = p.apply(step.value);
         ASSERT_TRUE(written) << written.error();
-        EXPECT_FALSE(p.settings_json()["env"].contains("ANTHROPIC_API_KEY"));
+        EXPECT_EQ(p.settings_json()["env"]["ANTHROPIC_API_KEY"], "");
         EXPECT_EQ(written->keeps_user_api_key, p.record_json().contains("user_api_key"));
       } else if (step.kind == Step::Restore) {
         ASSERT_TRUE(p.restore());

@@ -11,6 +11,8 @@
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/litellm.hpp"
+#include "support/model_gateway.hpp"
+#include "support/model_kinds.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_gateway.hpp"
@@ -203,6 +205,19 @@ TEST_F(RealCodex, RestoreGivesCodexTheUsersModelBack) {
     if (r.path() == "/v1/responses" && body && body->is_object() && body->value("model", "") == "o3") ++asked;
   }
   EXPECT_GT(asked, 0u) << text << run.err << mine.requests().size();
+}
+
+// A user of a LiteLLM gateway, with their own OpenAI and Anthropic keys in
+// the shell: after the apply of each kind of model, every turn of Codex
+// carries our key and no other, names the model, asks for no more output
+// than it gives and for reasoning only when it reasons. After the restore
+// Codex no longer reaches the gateway.
+TEST_F(RealCodex, EachKindOfModelTakesItsTurn) {
+  testing::process_keyring();
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
+  setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+  testing::expect_every_kind_accepted("codex", "codex exec --skip-git-repo-check hi");
 }
 
 }  // namespace

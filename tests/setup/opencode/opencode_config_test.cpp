@@ -11,6 +11,7 @@
 
 #include "formats/json_reader.hpp"
 #include "support/fault_fs.hpp"
+#include "support/model_record.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessary {
@@ -84,15 +85,19 @@ TEST(OpenCodeConfigPath, ChoosesTheFileOpenCodeReads) {
        {std::nullopt, std::nullopt, "@/xdg"},
        {"home/.config/opencode/opencode.jsonc"},
        "xdg/opencode/opencode.json"},
-      {"relative XDG_CONFIG_HOME is ignored",
+      {"relative XDG_CONFIG_HOME, from the current folder as OpenCode takes it",
        {std::nullopt, std::nullopt, "xdg"},
-       {},
-       "home/.config/opencode/opencode.json"},
+       {"home/.config/opencode/opencode.jsonc"},
+       "xdg/opencode/opencode.json"},
+      {"empty XDG_CONFIG_HOME", {std::nullopt, std::nullopt, ""}, {}, "home/.config/opencode/opencode.json"},
   };
+  fs::path before = fs::current_path();
   for (const auto& c : cases) {
     OpenCodeEnv env(c.vars);
     for (const auto& f : c.files) write_file(env.root() / f, "{}");
+    fs::current_path(env.root());
     auto path = opencode_config_path();
+    fs::current_path(before);
     ASSERT_TRUE(path) << c.name << ": " << path.error();
     EXPECT_EQ(*path, env.root() / c.expected) << c.name;
   }
@@ -215,6 +220,66 @@ TEST(OpenCodeConfig, ApplyToTheNamedMissingFileAndAgainLeavesItAlone) {
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(again->backup);
   EXPECT_FALSE(fs::exists(file.string() + ".tessary.bak"));
+}
+
+// The model entry as the gateway states the model: OpenCode asks for the
+// entry's output limit (32,000 without one) and compacts for its window (0
+// for none); a model that reasons offers the efforts the gateway names, one
+// that does not gets no reasoning keys, so OpenCode never sends it an effort.
+TEST(OpenCodeConfig, ModelEntryCarriesTheStatedLimitsAndReasoning) {
+  auto info = [](uint64_t output, uint64_t window, bool reasons, nlohmann::json fields = nlohmann::json::object(),
+                 std::map<std::string, bool> flags = {}) {
+    ModelInfo m = testing::model_record("gpt-x", fields, std::move(flags), !reasons);
+    if (output) m.max_output_tokens = output;
+    if (window) m.context_window = window;
+    return m;
+  };
+  const nlohmann::json levels = nlohmann::json::array({{{"effort", "high"}}, {{"effort", "low"}}, {{"effort", "max"}}});
+  struct Case {
+    const char* name;
+    std::optional<ModelInfo> model;
+    nlohmann::json entry;
+  } cases[] = {
+      {"nothing known", std::nullopt, {{"name", "gpt-x"}}},
+      {"states nothing", info(0, 0, false), {{"name", "gpt-x"}}},
+      {"both limits",
+       info(16384, 128000, false),
+       {{"name", "gpt-x"}, {"limit", {{"context", 128000}, {"output", 16384}}}}},
+      {"only the output", info(8192, 0, false), {{"name", "gpt-x"}, {"limit", {{"context", 0}, {"output", 8192}}}}},
+      {"only the window, which leaves room beside 32,000",
+       info(0, 200000, false),
+       {{"name", "gpt-x"}, {"limit", {{"context", 200000}, {"output", 0}}}}},
+      {"only a window too small beside 32,000", info(0, 32768, false), {{"name", "gpt-x"}}},
+      {"a window too small beside its output",
+       info(4096, 16385, false),
+       {{"name", "gpt-x"}, {"limit", {{"context", 0}, {"output", 4096}}}}},
+      {"reasons with a level list: its words, cheapest first, none refused",
+       info(100000, 200000, true, {{"reasoning_levels", levels}}, {{"max", false}}),
+       {{"name", "gpt-x"},
+        {"limit", {{"context", 200000}, {"output", 100000}}},
+        {"reasoning", true},
+        {"reasoning_options", {{{"type", "effort"}, {"values", {"low", "high"}}}}}}},
+      {"reasons without a list: the efforts flagged true",
+       info(16384, 128000, true, {}, {{"none", true}, {"minimal", true}, {"xhigh", false}}),
+       {{"name", "gpt-x"},
+        {"limit", {{"context", 128000}, {"output", 16384}}},
+        {"reasoning", true},
+        {"reasoning_options", {{{"type", "effort"}, {"values", {"none", "minimal"}}}}}}},
+      {"reasons, names no effort: none is ever sent",
+       info(8192, 128000, true),
+       {{"name", "gpt-x"},
+        {"limit", {{"context", 128000}, {"output", 8192}}},
+        {"reasoning", true},
+        {"reasoning_options", nlohmann::json::array()}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenCodeEnv env({std::nullopt, std::nullopt, std::nullopt});
+    auto written = write_opencode_config(kBase, kKey, "gpt-x", c.model ? &*c.model : nullptr);
+    ASSERT_TRUE(written) << written.error();
+    auto root = read_json(file_content(env.global() / "opencode.json").value_or("")).value();
+    EXPECT_EQ(root["provider"]["tessary"]["models"], (nlohmann::json{{"gpt-x", c.entry}}));
+  }
 }
 
 TEST(OpenCodeConfig, RestoreTakesOffOnlyTheGatewaySelection) {

@@ -7,6 +7,10 @@
 
 #include "formats/json_reader.hpp"
 #include "setup/opencode/opencode_config.hpp"
+#include "support/invoke.hpp"
+#include "support/keyring.hpp"
+#include "support/model_gateway.hpp"
+#include "support/model_kinds.hpp"
 #include "support/real_cli.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/cli_command.hpp"
@@ -72,6 +76,43 @@ TEST_F(RealOpenCode, InAConfigDirWithBothNamesTheJsoncIsTheOneRead) {
   ASSERT_TRUE(applied.ok()) << applied.error();
   EXPECT_EQ(applied->path, (dir / "opencode.jsonc").string());
   EXPECT_EQ(resolved().value("model", ""), "tessary/alpha");
+}
+
+// A user of a LiteLLM gateway, with their own keys in the shell: after the
+// apply of each kind of model, every request of OpenCode (its title and its
+// turn) carries our key and no other, names the model, asks for no more
+// output than it gives and for reasoning only when it reasons. After the
+// restore OpenCode no longer reaches the gateway.
+TEST_F(RealOpenCode, EachKindOfModelTakesItsTurn) {
+  testing::process_keyring();
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(v);
+  testing::expect_every_kind_accepted("opencode", "opencode run hi");
+}
+
+// A relative HOME or XDG_CONFIG_HOME: OpenCode takes each from its current
+// folder (measured: `debug paths` shows them relative), and so does the
+// apply, which writes the file OpenCode reads there.
+TEST_F(RealOpenCode, RelativeHomeAndConfigHomeAreTakenFromTheCurrentFolder) {
+  const struct {
+    const char* home;
+    const char* xdg;  // null: unset
+    const char* file;
+  } cases[] = {{"h", nullptr, "h/.config/opencode/opencode.json"}, {"h", "x", "x/opencode/opencode.json"}};
+  fs::path before = fs::current_path();
+  for (const auto& c : cases) {
+    testing::TempDir project;
+    fs::current_path(project.path());
+    setenv("HOME", c.home, 1);
+    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    auto applied = write_opencode_config("http://127.0.0.1:9/v1", "sk-test", "alpha");
+    std::string model = resolved().value("model", "");
+    unsetenv("XDG_CONFIG_HOME");
+    fs::current_path(before);
+    ASSERT_TRUE(applied.ok()) << c.file << ": " << applied.error();
+    EXPECT_EQ(applied->path, (project.path() / c.file).string());
+    EXPECT_EQ(model, "tessary/alpha") << c.file;
+  }
 }
 
 }  // namespace
