@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/contract.hpp"
@@ -17,6 +18,8 @@ struct Store {
   const char* name;
   std::function<std::unique_ptr<CredentialStore>()> make;
 };
+// Its name where a test names its parameter.
+void PrintTo(const Store& backend, std::ostream* out) { *out << backend.name; }
 
 class CredentialStoreContract : public ::testing::TestWithParam<Store> {
  protected:

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,8 @@ struct EnvironmentBackend {
   const char* name;
   UserEnvironment* environment;
 };
+// Its name where a test names its parameter.
+void PrintTo(const EnvironmentBackend& backend, std::ostream* out) { *out << backend.name; }
 
 class UserEnvironmentContract : public ::testing::TestWithParam<EnvironmentBackend> {};
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct Backend {
   const char* name;
   std::function<std::unique_ptr<FileSystem>()> make;  // null: the machine's own object
 };
+// Its name where a test names its parameter.
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
 
 class FileSystemContract : public ::testing::TestWithParam<Backend> {
  protected:
