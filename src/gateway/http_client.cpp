@@ -2,14 +2,14 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 
 #include "core/text.hpp"
+#include "platform/environment.hpp"
+#include "platform/network.hpp"
 
 namespace tessary {
 namespace {
@@ -110,7 +110,8 @@ RequestFailure failure_of(CURL* curl, CURLcode rc) {
   using enum RequestErrorKind;
   long os_errno = 0;
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
-  if (rc == CURLE_OPERATION_TIMEDOUT || os_errno == ETIMEDOUT)
+  ConnectionError connection = connection_error(os_errno);
+  if (rc == CURLE_OPERATION_TIMEDOUT || connection == ConnectionError::timed_out)
     return failure(timeout, {"error sending request", "operation timed out"});
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -144,7 +145,8 @@ RequestFailure failure_of(CURL* curl, CURLcode rc) {
     default:
       break;
   }
-  if (os_errno == ECONNREFUSED) return failure(refused, {"error trying to connect", "connection refused"});
+  if (connection == ConnectionError::refused)
+    return failure(refused, {"error trying to connect", "connection refused"});
   return failure(network, {"error sending request", "connection failed"});
 }
 
@@ -201,19 +203,24 @@ Result<void> init_once() {
   return Ok{};
 }
 
-const char* env(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : nullptr;
+// A variable that is set and not empty.
+std::optional<std::string> env(const char* name) {
+  auto value = environment_variable(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
 }
 
 // libcurl reads only http_proxy for an http:// URL, since a CGI program can
 // get HTTP_PROXY from a request header. A desktop program honours both, the
 // lower-case one first, as libcurl orders its other variables and Claude
 // Code these; libcurl still applies no_proxy/NO_PROXY to the one set here.
-const char* upper_case_http_proxy(const Url& url) {
-  if (url.scheme != "http" || env("http_proxy")) return nullptr;
+std::optional<std::string> upper_case_http_proxy(const Url& url) {
+  if (url.scheme != "http" || env("http_proxy")) return std::nullopt;
   return env("HTTP_PROXY");
 }
+
+// libcurl copies the option's text; none is libcurl's null.
+const char* text_or_null(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
 }  // namespace
 
@@ -258,11 +265,11 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(const HttpLimits& limits)
   set(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header));
   set(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body));
   // The certificate variables replace the system's roots rather than add to them.
-  const char* file = env("SSL_CERT_FILE");
-  const char* dir = env("SSL_CERT_DIR");
+  auto file = env("SSL_CERT_FILE");
+  auto dir = env("SSL_CERT_DIR");
   if (file || dir) {
-    set(curl_easy_setopt(c, CURLOPT_CAINFO, file));
-    set(curl_easy_setopt(c, CURLOPT_CAPATH, dir));
+    set(curl_easy_setopt(c, CURLOPT_CAINFO, text_or_null(file)));
+    set(curl_easy_setopt(c, CURLOPT_CAPATH, text_or_null(dir)));
   }
   if (rc != CURLE_OK) return err(curl_easy_strerror(rc));
   return std::unique_ptr<HttpClient>(new HttpClient(std::move(handle), limits));
@@ -295,7 +302,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
     t.sink = &request.body_sink;
     std::string target = url.request_url();
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXY, upper_case_http_proxy(url));
+    curl_easy_setopt(c, CURLOPT_PROXY, text_or_null(upper_case_http_proxy(url)));
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));

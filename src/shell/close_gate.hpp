@@ -7,10 +7,12 @@
 
 #include <functional>
 
+#include "shell/shell_host.hpp"
+
 namespace tessary {
 
 // Calls `quit` now when no step holds the settings lock; otherwise calls
-// `hide` now and `quit` on the main context once the lock is free.
-void close_when_settings_free(std::function<void()> hide, std::function<void()> quit);
+// `hide` now and `quit` on the window's thread once the lock is free.
+void close_when_settings_free(ShellHost& host, std::function<void()> hide, std::function<void()> quit);
 
 }  // namespace tessary

@@ -4,7 +4,8 @@
 // stops the web view's painting once a field has the focus. There the window
 // takes GTK's own simple input context (dead keys and Ctrl+Shift+U still
 // work); whatever the user configured, and any other module GTK would load
-// (IBus, Fcitx, Wayland's), is left alone.
+// (IBus, Fcitx, Wayland's), is left alone. The choice is made at start by
+// shell/gtk/input_method.hpp.
 #pragma once
 
 #include <string>
@@ -24,10 +25,5 @@ constexpr const char* kSimpleInputMethod = "gtk-im-context-simple";
 // True when the window should use the simple input context instead of
 // what GTK would pick.
 bool wants_simple_input_method(const InputMethodSignals& signals);
-
-// After gtk_init: reads the signals and, when wanted, sets the simple input
-// context as this process's gtk-im-module setting (the environment, which
-// the tools and the browser the app starts inherit, stays as it was).
-void choose_input_method();
 
 }  // namespace tessary

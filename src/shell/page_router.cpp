@@ -120,6 +120,26 @@ void route_page_call(PageCall& call, ShellHost& host) {
   if (!command_handler(call)) call.responder->reject(command_not_found(call.command));
 }
 
+void receive_page_message(std::string_view document, const std::optional<std::string>& text,
+                          std::shared_ptr<PageReply> reply, ShellHost& host) {
+  if (!is_app_address(document))
+    return reply->send(reply_envelope(false, "The desktop shell answers only its own page"));
+  if (!text) return reply->send(reply_envelope(false, "unreadable page message"));
+  auto parsed = parse_bridge_message(*text);
+  if (!parsed) return reply->send(reply_envelope(false, parsed.error()));
+  PageCall call;
+  call.command = std::move(parsed->command);
+  call.args = std::move(parsed->args);
+  // The responder settles once; the reply then goes with the job, so that
+  // its last owner lets go of it on the window's thread.
+  call.responder = std::make_shared<Responder>(
+      [reply = std::move(reply), &host](bool resolved, std::string payload) mutable {
+        host.run_on_window_thread(
+            [reply = std::move(reply), envelope = reply_envelope(resolved, payload)] { reply->send(envelope); });
+      });
+  route_page_call(call, host);
+}
+
 std::vector<std::string> preferred_languages(const std::vector<std::string>& locale_names) {
   std::vector<std::string> out;
   for (const auto& name : locale_names) {

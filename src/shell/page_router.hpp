@@ -1,16 +1,19 @@
-// What the page may ask of the shell, kept apart from GTK so it can be tested
-// without a display: which addresses the view may show, which the default
-// browser gets, how a page message is read and answered, and the shell's own
-// commands (the window title, the address opener, the page's language).
+// What the page may ask of the shell, kept apart from the window toolkit so
+// it can be tested without a display: which addresses the view may show,
+// which the default browser gets, how a page message is read, routed and
+// answered, and the shell's own commands (the window title, the address
+// opener, the page's language).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/page_call.hpp"
 #include "core/result.hpp"
+#include "shell/shell_host.hpp"
 
 namespace tessary {
 
@@ -41,20 +44,25 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text);
 // The reply the page reads: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 std::string reply_envelope(bool resolved, std::string_view payload);
 
-// The effects of the shell's own commands.
-class ShellHost {
- public:
-  virtual ~ShellHost() = default;
-  virtual void set_title(const std::string& title) = 0;
-  // The document's language, for the shell's own dialogs.
-  virtual void set_language(const std::string& language) = 0;
-  virtual Result<void> open_url(const std::string& url) = 0;
-};
-
 // Answers one page call: the shell's own commands ("shell:..."; those not
 // granted are refused "Command {} not allowed by ACL"), else the command
 // table, else "Command {} not found".
 void route_page_call(PageCall& call, ShellHost& host);
+
+// The way back to the page for one message, as the toolkit's view answers it.
+class PageReply {
+ public:
+  virtual ~PageReply() = default;
+  // Called once, on the window's thread, with the reply envelope.
+  virtual void send(const std::string& envelope) = 0;
+};
+
+// One page message, from the view that shows `document`: refused unless the
+// document is the app's own page and the message is text (`text` is empty
+// when it was not), else read and routed. Whatever thread settles the call,
+// the reply is sent on the window's thread.
+void receive_page_message(std::string_view document, const std::optional<std::string>& text,
+                          std::shared_ptr<PageReply> reply, ShellHost& host);
 
 // The web view's preferred languages from the desktop's locale names
 // ("ko_KR.UTF-8" gives "ko-KR"); "C" and "POSIX" are skipped.

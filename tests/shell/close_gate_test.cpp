@@ -1,13 +1,14 @@
 #include "shell/close_gate.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
 
+#include "fake_host.hpp"
 #include "settings/settings_lock.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,48 +23,38 @@ class CloseGate : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
   }
   testing::TempDir home_;
+  testing::FakeHost host_;
 };
 
 TEST_F(CloseGate, EndsAtOnceWhenNothingHoldsTheSettingsLock) {
   bool hidden = false, quit = false;
-  close_when_settings_free([&] { hidden = true; }, [&] { quit = true; });
+  close_when_settings_free(
+      host_, [&] { hidden = true; }, [&] { quit = true; });
   EXPECT_FALSE(hidden);
   EXPECT_TRUE(quit);
+  EXPECT_EQ(host_.run_posted(std::chrono::milliseconds(0)), 0u);
 }
 
 TEST_F(CloseGate, WaitsForTheStepHoldingTheSettingsLock) {
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  bool hidden = false, quit = false;
+  bool hidden = false;
+  std::atomic<bool> quit = false;
   std::optional<SettingsGuard> guard;
   {
     auto locked = lock_settings();
     ASSERT_TRUE(locked);
     guard.emplace(std::move(locked).value());
   }
-  close_when_settings_free([&] { hidden = true; },
-                           [&] {
-                             quit = true;
-                             g_main_loop_quit(loop);
-                           });
+  close_when_settings_free(
+      host_, [&] { hidden = true; }, [&] { quit = true; });
   EXPECT_TRUE(hidden);  // the window goes away at once
   EXPECT_FALSE(quit);   // the program does not end under the step
+  EXPECT_EQ(host_.run_posted(std::chrono::milliseconds(150)), 0u);
 
-  std::thread step([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    guard.reset();
-  });
-  guint timeout = g_timeout_add_seconds(
-      10,
-      [](gpointer l) {
-        g_main_loop_quit(static_cast<GMainLoop*>(l));
-        return G_SOURCE_REMOVE;
-      },
-      loop);
-  g_main_loop_run(loop);
+  std::thread step([&] { guard.reset(); });
+  // The end comes on the window's thread, once the step let go.
+  EXPECT_EQ(host_.run_posted(), 1u);
   step.join();
   EXPECT_TRUE(quit);
-  if (quit) g_source_remove(timeout);
-  g_main_loop_unref(loop);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/context_menu.hpp"
+#include "shell/gtk/context_menu.hpp"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -38,7 +38,11 @@ TEST(ContextMenu, KeepsTextEditingItemsOnly) {
       {"items the page or WebKit added", {CUSTOM, SEP, PASTE}, {2}},
       {"an empty menu", {}, {}},
   };
-  for (const auto& c : kCases) EXPECT_EQ(kept_menu_items(c.actions), c.kept) << c.what;
+  for (const auto& c : kCases) {
+    std::vector<MenuItemKind> kinds;
+    for (int action : c.actions) kinds.push_back(menu_item_kind(action));
+    EXPECT_EQ(kept_menu_items(kinds), c.kept) << c.what;
+  }
 }
 
 }  // namespace

@@ -62,5 +62,29 @@ TEST(PageAssets, DamagedDataIsAnErrorNotACrash) {
   EXPECT_FALSE(inflate_page_asset(wrong_size));
 }
 
+TEST(PageAssets, TheViewGetsAnAssetOnlyFromTheAppsOwnAddress) {
+  const std::string document = inflate_page_asset(*find_page_asset("/index.html")).value();
+  struct Case {
+    const char* uri;
+    const char* path;
+    int status;
+    std::string_view type;
+    bool body;
+  } cases[] = {
+      {"tessary://localhost/", "/", 200, "text/html", true},
+      {"tessary://localhost/index.html", "/index.html", 200, "text/html", true},
+      {"tessary://localhost/favicon.ico", "/favicon.ico", 404, "text/plain", false},
+      {"tessary://elsewhere/", "/", 404, "text/plain", false},
+      {"", "/", 404, "text/plain", false},
+  };
+  for (const auto& c : cases) {
+    auto answer = answer_page_request(c.uri, c.path);
+    EXPECT_EQ(answer.status, c.status) << c.uri;
+    EXPECT_EQ(answer.reason, c.status == 200 ? "OK" : "Not Found") << c.uri;
+    EXPECT_EQ(answer.content_type, c.type) << c.uri;
+    EXPECT_EQ(answer.body, c.body ? document : "") << c.uri;
+  }
+}
+
 }  // namespace
 }  // namespace tessary

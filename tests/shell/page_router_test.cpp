@@ -6,8 +6,10 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fake_host.hpp"
 #include "support/repeat.hpp"
 
 namespace tessary {
@@ -114,19 +116,7 @@ TEST(BridgeMessage, RepliesAreOneEnvelope) {
   EXPECT_EQ(reply_envelope(false, ""), R"({"ok":false,"error":""})");
 }
 
-struct FakeHost : ShellHost {
-  std::vector<std::string> titles;
-  std::vector<std::string> opened;
-  std::vector<std::string> languages;
-  bool fail_open = false;
-  void set_title(const std::string& title) override { titles.push_back(title); }
-  void set_language(const std::string& language) override { languages.push_back(language); }
-  Result<void> open_url(const std::string& url) override {
-    opened.push_back(url);
-    if (fail_open) return err("Could not open the address: no handler");
-    return Ok{};
-  }
-};
+using testing::FakeHost;
 
 struct Answer {
   bool resolved = false;
@@ -225,6 +215,69 @@ TEST(Routing, TableCommandsGoToTheDispatcher) {
   EXPECT_EQ(answer.get(),
             "invalid args `locale` for command `restore_setup`: command restore_setup missing required key locale");
   EXPECT_TRUE(host.titles.empty());
+}
+
+// A reply that notes what it was sent, on which thread, and where it was let go.
+struct Sent {
+  std::vector<std::string> envelopes;
+  std::thread::id sent_on, released_on;
+};
+struct FakeReply : PageReply {
+  explicit FakeReply(Sent& sent) : sent_(sent) {}
+  ~FakeReply() override { sent_.released_on = std::this_thread::get_id(); }
+  void send(const std::string& envelope) override {
+    sent_.envelopes.push_back(envelope);
+    sent_.sent_on = std::this_thread::get_id();
+  }
+  Sent& sent_;
+};
+
+TEST(PageMessages, RefusalsAnswerAtOnce) {
+  const std::string page = std::string(kAppStartAddress) + "index.html";
+  struct Case {
+    const char* what;
+    std::string document;
+    std::optional<std::string> text;
+    std::string envelope;
+  } cases[] = {
+      {"another document", "https://example.com/", R"({"cmd":"detect_tools"})",
+       R"({"ok":false,"error":"The desktop shell answers only its own page"})"},
+      {"no document", "", R"({"cmd":"detect_tools"})",
+       R"({"ok":false,"error":"The desktop shell answers only its own page"})"},
+      {"a message that is no text", page, std::nullopt, R"({"ok":false,"error":"unreadable page message"})"},
+      {"no command name", page, R"({"args":{}})", R"({"ok":false,"error":"unreadable page message: no command name"})"},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    Sent sent;
+    receive_page_message(c.document, c.text, std::make_shared<FakeReply>(sent), host);
+    EXPECT_EQ(sent.envelopes, std::vector<std::string>{c.envelope}) << c.what;
+    EXPECT_EQ(host.run_posted(std::chrono::milliseconds(0)), 0u) << c.what;
+  }
+}
+
+TEST(PageMessages, AnswersGoBackOnTheWindowThread) {
+  const std::string page = std::string(kAppStartAddress) + "index.html";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string envelope;
+  } cases[] = {
+      {"a shell command", R"({"cmd":"shell:set_title","args":{"title":"T"}})", R"({"ok":true,"value":null})"},
+      {"a command of the table, settled on its task", R"({"cmd":"restore_setup","args":{"tool":"claude"}})",
+       R"({"ok":false,"error":"invalid args `locale` for command `restore_setup`: command restore_setup missing required key locale"})"},
+      {"an unknown command", R"({"cmd":"nope"})", R"({"ok":false,"error":"Command nope not found"})"},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    Sent sent;
+    receive_page_message(page, c.text, std::make_shared<FakeReply>(sent), host);
+    EXPECT_EQ(host.run_posted(), 1u) << c.what;
+    EXPECT_EQ(sent.envelopes, std::vector<std::string>{c.envelope}) << c.what;
+    EXPECT_EQ(sent.sent_on, std::this_thread::get_id()) << c.what;
+    // Its last owner was the job: WebKit's reply is let go where it lives.
+    EXPECT_EQ(sent.released_on, std::this_thread::get_id()) << c.what;
+  }
 }
 
 TEST(PreferredLanguages, FollowTheDesktopLocale) {

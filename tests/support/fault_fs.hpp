@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -44,20 +45,19 @@ class FaultyFileSystem : public FileSystem {
   int open_existing(const std::filesystem::path& p, NativeHandle& file) override {
     if (int c = inject("open_existing", p)) return c;
     int code = real_.open_existing(p, file);
-    if (code == 0) paths_[file] = p;
+    if (code == 0) remember(file, p);
     return code;
   }
   int fstat(NativeHandle file, FileInfo& out) override { return real_.fstat(file, out); }
   // The path is the one the handle was opened with, where it was opened here.
   int try_lock(NativeHandle file) override {
-    auto opened = paths_.find(file);
-    if (int c = inject("try_lock", opened == paths_.end() ? std::filesystem::path() : opened->second)) return c;
+    if (int c = inject("try_lock", opened_path(file))) return c;
     return real_.try_lock(file);
   }
   int open_lock_file(const std::filesystem::path& p, NativeHandle& file) override {
     if (int c = inject("open_lock_file", p)) return c;
     int code = real_.open_lock_file(p, file);
-    if (code == 0) paths_[file] = p;
+    if (code == 0) remember(file, p);
     return code;
   }
   int set_owner(NativeHandle file, FileOwner owner) override {
@@ -71,7 +71,7 @@ class FaultyFileSystem : public FileSystem {
   int create_exclusive(const std::filesystem::path& p, uint32_t permissions, NativeHandle& file) override {
     if (int c = inject("create_exclusive", p)) return c;
     int code = real_.create_exclusive(p, permissions, file);
-    if (code == 0) paths_[file] = p;
+    if (code == 0) remember(file, p);
     return code;
   }
   int write(NativeHandle file, const char* data, size_t size, size_t& written) override {
@@ -83,7 +83,10 @@ class FaultyFileSystem : public FileSystem {
     return real_.sync(file);
   }
   int close(NativeHandle file) override {
-    paths_.erase(file);
+    {
+      std::lock_guard lock(mutex_);
+      paths_.erase(file);
+    }
     return real_.close(file);
   }
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
@@ -95,13 +98,27 @@ class FaultyFileSystem : public FileSystem {
     return real_.remove(p);
   }
   uint32_t random() override {
-    if (next_ < randoms.size()) return randoms[next_++];
+    {
+      std::lock_guard lock(mutex_);
+      if (next_ < randoms.size()) return randoms[next_++];
+    }
     return real_.random();
   }
 
  private:
   int inject(std::string_view op, const std::filesystem::path& p) { return fault ? fault(op, p) : 0; }
+  void remember(NativeHandle file, const std::filesystem::path& p) {
+    std::lock_guard lock(mutex_);
+    paths_[file] = p;
+  }
+  std::filesystem::path opened_path(NativeHandle file) {
+    std::lock_guard lock(mutex_);
+    auto opened = paths_.find(file);
+    return opened == paths_.end() ? std::filesystem::path() : opened->second;
+  }
   FileSystem& real_ = system_file_system();
+  // The calls may come from several threads, as the machine's own may.
+  std::mutex mutex_;
   std::map<NativeHandle, std::filesystem::path> paths_;
   size_t next_ = 0;
 };

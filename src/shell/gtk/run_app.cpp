@@ -6,20 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/product.hpp"
 #include "shell/close_gate.hpp"
-#include "shell/context_menu.hpp"
-#include "shell/input_method.hpp"
-#include "shell/opener.hpp"
+#include "shell/gtk/context_menu.hpp"
+#include "shell/gtk/input_method.hpp"
+#include "shell/gtk/opener.hpp"
+#include "shell/gtk/script_dialog.hpp"
+#include "shell/gtk/window_icon.hpp"
 #include "shell/page_assets.hpp"
 #include "shell/page_router.hpp"
 #include "shell/page_scripts.hpp"
-#include "shell/script_dialog.hpp"
-#include "shell/window_icon.hpp"
 
 namespace tessary {
 namespace {
@@ -50,7 +52,14 @@ constexpr const char* kPageAddress = "tessary://localhost/";
   end_process(1);
 }
 
-// The shell's own commands act on the one window.
+gboolean run_job(gpointer data) {
+  std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
+  (*job)();
+  return G_SOURCE_REMOVE;
+}
+
+// The shell's own commands act on the one window; the window's thread is
+// GTK's main loop (the default main context).
 class GtkShellHost : public ShellHost {
  public:
   GtkWidget* window = nullptr;
@@ -58,6 +67,9 @@ class GtkShellHost : public ShellHost {
   void set_title(const std::string& title) override { gtk_window_set_title(GTK_WINDOW(window), title.c_str()); }
   void set_language(const std::string& page_language) override { language = page_language; }
   Result<void> open_url(const std::string& url) override { return open_in_default_browser(url); }
+  void run_on_window_thread(std::function<void()> job) override {
+    g_main_context_invoke(nullptr, run_job, new std::function<void()>(std::move(job)));
+  }
 };
 
 struct App {
@@ -72,30 +84,15 @@ struct App {
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const PageAsset* asset = nullptr;
-  if (uri && is_app_address(uri) && path) asset = find_page_asset(path);
-  Result<std::string> body = asset ? inflate_page_asset(*asset) : Result<std::string>(err("not found"));
-
-  GBytes* bytes = nullptr;
-  int status = 200;
-  const char* reason = "OK";
-  std::string type = "text/plain";
-  if (body) {
-    auto* owned = new std::string(std::move(*body));
-    bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    type = std::string(asset->content_type);
-  } else {
-    bytes = g_bytes_new_static("", 0);
-    status = 404;
-    reason = "Not Found";
-    if (asset) std::fprintf(stderr, "tessary-tool: %s\n", body.error().c_str());
-  }
+  auto* answer = new PageResponse(answer_page_request(uri && path ? uri : "", path ? path : ""));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      answer->body.data(), answer->body.size(), [](gpointer p) { delete static_cast<PageResponse*>(p); }, answer);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream,
                                                                      static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer->status),
+                                        std::string(answer->reason).c_str());
+  webkit_uri_scheme_response_set_content_type(response, std::string(answer->content_type).c_str());
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -104,62 +101,41 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
 
 // ---- the bridge ----
 
-// The reply waiting for its answer; the answer may come from any thread and
-// is handed to the main thread, where alone WebKit may be touched.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  std::string envelope;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+// A page message's reply: WebKit's, with the script context its value is
+// made in, both held until the answer has gone (on the main thread).
+class ScriptMessageReply : public PageReply {
+ public:
+  ScriptMessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ScriptMessageReply() override {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
   }
+  ScriptMessageReply(const ScriptMessageReply&) = delete;
+  ScriptMessageReply& operator=(const ScriptMessageReply&) = delete;
+
+  void send(const std::string& envelope) override {
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
 };
-
-gboolean deliver_reply(gpointer data) {
-  std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  JSCValue* value = jsc_value_new_string(pending->context, pending->envelope.c_str());
-  webkit_script_message_reply_return_value(pending->reply, value);
-  g_object_unref(value);
-  return G_SOURCE_REMOVE;
-}
-
-void answer_now(WebKitScriptMessageReply* reply, JSCValue* message, bool resolved, std::string_view payload) {
-  std::string envelope = reply_envelope(resolved, payload);
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), envelope.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
 
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   App& app = *static_cast<App*>(data);
   const char* uri = webkit_web_view_get_uri(app.view);
-  if (!uri || !is_app_address(uri)) {
-    answer_now(reply, message, false, "The desktop shell answers only its own page");
-    return TRUE;
+  std::optional<std::string> text;
+  if (jsc_value_is_string(message)) {
+    char* value = jsc_value_to_string(message);
+    text.emplace(value);
+    g_free(value);
   }
-  if (!jsc_value_is_string(message)) {
-    answer_now(reply, message, false, "unreadable page message");
-    return TRUE;
-  }
-  char* text = jsc_value_to_string(message);
-  auto parsed = parse_bridge_message(text);
-  g_free(text);
-  if (!parsed) {
-    answer_now(reply, message, false, parsed.error());
-    return TRUE;
-  }
-
-  webkit_script_message_reply_ref(reply);
-  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  PageCall call;
-  call.command = std::move(parsed->command);
-  call.args = std::move(parsed->args);
-  call.responder = std::make_shared<Responder>([reply, context](bool resolved, std::string payload) {
-    auto* pending = new PendingReply{reply, context, reply_envelope(resolved, payload)};
-    g_main_context_invoke(nullptr, deliver_reply, pending);
-  });
-  route_page_call(call, app.host);
+  receive_page_message(uri ? uri : "", text,
+                       std::make_shared<ScriptMessageReply>(reply, jsc_value_get_context(message)), app.host);
   return TRUE;
 }
 
@@ -225,8 +201,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, kPageAddress);
 }
 
-gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer) {
-  close_when_settings_free([window] { gtk_widget_hide(window); }, [] { gtk_main_quit(); });
+gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer data) {
+  close_when_settings_free(
+      static_cast<App*>(data)->host, [window] { gtk_widget_hide(window); }, [] { gtk_main_quit(); });
   return TRUE;  // the window stays until the program ends
 }
 
@@ -356,7 +333,7 @@ void run_app(int argc, char** argv) {
   gtk_window_set_geometry_hints(GTK_WINDOW(app.window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   paint_window_background(app.window);
   gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
-  g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+  g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), &app);
 
   webkit_web_view_load_uri(app.view, kPageAddress);
   gtk_widget_show_all(app.window);
