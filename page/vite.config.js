@@ -1,7 +1,10 @@
 import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+
+import { TOOLS_MODULE, toolEntryFiles, toolsModuleSource } from "./scripts/tool-entries.mjs";
 
 // The product version is written once, in package.json; the window's title
 // and background, which the native window shows too, in window.json.
@@ -24,17 +27,33 @@ function windowFactsPlugin() {
   };
 }
 
+// "virtual:tessary-tools": the page entries of the tool folders.
+function toolEntriesPlugin() {
+  const id = `\0${TOOLS_MODULE}`;
+  return {
+    name: "tool-entries",
+    resolveId: (source) => (source === TOOLS_MODULE ? id : null),
+    load(loaded) {
+      if (loaded !== id) return null;
+      const files = toolEntryFiles();
+      for (const file of files) this.addWatchFile(file);
+      return toolsModuleSource((file) => file, files);
+    },
+  };
+}
+
 // The desktop shell serves the built page from memory: index.html plus one
 // hashed script and one hashed stylesheet under /assets/. The development
 // server (port 1420) is used only by a development build of the app.
 export default defineConfig({
-  plugins: [windowFactsPlugin(), react()],
+  plugins: [windowFactsPlugin(), toolEntriesPlugin(), react()],
   define: {
     __APP_VERSION__: JSON.stringify(version),
     __WINDOW_TITLE_KO__: JSON.stringify(windowFacts.title.ko),
     __WINDOW_TITLE_EN__: JSON.stringify(windowFacts.title.en),
   },
-  server: { port: 1420, strictPort: true },
+  // The tools' entries live in their folders beside the native code.
+  server: { port: 1420, strictPort: true, fs: { allow: [fileURLToPath(new URL("..", import.meta.url))] } },
   build: {
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },

@@ -131,15 +131,16 @@ function ModelField({ state, flow, t }) {
   );
 }
 
-// A tool's option (tools.js): a checkbox with its label and help.
-function ToolOption({ option, state, flow, t }) {
-  const { key, className, label, help } = option;
+// A tool's option (tools.js): a checkbox with its label and help, texts of
+// the tool's own.
+function ToolOption({ option, state, flow, own }) {
+  const { key, label, help } = option;
   return (
-    <label className={`${className}-option`}>
+    <label className="tool-option">
       <input type="checkbox" checked={state[key]} onChange={(e) => flow.setOption(key, e.target.checked)} />
-      <span className={`${className}-copy`}>
-        <span className={`${className}-label`}>{t[label]}</span>
-        <span className="field-help">{t[help]}</span>
+      <span className="tool-option-copy">
+        <span className="tool-option-label">{own[label]}</span>
+        <span className="field-help">{own[help]}</span>
       </span>
     </label>
   );
@@ -174,7 +175,7 @@ function ConnectionStep({ flow, t, navigation }) {
         <VerifyRow state={state} flow={flow} t={t} />
         <ModelField state={state} flow={flow} t={t} />
         {ToolInfo[state.tool].options.map((option) => (
-          <ToolOption key={option.key} option={option} state={state} flow={flow} t={t} />
+          <ToolOption key={option.key} option={option} state={state} flow={flow} own={t.tools[state.tool]} />
         ))}
       </div>
     </StepFrame>

@@ -32,7 +32,7 @@ function toolCard(id, tools, selected, t, onChoose) {
     key: id,
     name: ToolInfo[id].label,
     badge: <StatusBadge tools={tools} id={id} t={t} />,
-    description: t.toolDescriptions[id],
+    description: t.tools[id].description,
     selected,
     onChoose,
     children: tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null,

@@ -1,6 +1,8 @@
 // The texts of each page language: `messages` for the wizard, its dialogs
-// and the footer, `processMessages` for the running-program guard's dialog.
+// and the footer (with each tool's own under `tools`, from its entry:
+// tools.js), `processMessages` for the running-program guard's dialog.
 import { SITE_HOST } from "./site.js";
+import { toolTexts } from "./tools.js";
 
 const suffix = (version) => (typeof version === "string" && version !== "" ? ` · ${version}` : "");
 
@@ -30,11 +32,7 @@ export const messages = {
     ],
     stepperLabel: "설정 단계",
     toolGroupLabel: "설정할 도구",
-    toolDescriptions: {
-      claude: "Claude Code에 Tessary 연결을 안전하게 추가합니다.",
-      codex: "CLI와 앱이 설정을 공유합니다. 기존 로그인은 그대로 유지됩니다.",
-      opencode: "Tessary 연결과 기본 모델을 함께 설정합니다.",
-    },
+    tools: toolTexts("ko"),
     checking: "확인 중…",
     installed: (version) => `설치됨${suffix(version)}`,
     notInstalled: "설치 안 됨",
@@ -59,10 +57,6 @@ export const messages = {
       summaryClient: "클라이언트",
       summaryUrl: "MCP URL",
       summaryScope: "적용 범위",
-      codexScope: "Codex 사용자 전역 설정",
-      claudeScope: "Claude 사용자 범위 · 모든 프로젝트",
-      oauthInfo: "Codex 등록 중 브라우저가 열리면 Tessary 로그인을 완료해 주세요. 최대 10분 동안 기다립니다.",
-      claudeInfo: "Claude Code의 user 범위에 등록되어 모든 프로젝트에서 사용할 수 있습니다.",
       existingConnection: "다른 URL의 tessary 연결이 있어 적용할 때 교체 확인이 필요합니다.",
       existingUnsupported: "기존 tessary 설정 형식을 확인할 수 없어 자동 교체할 수 없습니다.",
       replaceConfirm: (existing, next) => `기존 tessary MCP 연결을 교체할까요?\n\n기존: ${existing}\n새 연결: ${next}`,
@@ -110,8 +104,6 @@ export const messages = {
     endpointHelp: "/v1 은 붙여도, 안 붙여도 알아서 처리해요.",
     apiKeyLabel: "API 키",
     apiKeyToggle: (shown) => (shown ? "API 키 숨기기" : "API 키 보기"),
-    codexAuthLabel: "ChatGPT 계정 로그인 사용",
-    codexAuthHelp: "Codex의 기존 OpenAI 로그인 인증을 Tessary provider 요청에 함께 사용합니다.",
     modelLabel: "모델",
     modelPlaceholder: "위 버튼을 누르면 목록에서 선택할 수 있어요",
     modelsFound: (count) => `chat 타입 모델 ${count}개를 가져왔어요. 목록에서 골라 주세요.`,
@@ -123,9 +115,6 @@ export const messages = {
     summaryEndpoint: "엔드포인트",
     summaryModel: "모델",
     summaryApiKey: "API 키",
-    summaryCodexAuth: "ChatGPT 계정 로그인",
-    codexAuthEnabled: "사용",
-    codexAuthDisabled: "사용 안 함",
     backupInfoBefore: "기존 설정 파일은 ",
     backupInfoAfter:
       "으로 백업하고, Tessary 전용 설정 슬롯을 병합해요. API 키는 각 도구가 읽는 설정 파일과 재입력용 OS 자격증명 저장소에 함께 저장됩니다. Unix에서는 설정 파일과 백업을 사용자 전용 권한으로 보호하고, Windows에서는 사용자 프로필 권한을 따릅니다.",
@@ -135,10 +124,6 @@ export const messages = {
     resultEnvironment: "환경변수 등록",
     resultTarget: (target) => `대상 · ${target}`,
     resultConfig: "설정 파일",
-    resultClaudeModels: (count) => `Claude Code 모델 목록 · ${count}개 모델`,
-    resultCatalog: (count) => `Codex 모델 카탈로그 · ${count}개 모델`,
-    catalogDefaultContext: (count) =>
-      `${count}개 모델의 컨텍스트 한도를 확인할 수 없어 32,768 토큰 기본값을 사용했습니다. 실제 모델 지원 범위에 맞게 카탈로그를 조정할 수 있습니다.`,
     resultBackup: (path) => `백업 · ${path}`,
     resultInfo: "안내",
     configureAnother: "다른 도구 설정하기",
@@ -162,11 +147,7 @@ export const messages = {
     ],
     stepperLabel: "Setup steps",
     toolGroupLabel: "Tool to configure",
-    toolDescriptions: {
-      claude: "Safely add a Tessary connection to Claude Code.",
-      codex: "The CLI and app share this config. Your existing login stays intact.",
-      opencode: "Configure the Tessary connection and default model.",
-    },
+    tools: toolTexts("en"),
     checking: "Checking…",
     installed: (version) => `Installed${suffix(version)}`,
     notInstalled: "Not installed",
@@ -191,11 +172,6 @@ export const messages = {
       summaryClient: "Client",
       summaryUrl: "MCP URL",
       summaryScope: "Scope",
-      codexScope: "Codex global user configuration",
-      claudeScope: "Claude user scope · all projects",
-      oauthInfo:
-        "If a browser opens during Codex registration, complete the Tessary login. The app waits for up to 10 minutes.",
-      claudeInfo: "The server is registered in Claude Code's user scope and is available in every project.",
       existingConnection: "A tessary connection with another URL exists and requires confirmation before replacement.",
       existingUnsupported:
         "The existing tessary configuration has an unsupported format and cannot be replaced automatically.",
@@ -245,8 +221,6 @@ export const messages = {
     endpointHelp: "/v1 is handled automatically whether you include it or not.",
     apiKeyLabel: "API key",
     apiKeyToggle: (shown) => (shown ? "Hide API key" : "Show API key"),
-    codexAuthLabel: "Use ChatGPT account login",
-    codexAuthHelp: "Also use Codex's existing OpenAI sign-in for Tessary provider requests.",
     modelLabel: "Model",
     modelPlaceholder: "Use the button above to choose from available models",
     modelsFound: (count) =>
@@ -261,9 +235,6 @@ export const messages = {
     summaryEndpoint: "Endpoint",
     summaryModel: "Model",
     summaryApiKey: "API key",
-    summaryCodexAuth: "ChatGPT account login",
-    codexAuthEnabled: "Enabled",
-    codexAuthDisabled: "Disabled",
     backupInfoBefore: "The existing configuration file is backed up as ",
     backupInfoAfter:
       ", then the Tessary-specific configuration is merged in. The API key is stored both in the configuration file used by the tool and in the OS credential store for reuse. On Unix, configuration files and backups are protected with user-only permissions. On Windows, your user profile permissions apply.",
@@ -273,10 +244,6 @@ export const messages = {
     resultEnvironment: "Environment variables",
     resultTarget: (target) => `Target · ${target}`,
     resultConfig: "Configuration file",
-    resultClaudeModels: (count) => `Claude Code model picker · ${count} models`,
-    resultCatalog: (count) => `Codex model catalog · ${count} models`,
-    catalogDefaultContext: (count) =>
-      `Context limits were unavailable for ${count} models. A default of 32,768 tokens was used. You can adjust the catalog to match the actual model capabilities.`,
     resultBackup: (path) => `Backup · ${path}`,
     resultInfo: "Information",
     configureAnother: "Configure another tool",

@@ -1,7 +1,11 @@
-// The coding tools the page knows, in display order: the one place where the
-// page tells one tool from another. The rest of the page iterates over this
-// table. Texts are keys into the dictionaries of i18n.js (`t`, `t.mcp`); a
-// tool's card text is `t.toolDescriptions[id]`.
+// The coding tools the page knows, in id order (the order of detect_tools'
+// answer): the one place where the page tells one tool from another. The
+// rest of the page iterates over this table. Each tool's entry is the
+// page_entry.js of its folder (src/setup/<tool>/), which the build collects
+// (scripts/tool-entries.mjs); it imports nothing. Its texts, in both
+// languages, are `texts.ko` and `texts.en`, which i18n.js puts in each
+// dictionary as `t.tools[id]` (its `own` texts below); every key of an entry
+// that names a text is a key of those.
 //
 // id          the tool's name in the native commands and the saved settings
 // label       its name as shown
@@ -9,16 +13,18 @@
 // prefersModel(id)  whether a model id (lower case) is the one to pick when
 //             nothing saved or typed is in the list; the first such id wins
 // options     the fields the tool adds below the model, each a checkbox on a
-//             form key: its start value, the class prefix of its box in
-//             styles.css, its texts, its summary row. The options are saved
-//             settings: every SetupInput carries every tool's options, and
-//             the saved settings fill them
+//             form key: its start value, its texts, its summary row. The
+//             options are saved settings: every SetupInput carries every
+//             tool's options, and the saved settings fill them
 // applyInput(modelIds)  what its SetupInput carries after the common keys
 //             and the options
-// resultRows(answer, t)  its rows of the apply answer, after the config file
-// mcp         null when it takes no MCP server, else the keys in `t.mcp` of
-//             its scope (cards, summary and result) and of the line before
-//             the registration
+// resultRows(answer, { t, own, fileRow })  its rows of the apply answer,
+//             after the config file
+// mcp         null when it takes no MCP server, else the keys of its scope
+//             (cards, summary and result) and of the line before the
+//             registration
+// texts       { ko, en }: its description on its card, and the texts above
+import entries from "virtual:tessary-tools";
 
 const nonEmpty = (text) => typeof text === "string" && text !== "";
 
@@ -29,61 +35,16 @@ export function fileRow(label, { path, backup }, t) {
   return row;
 }
 
-export const TOOLS = [
-  {
-    id: "claude",
-    label: "Claude Code",
-    installUrl: "https://docs.anthropic.com/en/docs/claude-code/setup",
-    prefersModel: (id) => id.includes("sonnet"),
-    options: [],
-    applyInput: () => ({}),
-    resultRows: ({ claudeModelCount }, t) =>
-      claudeModelCount != null ? [{ kind: "ok", label: t.resultClaudeModels(claudeModelCount), value: "/model" }] : [],
-    mcp: { scope: "claudeScope", info: "claudeInfo" },
-  },
-  {
-    id: "codex",
-    label: "Codex",
-    installUrl: "https://developers.openai.com/codex/cli",
-    prefersModel: (id) => id.split("/").some((seg) => seg === "gpt" || /^gpt[-_.]/.test(seg)),
-    options: [
-      {
-        key: "requiresOpenaiAuth",
-        initial: true,
-        className: "codex-auth",
-        label: "codexAuthLabel",
-        help: "codexAuthHelp",
-        summary: { label: "summaryCodexAuth", on: "codexAuthEnabled", off: "codexAuthDisabled" },
-      },
-    ],
-    applyInput: (modelIds) => ({ modelIds }),
-    resultRows: ({ catalog }, t) => {
-      if (!catalog) return [];
-      const rows = [fileRow(t.resultCatalog(catalog.modelCount), catalog, t)];
-      if (catalog.defaultContextCount > 0) {
-        rows.push({ kind: "info", label: t.resultInfo, value: t.catalogDefaultContext(catalog.defaultContextCount) });
-      }
-      return rows;
-    },
-    mcp: { scope: "codexScope", info: "oauthInfo" },
-  },
-  {
-    id: "opencode",
-    label: "OpenCode",
-    installUrl: "https://opencode.ai/docs/",
-    prefersModel: () => false,
-    options: [],
-    applyInput: () => ({}),
-    resultRows: () => [],
-    mcp: null,
-  },
-];
+export const TOOLS = [...entries].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 
 export const ToolInfo = Object.fromEntries(TOOLS.map((tool) => [tool.id, tool]));
 export const TOOL_ORDER = TOOLS.map((tool) => tool.id);
 export const MCP_CLIENT_ORDER = TOOLS.filter((tool) => tool.mcp !== null).map((tool) => tool.id);
 // Every tool's options, in table order.
 export const TOOL_OPTIONS = TOOLS.flatMap((tool) => tool.options);
+
+// Each tool's own texts in one language: the `tools` part of its dictionary.
+export const toolTexts = (locale) => Object.fromEntries(TOOLS.map((tool) => [tool.id, tool.texts[locale]]));
 
 export function isToolId(value) {
   return TOOL_ORDER.includes(value);

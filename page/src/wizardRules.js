@@ -184,8 +184,9 @@ export function providerSummaryRows(state, t) {
     [t.summaryModel, state.model.trim()],
     [t.summaryApiKey, maskedKey(state.apiKey)],
   ];
+  const own = t.tools[state.tool];
   for (const { key, summary } of ToolInfo[state.tool].options) {
-    rows.push([t[summary.label], state[key] ? t[summary.on] : t[summary.off]]);
+    rows.push([own[summary.label], state[key] ? own[summary.on] : own[summary.off]]);
   }
   return rows;
 }
@@ -211,7 +212,7 @@ export function buildResultRows(result, t) {
     });
   }
   if (result.config) rows.push(fileRow(t.resultConfig, result.config, t));
-  for (const tool of TOOLS) rows.push(...tool.resultRows(result, t));
+  for (const tool of TOOLS) rows.push(...tool.resultRows(result, { t, own: t.tools[tool.id], fileRow }));
   for (const note of result.notes ?? []) rows.push({ kind: "info", label: t.resultInfo, value: note });
   return rows;
 }
@@ -231,9 +232,9 @@ export function mcpStatusText(result, t) {
   return "";
 }
 
-export const mcpScopeText = (client, t) => t.mcp[ToolInfo[client].mcp.scope];
+export const mcpScopeText = (client, t) => t.tools[client][ToolInfo[client].mcp.scope];
 // The line before a registration.
-export const mcpInfoText = (client, t) => t.mcp[ToolInfo[client].mcp.info];
+export const mcpInfoText = (client, t) => t.tools[client][ToolInfo[client].mcp.info];
 
 // The success line of a restore.
 export function restoreNoticeText(label, result, t) {

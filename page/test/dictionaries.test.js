@@ -62,7 +62,7 @@ test("the function entries", () => {
     [en.mcp.replaceConfirm("A", "B"), "Replace the existing tessary MCP connection?\n\nExisting: A\nNew: B"],
     [en.apiKeyToggle(true), "Hide API key"],
     [ko.apiKeyToggle(false), "API 키 보기"],
-    [en.catalogDefaultContext(12345), "Context limits were unavailable for 12345 models. A default of 32,768 tokens was used. You can adjust the catalog to match the actual model capabilities."],
+    [en.tools.codex.defaultContext(12345), "Context limits were unavailable for 12345 models. A default of 32,768 tokens was used. You can adjust the catalog to match the actual model capabilities."],
     [processMessages.en.stop(processMessages.en.action.apply), "Close and apply"],
     [processMessages.en.proceed(processMessages.en.action.restore), "Just restore"],
     [processMessages.en.force(processMessages.en.action.mcp), "Force quit and connect"],

@@ -182,7 +182,7 @@ test("buildResultRows", () => {
       { kind: "ok", label: "Environment variables", value: "", sub: "Target · HKCU" },
       { kind: "ok", label: "Configuration file", value: "/c" },
       { kind: "ok", label: "Codex model catalog · 4 models", value: "/cat", sub: "Backup · /cat.bak" },
-      { kind: "info", label: "Information", value: en.catalogDefaultContext(3) },
+      { kind: "info", label: "Information", value: en.tools.codex.defaultContext(3) },
       { kind: "info", label: "Information", value: "n1" },
     ],
   );

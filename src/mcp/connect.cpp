@@ -73,7 +73,7 @@ Result<McpConnectResult> connect_mcp(const McpConnectInput& input, bool english,
   const McpClientSetup& client = *tool->mcp;
   auto url = normalize_mcp_url(input.endpoint);
   if (!url) return std::move(url).take_error();
-  auto program = resolve_cli_path(tool->tool);
+  auto program = resolve_cli_path(tool->facts);
   if (!program) return text_error(kMcpNotInstalled, english);
   auto entry = read_mcp_entry(client);
   if (!entry) return std::move(entry).take_error();

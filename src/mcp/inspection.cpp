@@ -23,9 +23,8 @@ Result<ExistingMcpEntry> read_mcp_entry(const McpClientSetup& client) {
 }
 
 const ToolSetup* mcp_client(std::string_view client) {
-  auto tool = parse_tool_id(client);
-  if (!tool || !tool_setup(*tool).mcp) return nullptr;
-  return &tool_setup(*tool);
+  const ToolSetup* tool = find_tool_setup(client);
+  return tool && tool->mcp ? tool : nullptr;
 }
 
 bool mcp_entry_matches(const std::string& stored, const std::string& normalized_url) {
@@ -41,7 +40,7 @@ Result<McpInspection> inspect_mcp_connection(std::string_view client, std::strin
   McpInspection out;
   out.client = std::string(client);
   out.normalizedUrl = std::move(url).value();
-  out.installed = resolve_cli_path(tool->tool).has_value();
+  out.installed = resolve_cli_path(tool->facts).has_value();
   auto entry = read_mcp_entry(*tool->mcp);
   if (!entry) return std::move(entry).take_error();
   switch (entry->kind) {

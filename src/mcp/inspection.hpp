@@ -19,7 +19,7 @@ namespace tessary {
 Result<ExistingMcpEntry> read_mcp_entry(const McpClientSetup& client);
 
 // The description of the tool an id names when it takes an MCP server
-// ("claude", "codex"); nothing for any other text (exact, case-sensitive).
+// (ToolSetup::mcp); nothing for any other text (exact, case-sensitive).
 const ToolSetup* mcp_client(std::string_view client);
 
 // Whether the stored address is the normalised endpoint: the stored text is

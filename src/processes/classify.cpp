@@ -1,7 +1,7 @@
 #include "processes/classify.hpp"
 
 #include "core/text.hpp"
-#include "core/tool_id.hpp"
+#include "core/tool_facts.hpp"
 
 namespace tessary {
 
@@ -34,10 +34,10 @@ bool is_versioned_binary_name(std::string_view name) {
 
 }  // namespace
 
-bool is_known_tool(std::string_view tool) { return parse_tool_id(tool).has_value(); }
+bool is_known_tool(std::string_view tool) { return find_tool(tool) != nullptr; }
 
 std::string_view display_name(std::string_view program) {
-  if (auto tool = parse_tool_id(program)) return tool_facts(*tool).display_name;
+  if (const ToolFacts* tool = find_tool(program)) return tool->display_name;
   return "ChatGPT";
 }
 
@@ -57,8 +57,8 @@ std::optional<ProcessMatch> classify_process(std::string_view path, const std::v
                                              std::string_view tool) {
   std::string normalised = normalise(path);
   std::string_view name = file_name(normalised);
-  std::optional<ToolId> id = parse_tool_id(tool);
-  const ToolProcessNames* names = id ? &tool_facts(*id).processes : nullptr;
+  const ToolFacts* facts = find_tool(tool);
+  const ToolProcessNames* names = facts ? &facts->processes : nullptr;
   auto in_bundle = [&](std::string_view bundle, std::string_view program) {
     return !bundle.empty() && normalised.ends_with(fill("/{}/contents/macos/{}", {bundle, program}));
   };

@@ -11,15 +11,16 @@
 namespace tessary {
 
 struct ProcessMatch {
-  std::string program;  // "claude", "codex", "opencode" or "chatgpt"
+  std::string program;  // the tool's id, or "chatgpt"
   bool isApp = false;
   bool operator==(const ProcessMatch&) const = default;
 };
 
-// "claude", "codex" and "opencode", compared exactly.
+// The ids of the registered tools (core/tool_facts.hpp), compared exactly.
 bool is_known_tool(std::string_view tool);
 
-// "Claude Code", "Codex", "OpenCode", and "ChatGPT" for anything else.
+// A tool's display name ("Claude Code", "Codex", ...), and "ChatGPT" for
+// anything else.
 std::string_view display_name(std::string_view program);
 
 // True when any "."-separated part of the text is empty or holds a character

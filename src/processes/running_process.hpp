@@ -12,7 +12,7 @@
 namespace tessary {
 
 struct RunningProcess {
-  std::string program;  // "claude", "codex", "opencode" or "chatgpt"
+  std::string program;  // the tool's id, or "chatgpt"
   std::string name;     // display name
   uint32_t pid = 0;
   uint64_t startedAt = 0;  // seconds since 1970 UTC

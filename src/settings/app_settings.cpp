@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <variant>
+#include <vector>
 
 #include "core/json_out.hpp"
 #include "core/text.hpp"
@@ -19,21 +20,55 @@ using nlohmann::json;
 using Models = std::map<std::string, std::string>;
 
 // The fields, each once: what the file holds, in its order, which is also
-// the order of the `load_settings` answer.
+// the order of the `load_settings` answer. A tool's option is a field of its
+// own, its value in AppSettings::options.
 struct Field {
-  const char* name;
-  std::variant<std::string AppSettings::*, Models AppSettings::*, bool AppSettings::*> member;
+  std::string name;
+  std::variant<std::string AppSettings::*, Models AppSettings::*, const ToolOption*> member;
 };
 
-const Field kFields[] = {
-    {"tool", &AppSettings::tool},
-    {"endpoint", &AppSettings::endpoint},
-    {"model", &AppSettings::model},
-    {"models", &AppSettings::models},
-    {"requiresOpenaiAuth", &AppSettings::requiresOpenaiAuth},
-    {"mcpTool", &AppSettings::mcpTool},
-    {"mcpEndpoint", &AppSettings::mcpEndpoint},
-};
+const std::vector<Field>& settings_fields() {
+  static const std::vector<Field> fields = [] {
+    std::vector<Field> list = {
+        {"tool", &AppSettings::tool},
+        {"endpoint", &AppSettings::endpoint},
+        {"model", &AppSettings::model},
+        {"models", &AppSettings::models},
+    };
+    for_each_tool_option([&](const ToolOption& option) { list.push_back({std::string(option.name), &option}); });
+    list.push_back({"mcpTool", &AppSettings::mcpTool});
+    list.push_back({"mcpEndpoint", &AppSettings::mcpEndpoint});
+    return list;
+  }();
+  return fields;
+}
+
+// Calls `use` with the field's value in `s`.
+template <class Use>
+decltype(auto) with_value(const Field& f, AppSettings& s, Use use) {
+  return std::visit(
+      [&](auto member) -> decltype(auto) {
+        if constexpr (std::is_same_v<decltype(member), const ToolOption*>)
+          return use(s.options[std::string(member->name)]);
+        else
+          return use(s.*member);
+      },
+      f.member);
+}
+
+template <class Use>
+decltype(auto) with_value(const Field& f, const AppSettings& s, Use use) {
+  return std::visit(
+      [&](auto member) -> decltype(auto) {
+        if constexpr (std::is_same_v<decltype(member), const ToolOption*>) {
+          auto it = s.options.find(member->name);
+          return use(it != s.options.end() ? it->second : member->initial);
+        } else {
+          return use(s.*member);
+        }
+      },
+      f.member);
+}
 
 // Each field type's reader: false when the value has the wrong type.
 bool read_value(const json& v, std::string& out) {
@@ -60,7 +95,7 @@ bool read_value(const json& v, bool& out) {
 }
 
 bool read_field(const Field& f, const json& v, AppSettings& s) {
-  return std::visit([&](auto member) { return read_value(v, s.*member); }, f.member);
+  return with_value(f, s, [&](auto& value) { return read_value(v, value); });
 }
 
 // The field's value in the file.
@@ -103,17 +138,18 @@ std::optional<AppSettings> parse_app_settings(std::string_view text) {
   auto doc = read_json(text, {.syntax = JsonSyntax::strict, .refuse_repeated_keys = true});
   if (!doc) return std::nullopt;
   AppSettings s;
+  const auto& fields = settings_fields();
   if (doc->is_object()) {
-    for (const auto& f : kFields) {
+    for (const auto& f : fields) {
       auto it = doc->find(f.name);
       if (it != doc->end() && !read_field(f, *it, s)) return std::nullopt;
     }
     return s;
   }
   if (doc->is_array()) {
-    if (doc->size() > std::size(kFields)) return std::nullopt;
+    if (doc->size() > fields.size()) return std::nullopt;
     for (size_t i = 0; i < doc->size(); ++i)
-      if (!read_field(kFields[i], (*doc)[i], s)) return std::nullopt;
+      if (!read_field(fields[i], (*doc)[i], s)) return std::nullopt;
     return s;
   }
   return std::nullopt;
@@ -157,7 +193,8 @@ namespace {
 // The file's text: declared order, two-space indentation, no final line break.
 Result<std::string> app_settings_file_text(const AppSettings& s) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  for (const auto& f : kFields) doc[f.name] = std::visit([&](auto member) { return file_value(s.*member); }, f.member);
+  for (const auto& f : settings_fields())
+    doc[f.name] = with_value(f, s, [](const auto& value) { return file_value(value); });
   return write_json_declared(doc);
 }
 
@@ -202,9 +239,9 @@ Result<void> update_app_settings(const std::function<void(AppSettings&)>& change
 std::string app_settings_json(const AppSettings& s) {
   JsonOut out;
   out.begin_object();
-  for (const auto& f : kFields) {
+  for (const auto& f : settings_fields()) {
     out.key(f.name);
-    std::visit([&](auto member) { answer_value(out, s.*member); }, f.member);
+    with_value(f, s, [&](const auto& value) { answer_value(out, value); });
   }
   out.end_object();
   return out.take();

@@ -10,17 +10,19 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "core/tool_facts.hpp"
 
 namespace tessary {
 
 // Each field's name and place, in the file and in the `load_settings` answer,
-// come from one table (kFields in app_settings.cpp).
+// come from one table (settings_fields() in app_settings.cpp): the tools'
+// options, each under its own name, stand after `models`.
 struct AppSettings {
   std::string tool;
   std::string endpoint;
   std::string model;
   std::map<std::string, std::string> models;  // last model per tool, byte order
-  bool requiresOpenaiAuth = true;
+  ToolOptionValues options = initial_tool_options();
   std::string mcpTool;
   std::string mcpEndpoint;
 

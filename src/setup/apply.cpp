@@ -4,7 +4,7 @@
 
 #include "core/locale.hpp"
 #include "core/text.hpp"
-#include "core/tool_id.hpp"
+#include "core/tool_facts.hpp"
 #include "gateway/model_info.hpp"
 #include "gateway/verify.hpp"
 #include "settings/app_settings.hpp"
@@ -51,7 +51,7 @@ ExpectedValues previous_values(const ToolSetup& tool, CredentialStore& store) {
   if (!entry) return {};
   auto key = entry->load();
   if (!key || !*key) return {};
-  if (settings->tool == tool_id_text(tool.tool))
+  if (settings->tool == tool.facts.id)
     return input_values(legacy, normalize_endpoint(settings->endpoint), **key, settings->model);
   // Another tool's input: only its key may have reached this tool's variables.
   if (legacy.key_name.empty()) return {};
@@ -77,6 +77,7 @@ BeforeLock before_lock(const ToolSetup& tool, UserEnvironment& env, CredentialSt
 
 struct StepContext {
   const ToolSetup& tool;
+  const SetupInput& input;  // as the page sent it: what is saved
   ToolApplyContext step;
   BeforeLock before;
   UserEnvironment& env;
@@ -88,14 +89,13 @@ struct StepContext {
     if (lock_problem)
       notes.push_back(settings_lock_problem_note(*lock_problem, step.english));
     else
-      persist_setup_input(step.input, notes, step.english, store, before.key_store);
+      persist_setup_input(input, notes, step.english, store, before.key_store);
   }
 
   AcceptedValues accepted() const {
-    const SetupInput& input = step.input;
     // The endpoint as normalised once for the whole apply.
     return merge_expected_values(before.previous,
-                                 input_values(tool.legacy, step.urls.endpoint, input.apiKey, input.model));
+                                 input_values(tool.legacy, step.input.urls.endpoint, input.apiKey, input.model));
   }
 };
 
@@ -119,6 +119,7 @@ Result<ApplyResult> run_apply_step(StepContext& c) {
   }
   notes.emplace_back(tool.restart_note.pick(english));
   result->notes = std::move(notes);
+  add_missing_answer_parts(*result);
   return result;
 }
 
@@ -131,24 +132,24 @@ std::string unsupported_tool_text(std::string_view tool, bool english) {
 namespace {
 
 // What the input's checks give the rest of an apply, made once.
-struct CheckedInput {
-  ToolId tool;
+struct InputChecks {
+  const ToolSetup* tool;
   // What the writers write as the model: the input's without the blanks the
   // page may have sent around it.
   std::string model;
 };
 
 // The checks, or the first failed one's message: endpoint, API key and model
-// blank (Unicode white space), then a tool other than "codex", "claude" or
-// "opencode".
-Result<CheckedInput> check_setup_input(const SetupInput& input, bool english) {
+// blank (Unicode white space), then a tool that is none of the registered
+// ones.
+Result<InputChecks> check_setup_input(const SetupInput& input, bool english) {
   if (blank(input.endpoint)) return err(std::string(kEndpointRequired.pick(english)));
   if (blank(input.apiKey)) return err(std::string(kApiKeyRequired.pick(english)));
   std::string_view model = trim_unicode_space(input.model);
   if (model.empty()) return err(std::string(kModelRequired.pick(english)));
-  auto tool = parse_tool_id(input.tool);
+  const ToolSetup* tool = find_tool_setup(input.tool);
   if (!tool) return err(unsupported_tool_text(input.tool, english));
-  return CheckedInput{*tool, std::string(model)};
+  return InputChecks{tool, std::string(model)};
 }
 
 // "The selected model is not an available chat model. ..." or its Korean form.
@@ -158,9 +159,9 @@ std::string model_not_available_text(bool english) { return std::string(kModelNo
 
 ExpectedValues expected_legacy_values(std::string_view tool, std::string_view endpoint, std::string_view key,
                                       std::string_view model) {
-  auto id = parse_tool_id(tool);
-  if (!id) return {};
-  return input_values(tool_setup(*id).legacy, normalize_endpoint(endpoint), key, model);
+  const ToolSetup* setup = find_tool_setup(tool);
+  if (!setup) return {};
+  return input_values(setup->legacy, normalize_endpoint(endpoint), key, model);
 }
 
 AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current) {
@@ -176,16 +177,16 @@ AcceptedValues merge_expected_values(const ExpectedValues& previous, const Expec
 namespace {
 
 // The input checked and its endpoint normalised, both by the caller.
-Result<ApplyResult> apply_under_lock(const SetupInput& input, CheckedInput checked, const GatewayUrls& urls,
+Result<ApplyResult> apply_under_lock(const SetupInput& input, const InputChecks& checks, const GatewayUrls& urls,
                                      bool english, const std::vector<ModelInfo>& infos, UserEnvironment& env,
                                      CredentialStore& store, FileSystem& fs) {
-  const ToolSetup& tool = tool_setup(checked.tool);
+  const ToolSetup& tool = *checks.tool;
   BeforeLock before = before_lock(tool, env, store);
   auto guard = lock_tool_files(tool, true, english, fs);
   if (!guard) return std::move(guard).take_error();
   std::vector<std::string> notes;
-  StepContext c{
-      tool, {input, urls, checked.model, infos, english, fs, notes}, std::move(before), env, store, guard->problem()};
+  const CheckedInput checked{urls, input.apiKey, checks.model, input.options, input.modelIds};
+  StepContext c{tool, input, {checked, infos, english, fs, notes}, std::move(before), env, store, guard->problem()};
   return run_apply_step(c);
 }
 
@@ -207,8 +208,8 @@ Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   if (std::find(verified.models.begin(), verified.models.end(), checked->model) == verified.models.end())
     return err(model_not_available_text(english));
   input.modelIds = verified.models;
-  return apply_under_lock(input, std::move(checked).value(), urls, english, verified.model_infos,
-                          system_user_environment(), system_credential_store(), system_file_system());
+  return apply_under_lock(input, *checked, urls, english, verified.model_infos, system_user_environment(),
+                          system_credential_store(), system_file_system());
 }
 
 Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_view locale,
@@ -217,8 +218,7 @@ Result<ApplyResult> apply_verified_setup(const SetupInput& input, std::string_vi
   bool english = locale_is_english(locale);
   auto checked = check_setup_input(input, english);
   if (!checked) return std::move(checked).take_error();
-  return apply_under_lock(input, std::move(checked).value(), gateway_urls(input.endpoint), english, infos, env, store,
-                          fs);
+  return apply_under_lock(input, *checked, gateway_urls(input.endpoint), english, infos, env, store, fs);
 }
 
 }  // namespace tessary

@@ -12,14 +12,6 @@ void write_or_null(JsonOut& out, const std::optional<T>& part) {
     out.null();
 }
 
-// The number, or null.
-void serialize_claude_model_count(JsonOut& out, const std::optional<uint64_t>& count) {
-  if (count)
-    out.number(*count);
-  else
-    out.null();
-}
-
 }  // namespace
 
 std::string serialize_apply_result(const ApplyResult& result) {
@@ -29,10 +21,7 @@ std::string serialize_apply_result(const ApplyResult& result) {
   write_or_null(out, result.env);
   out.key("config");
   write_or_null(out, result.config);
-  out.key("catalog");
-  write_or_null(out, result.catalog);
-  out.key("claudeModelCount");
-  serialize_claude_model_count(out, result.claudeModelCount);
+  for (const auto& [key, json] : result.parts) out.key(key).raw(json);
   out.key("notes").strings(result.notes);
   out.end_object();
   return out.take();

@@ -17,8 +17,6 @@
 
 namespace tessary {
 
-inline constexpr std::array<std::string_view, 1> CODEX_ENV_NAMES = {"OPENAI_API_KEY"};
-
 using EnvNames = std::span<const std::string_view>;
 
 // For each variable name, the values the system accepts as its own.

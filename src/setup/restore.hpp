@@ -14,7 +14,7 @@ namespace tessary {
 Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale,
                                   FileSystem& fs = system_file_system());
 
-// The restore of `tool` ("codex", "opencode" or "claude", exactly); the
+// The restore of `tool` (a registered tool's id, exactly); the
 // caller holds the settings lock. A failed restore writer gives the generic
 // message (its own text goes to standard error); any other tool gives
 // "Unsupported tool: {}". The saved settings and key are never touched.

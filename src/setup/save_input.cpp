@@ -32,7 +32,7 @@ void persist_setup_input(const SetupInput& input, std::vector<std::string>& note
         s.tool = input.tool;
         s.endpoint = input.endpoint;
         s.model = input.model;
-        s.requiresOpenaiAuth = input.requiresOpenaiAuth;
+        for (const auto& [name, value] : input.options) s.options[name] = value;
         s.models[input.tool] = input.model;
       },
       true);  // unreadable: start from the defaults

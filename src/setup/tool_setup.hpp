@@ -1,40 +1,53 @@
 // What the shared apply, restore and MCP registration know of one coding
-// tool: its steps, the variables earlier versions set for it, its notes and
-// its MCP client. Each tool gives its own in its folder
-// (setup/<tool>/<tool>_tool.cpp); setup/tools.cpp lists them. The plain facts
-// the folders below need (names, processes) are in core/tool_id.hpp.
+// tool: its facts and options, its steps, the part of the apply answer that
+// is its own, the variables earlier versions set for it, its notes and its
+// MCP client. Each tool gives its own in its folder
+// (setup/<tool>/<tool>_tool.cpp) and registers it there with a
+// ToolRegistration: a tool is in the program when its folder's library is
+// linked. setup/tools.hpp lists them.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/locale.hpp"
 #include "core/result.hpp"
-#include "core/tool_id.hpp"
+#include "core/tool_facts.hpp"
 #include "files/file_writer.hpp"
 #include "gateway/model_info_fwd.hpp"
 #include "gateway/verify.hpp"
 #include "platform/file_system.hpp"
 #include "setup/apply_result.hpp"
 #include "setup/legacy_env.hpp"
-#include "setup/setup_input.hpp"
 
 namespace tessary {
 
 // Legacy variable name -> the one value an earlier version set, byte order.
 using ExpectedValues = std::map<std::string, std::string>;
 
+// The apply's input as the checks left it: what a tool's step writes.
+struct CheckedInput {
+  const GatewayUrls& urls;  // the endpoint, normalised once for the whole apply
+  const std::string& api_key;
+  // The verified id, without the blanks the page may have sent around it.
+  const std::string& model;
+  const ToolOptionValues& options;  // every tool's options
+  const std::vector<std::string>& model_ids;
+
+  bool option(std::string_view name) const {
+    auto it = options.find(name);
+    return it != options.end() && it->second;
+  }
+};
+
 // What a tool's apply is given.
 struct ToolApplyContext {
-  const SetupInput& input;
-  const GatewayUrls& urls;
-  // What the writers write as the model: the verified id, without the blanks
-  // the page may have sent around it.
-  const std::string& model;
+  const CheckedInput& input;
   const std::vector<ModelInfo>& infos;
   bool english;
   FileSystem& fs;
@@ -81,11 +94,14 @@ struct McpClientSetup {
 };
 
 struct ToolSetup {
-  ToolId tool;
-  // Its checks, then its writer: fills the answer's `config` (and the part of
-  // the answer that is the tool's own) and appends the tool's notes. A
+  const ToolFacts& facts;  // its id, names and options
+  // Its checks, then its writer: fills the answer's `config` and the parts
+  // of the answer that are the tool's own, and appends the tool's notes. A
   // check's failure is a `refusal`.
   Result<ApplyResult> (*apply)(ToolApplyContext&);
+  // The keys of those parts (ApplyResult::parts): every answer has them,
+  // null where the tool applied wrote none.
+  std::span<const std::string_view> answer_parts;
   std::string_view apply_label;  // of the standard-error line when the write fails
   BilingualText restart_note;    // the apply's last note
   Result<std::optional<WrittenFile>> (*restore)(FileSystem&);
@@ -96,6 +112,28 @@ struct ToolSetup {
   std::optional<std::filesystem::path> (*files_folder)(FileSystem&);
   LegacyVariables legacy;
   const McpClientSetup* mcp = nullptr;  // none: the tool takes no MCP server
+};
+
+namespace detail {
+
+// Filled while static objects are made, before main; in id order.
+inline std::vector<const ToolSetup*>& registered_tool_setups() {
+  static std::vector<const ToolSetup*> setups;
+  return setups;
+}
+
+}  // namespace detail
+
+// A static object of the tool's folder: registers its description, and the
+// facts in it, when the program starts.
+struct ToolRegistration {
+  explicit ToolRegistration(const ToolSetup& setup) {
+    register_tool_facts(setup.facts);  // refuses a second tool of the same id
+    auto& setups = detail::registered_tool_setups();
+    auto at = setups.begin();
+    while (at != setups.end() && (*at)->facts.id < setup.facts.id) ++at;
+    setups.insert(at, &setup);
+  }
 };
 
 }  // namespace tessary

@@ -1,25 +1,18 @@
 #include "setup/tools.hpp"
 
-#include <cstdlib>
-
-#include "setup/claude/claude_tool.hpp"
-#include "setup/codex/codex_tool.hpp"
-#include "setup/opencode/opencode_tool.hpp"
-
 namespace tessary {
 
-namespace {
+std::span<const ToolSetup* const> tool_setups() { return detail::registered_tool_setups(); }
 
-const ToolSetup* const kToolSetups[] = {&kClaudeSetup, &kCodexSetup, &kOpenCodeSetup};
+const ToolSetup* find_tool_setup(std::string_view id) {
+  for (const ToolSetup* setup : tool_setups())
+    if (setup->facts.id == id) return setup;
+  return nullptr;
+}
 
-}  // namespace
-
-std::span<const ToolSetup* const> tool_setups() { return kToolSetups; }
-
-const ToolSetup& tool_setup(ToolId tool) {
-  for (const ToolSetup* setup : kToolSetups)
-    if (setup->tool == tool) return *setup;
-  std::abort();  // every ToolId has its description (tested)
+void add_missing_answer_parts(ApplyResult& result) {
+  for (const ToolSetup* setup : tool_setups())
+    for (std::string_view key : setup->answer_parts) result.parts.try_emplace(std::string(key), "null");
 }
 
 }  // namespace tessary

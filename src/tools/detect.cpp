@@ -12,10 +12,10 @@ namespace tessary {
 
 namespace {
 
-DetectedTool detect_tool(ToolId tool, const std::vector<std::filesystem::path>& dirs) {
+DetectedTool detect_tool(const ToolFacts& tool, const std::vector<std::filesystem::path>& dirs) {
   DetectedTool row;
-  row.id = std::string(tool_id_text(tool));
-  row.path = find_executable(tool_program(tool), dirs);
+  row.id = std::string(tool.id);
+  row.path = find_executable(tool.id, dirs);
   if (row.path) row.version = probe_tool_version(*row.path);
   row.installed = row.cliInstalled = row.path.has_value();
   return row;
@@ -27,8 +27,8 @@ std::vector<DetectedTool> detect_tools() {
   auto dirs = tool_search_dirs();
   // The version probes run side by side: each may take up to its time limit.
   std::vector<std::future<DetectedTool>> probes;
-  for (ToolId tool : kAllTools)
-    probes.push_back(start_blocking<DetectedTool>([tool, dirs] { return detect_tool(tool, dirs); }));
+  for (const ToolFacts* tool : known_tools())
+    probes.push_back(start_blocking<DetectedTool>([tool, dirs] { return detect_tool(*tool, dirs); }));
   std::vector<DetectedTool> rows;
   for (auto& probe : probes) rows.push_back(probe.get());
   return rows;

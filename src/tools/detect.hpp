@@ -18,7 +18,7 @@ struct DetectedTool {
   std::optional<std::string> appPath;
 };
 
-// One row per tool, in kAllTools order; never fails.
+// One row per registered tool, in id order (known_tools); never fails.
 std::vector<DetectedTool> detect_tools();
 
 // The JSON array of the rows.

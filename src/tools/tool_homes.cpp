@@ -21,28 +21,10 @@ std::optional<fs::path> tool_path_variable(const char* variable) {
   return absolute;
 }
 
-namespace {
-
-std::optional<fs::path> set_folder(const char* variable) { return tool_path_variable(variable); }
-
-}  // namespace
-
-std::optional<fs::path> codex_home() {
+std::optional<fs::path> tool_folder(const char* variable, std::string_view folder) {
   auto profile = user_profile_dir();
   if (!profile) return std::nullopt;
-  return set_folder("CODEX_HOME").value_or(*profile / ".codex");
-}
-
-std::optional<fs::path> claude_config_dir() {
-  auto profile = user_profile_dir();
-  if (!profile) return std::nullopt;
-  return set_folder("CLAUDE_CONFIG_DIR").value_or(*profile / ".claude");
-}
-
-std::optional<fs::path> claude_state_path() {
-  auto profile = user_profile_dir();
-  if (!profile) return std::nullopt;
-  return set_folder("CLAUDE_CONFIG_DIR").value_or(*profile) / ".claude.json";
+  return tool_path_variable(variable).value_or(*profile / path_from_utf8(folder));
 }
 
 }  // namespace tessary

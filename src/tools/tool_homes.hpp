@@ -1,11 +1,12 @@
-// Where Claude Code and Codex keep their own files, found as the tools find
-// them: each follows a variable of its own when it is set and not empty (the
-// tools read an empty one as unset). The profile folder is required either
-// way, as it is for every tool file; nothing without one.
+// Where a coding tool keeps its own files, found as the tool finds them: it
+// follows a variable of its own when it is set and not empty (the tools read
+// an empty one as unset). Each tool's folder says which variable and which
+// folder of the profile (setup/<tool>/<tool>_tool.hpp).
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace tessary {
 
@@ -13,14 +14,8 @@ namespace tessary {
 // folder); nothing when it is unset or empty.
 std::optional<std::filesystem::path> tool_path_variable(const char* variable);
 
-// CODEX_HOME, else <profile>/.codex: config.toml and the catalog live here.
-std::optional<std::filesystem::path> codex_home();
-
-// CLAUDE_CONFIG_DIR, else <profile>/.claude: settings.json lives here.
-std::optional<std::filesystem::path> claude_config_dir();
-
-// Claude Code's own state with the user's MCP servers: .claude.json in
-// CLAUDE_CONFIG_DIR, else in the profile folder itself.
-std::optional<std::filesystem::path> claude_state_path();
+// The variable's folder, else `folder` in the profile folder; nothing
+// without a profile folder, whether the variable is set or not.
+std::optional<std::filesystem::path> tool_folder(const char* variable, std::string_view folder);
 
 }  // namespace tessary

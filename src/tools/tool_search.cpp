@@ -40,9 +40,9 @@ std::optional<std::string> find_executable(std::string_view program, const std::
   return std::nullopt;
 }
 
-std::optional<std::string> resolve_cli_path(ToolId tool) {
-  if (!tool_facts(tool).runs_cli) return std::nullopt;
-  return find_executable(tool_program(tool), tool_search_dirs());
+std::optional<std::string> resolve_cli_path(const ToolFacts& tool) {
+  if (!tool.runs_cli) return std::nullopt;
+  return find_executable(tool.id, tool_search_dirs());
 }
 
 }  // namespace tessary

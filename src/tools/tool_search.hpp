@@ -10,12 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tool_id.hpp"
+#include "core/tool_facts.hpp"
 
 namespace tessary {
-
-// A tool's executable's base name.
-constexpr std::string_view tool_program(ToolId tool) { return tool_facts(tool).id_text; }
 
 // Relative to the profile folder, searched in this order after PATH.
 inline constexpr std::array<std::string_view, 9> kUserToolDirs = {
@@ -38,8 +35,8 @@ std::vector<std::filesystem::path> tool_search_dirs();
 // The first executable of the program in the folders, folder by folder.
 std::optional<std::string> find_executable(std::string_view program, const std::vector<std::filesystem::path>& dirs);
 
-// The executable of a tool whose command line this system runs (Claude Code
-// and Codex: ToolFacts::runs_cli); nothing, without searching, for the others.
-std::optional<std::string> resolve_cli_path(ToolId tool);
+// The executable of a tool whose command line this system runs
+// (ToolFacts::runs_cli); nothing, without searching, for the others.
+std::optional<std::string> resolve_cli_path(const ToolFacts& tool);
 
 }  // namespace tessary

@@ -76,11 +76,11 @@ export function held() {
   return { promise, resolve, reject };
 }
 
-// Opens the page with `answers`: command name -> value, or function(args)
+// Opens the page (the build's, or the one built into `dist`) with `answers`: command name -> value, or function(args)
 // giving a value or a promise (a thrown text is a rejection). Every call is
 // recorded with its argument text as the page sent it; the languages the
 // shell's bridge script tells (shell:set_language) are kept apart.
-export async function openPage(browser, { answers = {}, manifest = null, locale = "en", storage = {} } = {}) {
+export async function openPage(browser, { answers = {}, manifest = null, locale = "en", storage = {}, dist: root = dist } = {}) {
   const page = await browser.context.newPage();
   const calls = [];
   const opened = [];
@@ -130,7 +130,7 @@ export async function openPage(browser, { answers = {}, manifest = null, locale 
     const url = route.request().url();
     if (url.startsWith(APP)) {
       const path = new URL(url).pathname;
-      const file = join(dist, path === "/" ? "index.html" : path);
+      const file = join(root, path === "/" ? "index.html" : path);
       try {
         const body = readFileSync(file);
         return route.fulfill({ status: 200, contentType: types[extname(file)] ?? "application/octet-stream", body });

@@ -4,8 +4,15 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { toolEntryFiles } from "../../page/scripts/tool-entries.mjs";
 import { stepLayout } from "../support/step_layout.mjs";
 import { MANIFEST, PAGE_VERSION, artifacts, held, openPage, startBrowser } from "./harness.mjs";
+
+// The page's tools, from their entries, in the page's (id) order.
+const ENTRIES = (await Promise.all(toolEntryFiles("").map(async (file) => (await import(file)).default))).sort((a, b) =>
+  a.id < b.id ? -1 : 1,
+);
+const LABELS = ENTRIES.map((tool) => tool.label);
 
 let browser;
 before(async () => {
@@ -29,8 +36,8 @@ test("start: checking badges until detection answers, then the detected tools", 
   const detect = held();
   const { page, calls } = await openPage(browser, { answers: { detect_tools: () => detect.promise }, locale: "ko" });
   await page.locator(".tool-card").first().waitFor();
-  assert.deepEqual(await texts(page, ".tool-card .badge"), ["확인 중…", "확인 중…", "확인 중…", "MCP"]);
-  assert.equal(await page.locator(".tool-grid .badge-dot").count(), 3);
+  assert.deepEqual(await texts(page, ".tool-card .badge"), [...ENTRIES.map(() => "확인 중…"), "MCP"]);
+  assert.equal(await page.locator(".tool-grid .badge-dot").count(), ENTRIES.length);
   assert.equal(await page.locator(".tool-grid .install-link").count(), 0);
   assert.equal(await page.getByRole("button", { name: "다음 →" }).isDisabled(), true);
   await shot(page, "step0-checking");
@@ -44,11 +51,12 @@ test("start: checking badges until detection answers, then the detected tools", 
     TOOLS[2],
   ]);
   await page.locator(".tool-grid").getByText("설치 안 됨").waitFor();
-  assert.deepEqual(await texts(page, ".tool-card .badge"), ["CLI · 2.1.300", "앱", "설치 안 됨", "MCP"]);
+  const badge = { claude: "CLI · 2.1.300", codex: "앱" };
+  assert.deepEqual(await texts(page, ".tool-card .badge"), [...ENTRIES.map(({ id }) => badge[id] ?? "설치 안 됨"), "MCP"]);
   // Each start call goes out once, in this order, before anything else.
   assert.deepEqual(calls.slice(0, 3).map((c) => c.cmd), ["detect_tools", "load_saved_key", "load_settings"]);
   for (const cmd of ["detect_tools", "load_saved_key", "load_settings"]) assert.equal(callsOf(calls, cmd).length, 1, cmd);
-  assert.equal(await page.locator(".tool-grid .install-link").count(), 1);
+  assert.equal(await page.locator(".tool-grid .install-link").count(), ENTRIES.length - 2);
   await page.locator(".tool-grid .install-link").click();
   assert.equal(await page.locator(".tool-card.selected .tool-name").innerText(), "Claude Code");
   assert.equal(await page.getByRole("button", { name: "다음 →" }).isDisabled(), false);
@@ -75,13 +83,13 @@ test("start: saved settings fill the form, a failed detection shows every tool m
     },
   });
   await page.locator(".tool-grid").getByText("Not installed").first().waitFor();
-  assert.equal(await page.locator(".tool-grid .install-link").count(), 3);
+  assert.equal(await page.locator(".tool-grid .install-link").count(), ENTRIES.length);
   assert.equal(await page.locator(".tool-card.selected .tool-name").innerText(), "Codex");
   await page.getByRole("button", { name: "Next →" }).click();
   assert.equal(await page.getByPlaceholder("https://gateway.example.com/v1").inputValue(), "https://gw.example.com");
   assert.equal(await page.locator("#api-key-input").inputValue(), "sk-saved-1234");
   assert.equal(await page.getByPlaceholder("Use the button above").inputValue(), "m2");
-  assert.equal(await page.locator(".codex-auth-option input").isChecked(), false);
+  assert.equal(await page.locator(".tool-option input").isChecked(), false);
   await page.close();
 });
 
@@ -204,7 +212,7 @@ test("Codex without a test sends an empty model list; failed tests block the way
   assert.equal(await page.locator(".verify-fail").innerText(), "Could not test the connection. Try again in a moment.");
   await page.getByRole("button", { name: "English" }).click();
   await page.locator("#api-key-input").fill("sk-codex");
-  await page.locator(".codex-auth-option input").uncheck();
+  await page.locator(".tool-option input").uncheck();
   await next.click();
   assert.equal(await page.locator(".summary-row", { hasText: "ChatGPT account login" }).locator(".summary-val").innerText(), "Disabled");
   await page.getByRole("button", { name: "Apply settings" }).click();
@@ -331,11 +339,11 @@ test("restore: installed tools only, the success line, a refused restore", async
   await page.getByRole("button", { name: "Restore official settings" }).click();
   const dialog = page.locator("dialog.restore-dialog:not(.process-dialog)");
   await dialog.getByText("Choose a tool to restore to official settings").waitFor();
-  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 3);
+  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), ENTRIES.length);
   assert.equal(await dialog.locator(".restore-dialog-empty").count(), 0);
   detect.resolve([TOOLS[1]]);
   await dialog.getByText("CLI · 0.177.3").waitFor();
-  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 2);
+  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), ENTRIES.length - 1);
   await page.keyboard.press("Escape");
   await dialog.waitFor({ state: "hidden" });
   await page.getByRole("button", { name: "Restore official settings" }).click();
@@ -358,7 +366,7 @@ test("restore: installed tools only, the success line, a refused restore", async
   assert.equal(await dialog.locator(".restore-dialog-actions .spinner").isVisible(), true);
   await dialog.evaluate((d) => Promise.all(d.getAnimations().map((a) => a.finished)));
   await shot(page, "restore-dialog-busy");
-  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), 3);
+  assert.equal(await dialog.locator(".restore-tool-option:disabled").count(), ENTRIES.length);
   restore.resolve(answer());
   await dialog.waitFor({ state: "hidden" });
   assert.equal(
@@ -443,24 +451,21 @@ test("the tool cards are one radio group: one tab stop, the arrow keys move the 
   const { page } = await openPage(browser, { answers: { detect_tools: TOOLS } });
   await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
   assert.equal(await page.locator(".tool-grid").getAttribute("role"), "radiogroup");
-  assert.deepEqual(await cardStates(page, ".tool-grid"), [
-    ["Claude Code", "true", 0, false],
-    ["Codex", "false", -1, false],
-    ["OpenCode", "false", -1, false],
-    ["Connect MCP Server", "false", -1, false],
-  ]);
+  const cards = [...LABELS, "Connect MCP Server"];
+  assert.deepEqual(
+    await cardStates(page, ".tool-grid"),
+    cards.map((name, i) => [name, String(i === 0), i === 0 ? 0 : -1, false]),
+  );
   // Tab from the page's start, past the stepper's one enabled step, lands on the chosen card.
   await page.keyboard.press("Tab");
   assert.equal(await page.evaluate(() => document.activeElement.className), "step active");
   await page.keyboard.press("Tab");
-  assert.equal(await focusedName(page), "Claude Code");
+  assert.equal(await focusedName(page), cards[0]);
   for (const [key, name] of [
-    ["ArrowRight", "Codex"],
-    ["ArrowDown", "OpenCode"],
-    ["ArrowDown", "Connect MCP Server"],
-    ["ArrowRight", "Claude Code"], // round the end
-    ["ArrowLeft", "Connect MCP Server"],
-    ["ArrowUp", "OpenCode"],
+    ...cards.slice(1).map((name, i) => [i % 2 ? "ArrowDown" : "ArrowRight", name]),
+    ["ArrowRight", cards[0]], // round the end
+    ["ArrowLeft", cards.at(-1)],
+    ["ArrowUp", cards.at(-2)],
   ]) {
     await page.keyboard.press(key);
     const states = await cardStates(page, ".tool-grid");
@@ -653,7 +658,7 @@ test("the actions row in view on every step of both flows, each step from its to
   });
   page.on("dialog", (d) => d.accept());
   await page.locator(".tool-grid").getByText("CLI · 2.1.300").waitFor();
-  for (const tool of ["Claude Code", "Codex", "OpenCode"]) {
+  for (const tool of LABELS) {
     await page.locator(".tool-card", { has: page.locator(".tool-name", { hasText: new RegExp(`^${tool}$`) }) }).click();
     await checkStep(page, `${tool} 0`);
     await page.getByRole("button", { name: "Next →" }).click();

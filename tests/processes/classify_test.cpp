@@ -3,6 +3,7 @@
 #include "core/args.hpp"
 #include "processes/classify.hpp"
 #include "processes/inspect.hpp"
+#include "support/registered_tools.hpp"
 
 namespace tessary {
 namespace {

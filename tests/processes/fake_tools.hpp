@@ -14,6 +14,7 @@
 
 #include "platform/process_runner.hpp"
 #include "processes/running_process.hpp"
+#include "support/registered_tools.hpp"
 #include "support/tool_process_lock.hpp"
 
 namespace tessary::testing {

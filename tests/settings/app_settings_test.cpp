@@ -11,6 +11,7 @@
 #include "support/invoke.hpp"
 #include "support/keyring.hpp"
 #include "support/memory_credentials.hpp"
+#include "support/registered_tools.hpp"
 #include "support/settings_home.hpp"
 #include "support/temp_dir.hpp"
 
@@ -149,7 +150,7 @@ TEST_F(SettingsFile, SavedLayoutAndRoundTrip) {
   s.endpoint = "https://gw.example";
   s.model = "모델";
   s.models = {{"codex", "x"}, {"claude", "모델"}, {"Z", "z"}};
-  s.requiresOpenaiAuth = false;
+  s.options["requiresOpenaiAuth"] = false;
   s.mcpTool = "codex";
   ASSERT_TRUE(save_app_settings(s).ok());
   EXPECT_EQ(file_content(file()),

@@ -26,7 +26,7 @@ bool poisoned_apply_refused() {
   } catch (const std::runtime_error&) {
     faulted = true;
   }
-  SetupInput input{"opencode", "http://127.0.0.1:9", "sk", "alpha", false, {"alpha"}};
+  SetupInput input{"opencode", "http://127.0.0.1:9", "sk", "alpha", {{"requiresOpenaiAuth", false}}, {"alpha"}};
   auto result = apply_verified_setup(input, "ko", {}, env, store);
   bool ok = faulted && !result && result.error() == "Settings lock unavailable" &&
             !std::filesystem::exists(user.opencode_file()) && store.entries.empty() && env.opens == 0 &&

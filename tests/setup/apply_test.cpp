@@ -41,7 +41,7 @@ struct Blocking {
   }
 
   SetupInput input(const std::string& tool, const std::string& key = "sk-new", const std::string& model = "alpha") {
-    return SetupInput{tool, "http://127.0.0.1:9/", key, model, false, {"alpha", "beta"}};
+    return SetupInput{tool, "http://127.0.0.1:9/", key, model, {{"requiresOpenaiAuth", false}}, {"alpha", "beta"}};
   }
   // An earlier apply's saved values.
   void saved(const std::string& tool, const std::string& key) {
@@ -99,9 +99,8 @@ TEST(ApplySetupBlocking, CodexCleanupDecidesTheSave) {
     auto result = b.run(b.input("codex"));
     ASSERT_TRUE(result) << c.name << ": " << result.error();
     EXPECT_EQ(result->config->path, b.user.codex_config().string()) << c.name;
-    ASSERT_TRUE(result->catalog) << c.name;
-    EXPECT_EQ(result->catalog->model_count, 2u) << c.name;
-    EXPECT_FALSE(result->claudeModelCount) << c.name;
+    EXPECT_NE(result->parts.at("catalog").find(R"("modelCount":2,)"), std::string::npos) << c.name;
+    EXPECT_EQ(result->parts.at("claudeModelCount"), "null") << c.name;
     EXPECT_EQ(result->env.has_value(), !c.open_fails) << c.name;
     if (result->env) {
       EXPECT_EQ(result->env->applied, c.applied) << c.name;
@@ -129,8 +128,8 @@ TEST(ApplySetupBlocking, OpenCodeNeverTouchesTheRegistryAndAlwaysSaves) {
   auto result = b.run(b.input("opencode"), "ko");
   ASSERT_TRUE(result) << result.error();
   EXPECT_FALSE(result->env);
-  EXPECT_FALSE(result->catalog);
-  EXPECT_FALSE(result->claudeModelCount);
+  EXPECT_EQ(result->parts.at("catalog"), "null");
+  EXPECT_EQ(result->parts.at("claudeModelCount"), "null");
   EXPECT_EQ(result->notes, std::vector<std::string>{"OpenCode를 다시 실행하면 Tessary 모델이 선택됩니다."});
   EXPECT_EQ(b.env.opens, 0);
   EXPECT_EQ(b.saved_key(), "sk-new");
@@ -192,8 +191,8 @@ TEST(ApplySetupBlocking, ClaudeVersionNotesAndPickerCount) {
     Blocking b;  // no claude on PATH: undetermined
     auto result = b.run(b.input("claude"));
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(result->claudeModelCount, 2u);
-    EXPECT_FALSE(result->catalog);
+    EXPECT_EQ(result->parts.at("claudeModelCount"), "2");
+    EXPECT_EQ(result->parts.at("catalog"), "null");
     ASSERT_TRUE(result->env);
     EXPECT_EQ(result->config->path, b.user.claude_settings().string());
     EXPECT_EQ(result->notes, (std::vector<std::string>{version_note, effort_note, restart}));

@@ -38,7 +38,7 @@ std::string apply_and_restore(const ApplyUser& user, const char* locale, FileSys
   testing::MemoryCredentials store;
   ModelInfo alpha;
   alpha.id = "alpha";
-  SetupInput input{"opencode", "http://127.0.0.1:9", "sk-new", "alpha", false, {"alpha"}};
+  SetupInput input{"opencode", "http://127.0.0.1:9", "sk-new", "alpha", {{"requiresOpenaiAuth", false}}, {"alpha"}};
   std::string out;
   auto applied = apply_verified_setup(input, locale, {alpha}, env, store, fsys);
   if (!applied) return "apply refused: " + applied.error();

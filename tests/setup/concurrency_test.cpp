@@ -308,7 +308,7 @@ TEST(ConcurrentSetup, AnEditorsSaveIsNeverWrittenOver) {
       });
       int succeeded = 0, refused = 0;
       for (int round = 0; round < 8; ++round) {
-        SetupInput input{f.tool, "http://127.0.0.1:9", "sk-gw", "alpha", false, {"alpha"}};
+        SetupInput input{f.tool, "http://127.0.0.1:9", "sk-gw", "alpha", {{"requiresOpenaiAuth", false}}, {"alpha"}};
         auto result = apply_verified_setup(input, "en", {alpha}, env, store);
         paused = true;
         while (!idle) std::this_thread::sleep_for(std::chrono::microseconds(100));  // a save under way ends

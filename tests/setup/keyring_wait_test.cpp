@@ -77,7 +77,7 @@ TEST(KeyringWait, AnApplyAnswersWithinTheStoresBoundsAndNeverHoldsTheLockMeanwhi
       testing::ApplyUser user;
       user.fake_claude("2.1.300 (Claude Code)");
       auto store = make_system_credential_store(kWaits);
-      SetupInput input{tool.tool, "http://127.0.0.1:9", "sk-new", "alpha", false, {"alpha"}};
+      SetupInput input{tool.tool, "http://127.0.0.1:9", "sk-new", "alpha", {{"requiresOpenaiAuth", false}}, {"alpha"}};
       Outcome out = apply_while_trying_the_lock(input, *store);
       ASSERT_TRUE(out.result) << name << " " << tool.tool << ": " << out.result.error();
       // The unlock's wait for the person, then no more: the save is not tried.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "setup/claude/claude_env.hpp"
+#include "setup/codex/codex_tool.hpp"
 #include "support/memory_environment.hpp"
 
 namespace tessary {

@@ -30,7 +30,7 @@ Result<ApplyResult> apply(const char* tool) {
   testing::MemoryCredentials store;
   ModelInfo alpha;
   alpha.id = "alpha";
-  SetupInput input{tool, "http://127.0.0.1:9", "sk-new", "alpha", false, {"alpha"}};
+  SetupInput input{tool, "http://127.0.0.1:9", "sk-new", "alpha", {{"requiresOpenaiAuth", false}}, {"alpha"}};
   return apply_verified_setup(input, "en", {alpha}, env, store);
 }
 

@@ -24,7 +24,7 @@ SetupInput input(const char* tool, const char* model, const char* key = "sk-1") 
   in.endpoint = "https://gw.example/v1";
   in.apiKey = key;
   in.model = model;
-  in.requiresOpenaiAuth = false;
+  in.options["requiresOpenaiAuth"] = false;
   return in;
 }
 

@@ -31,7 +31,7 @@ struct Applier {
   Result<ApplyResult> apply(const std::string& tool) {
     ModelInfo alpha;
     alpha.id = "alpha";
-    SetupInput input{tool, "http://127.0.0.1:9", "sk-gw", "alpha", false, {"alpha"}};
+    SetupInput input{tool, "http://127.0.0.1:9", "sk-gw", "alpha", {{"requiresOpenaiAuth", false}}, {"alpha"}};
     return apply_verified_setup(input, "en", {alpha}, env, store);
   }
   Result<ApplyResult> restore(const std::string& tool) { return restore_tool_setup(tool, true, env); }
@@ -70,9 +70,10 @@ TEST(ToolFiles, RelativeFolderVariablesAreResolvedFromTheCurrentFolder) {
     EXPECT_TRUE(fs::exists(expected)) << c.variable << "=" << c.value;
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(restored->config->path, expected.native()) << c.variable << "=" << c.value;
-    if (applied->catalog) {
-      EXPECT_TRUE(fs::path(applied->catalog->path).is_absolute()) << applied->catalog->path;
-      EXPECT_EQ(fs::path(applied->catalog->path), expected.parent_path() / "model-catalogs/tessary-models.json");
+    if (auto catalog = applied->parts.find("catalog"); catalog != applied->parts.end() && catalog->second != "null") {
+      // The catalog's path, absolute, beside config.toml.
+      const std::string path = (expected.parent_path() / "model-catalogs/tessary-models.json").string();
+      EXPECT_EQ(catalog->second.find(R"({"path":")" + path + "\""), 0u) << catalog->second;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/invoke.hpp"
+#include "support/registered_tools.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/detect.hpp"
 #include "tools/tool_search.hpp"
@@ -84,22 +85,16 @@ TEST(FindExecutable, FirstFolderWinsAndOnlyExecutableFilesCount) {
   for (const auto& c : cases) EXPECT_EQ(find_executable(c.program, c.dirs), c.found) << c.program;
 }
 
-TEST(ResolveCliPath, OnlyClaudeAndCodexAreSearched) {
+TEST(ResolveCliPath, OnlyToolsWhoseCommandLineRunsAreSearched) {
   TempDir t;
-  for (auto name : {"claude", "codex", "opencode", "Claude"}) write_script(t / "bin" / name, "exit 0");
+  for (const ToolFacts* tool : known_tools()) write_script(t / "bin" / std::string(tool->id), "exit 0");
   setenv("PATH", (t / "bin").c_str(), 1);
   setenv("HOME", (t / "home").c_str(), 1);
-  EXPECT_EQ(resolve_cli_path(ToolId::Claude), (t / "bin/claude").string());
-  EXPECT_EQ(resolve_cli_path(ToolId::Codex), (t / "bin/codex").string());
-  EXPECT_EQ(resolve_cli_path(ToolId::OpenCode), std::nullopt);
-}
-
-TEST(ToolIds, ComparedExactly) {
-  EXPECT_EQ(parse_tool_id("claude"), ToolId::Claude);
-  EXPECT_EQ(parse_tool_id("codex"), ToolId::Codex);
-  EXPECT_EQ(parse_tool_id("opencode"), ToolId::OpenCode);
-  for (auto text : {"Claude", "", " codex", "opencode\n", "chatgpt"})
-    EXPECT_EQ(parse_tool_id(text), std::nullopt) << text;
+  ASSERT_FALSE(known_tools().empty());
+  for (const ToolFacts* tool : known_tools()) {
+    auto expected = tool->runs_cli ? std::optional((t / "bin" / std::string(tool->id)).string()) : std::nullopt;
+    EXPECT_EQ(resolve_cli_path(*tool), expected) << tool->id;
+  }
 }
 
 TEST(DetectTools, ThreeRowsInOrderWithVersions) {
@@ -120,18 +115,20 @@ TEST(DetectTools, ThreeRowsInOrderWithVersions) {
                        opencode + "\",\"cliInstalled\":true,\"appInstalled\":false,\"appPath\":null}]");
 }
 
-// Each probe keeps its own 5-second limit, and the three run side by side:
-// three hanging tools cost one limit, not three.
+// Each probe keeps its own 5-second limit, and they run side by side: every
+// tool hanging costs one limit, not one each.
 TEST(DetectTools, HangingVersionCommandsAreProbedSideBySide) {
   TempDir t;
-  for (auto name : {"claude", "codex", "opencode"}) write_script(t / "bin" / name, "/bin/sleep 300");
+  std::vector<std::string> names;
+  for (const ToolFacts* tool : known_tools()) names.emplace_back(tool->id);
+  for (const auto& name : names) write_script(t / "bin" / name, "/bin/sleep 300");
   fs::create_directories(t / "home");
   auto start = std::chrono::steady_clock::now();
   auto r = testing::run_invoke({"detect_tools", "{}"},
                                {{"PATH", (t / "bin").string()}, {"HOME", (t / "home").string()}});
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.exit_code, 0);
-  for (auto name : {"claude", "codex", "opencode"})
+  for (const auto& name : names)
     EXPECT_NE(r.out.find("\"installed\":true,\"version\":null,\"path\":\"" + (t / "bin" / name).string() + "\""),
               std::string::npos)
         << r.out;
@@ -143,9 +140,9 @@ TEST(DetectTools, NothingFoundWithoutPathOrProfile) {
   unsetenv("PATH");
   setenv("HOME", "/nonexistent-tessary-home", 1);
   auto rows = detect_tools();
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), known_tools().size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].id, tool_id_text(kAllTools[i]));
+    EXPECT_EQ(rows[i].id, known_tools()[i]->id);
     EXPECT_FALSE(rows[i].installed);
     EXPECT_EQ(rows[i].installed, rows[i].cliInstalled);
     EXPECT_FALSE(rows[i].version || rows[i].path || rows[i].appPath || rows[i].appInstalled);

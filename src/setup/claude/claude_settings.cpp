@@ -7,7 +7,7 @@
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
-#include "tools/tool_homes.hpp"
+#include "setup/claude/claude_tool.hpp"
 
 namespace tessary {
 

@@ -3,6 +3,7 @@
 #include "core/locale.hpp"
 #include "core/text.hpp"
 #include "setup/claude/claude_effort.hpp"
+#include "setup/claude/claude_tool.hpp"
 #include "tools/tool_search.hpp"
 
 namespace tessary {
@@ -31,7 +32,7 @@ Result<std::optional<std::string>> claude_code_version_of(const std::optional<st
 }
 
 Result<std::optional<std::string>> claude_code_version() {
-  return claude_code_version_of(resolve_cli_path(ToolId::Claude));
+  return claude_code_version_of(resolve_cli_path(kClaudeFacts));
 }
 
 Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<ModelInfo>& models, bool english,

@@ -1,9 +1,12 @@
 #include "setup/claude/claude_tool.hpp"
 
+#include "core/json_out.hpp"
 #include "formats/json_reader.hpp"
+#include "platform/environment.hpp"
 #include "setup/claude/claude_env.hpp"
 #include "setup/claude/claude_settings.hpp"
 #include "setup/claude/claude_step.hpp"
+#include "setup/tool_setup.hpp"
 #include "tools/tool_homes.hpp"
 
 namespace tessary {
@@ -29,16 +32,22 @@ constexpr BilingualText kClaudeReset{
     "login and default models.",
 };
 
+// The number of models in the picker written.
+constexpr std::string_view kModelCountPart = "claudeModelCount";
+constexpr std::string_view kAnswerParts[] = {kModelCountPart};
+
 Result<ApplyResult> apply_claude(ToolApplyContext& c) {
-  auto plan = plan_claude_setup(c.model, c.infos, c.english, c.notes);
+  const CheckedInput& in = c.input;
+  auto plan = plan_claude_setup(in.model, c.infos, c.english, c.notes);
   if (!plan) return refusal(std::move(plan).take_error());
-  auto written = write_claude_config(c.urls.endpoint, c.input.apiKey, c.model, plan->picker, c.infos, plan->limits,
-                                     c.fs);
+  auto written = write_claude_config(in.urls.endpoint, in.api_key, in.model, plan->picker, c.infos, plan->limits, c.fs);
   if (!written) return std::move(written).take_error();
   if (written->keeps_user_api_key) c.notes.emplace_back(kClaudeUserKeyKept.pick(c.english));
   ApplyResult result;
   result.config = std::move(written->settings);
-  result.claudeModelCount = plan->model_count;
+  JsonOut count;
+  count.number(plan->model_count);
+  result.parts.emplace(kModelCountPart, count.take());
   return result;
 }
 
@@ -78,11 +87,10 @@ std::vector<std::string> claude_mcp_remove_args(std::string_view server) {
 constexpr McpClientSetup kClaudeMcp{"user", claude_state_path, claude_mcp_entry, claude_mcp_add_args,
                                     claude_mcp_remove_args};
 
-}  // namespace
-
 constinit const ToolSetup kClaudeSetup{
-    .tool = ToolId::Claude,
+    .facts = kClaudeFacts,
     .apply = apply_claude,
+    .answer_parts = kAnswerParts,
     .apply_label = "write Claude config",
     .restart_note = kClaudeRestart,
     .restore = remove_claude_config,
@@ -92,5 +100,17 @@ constinit const ToolSetup kClaudeSetup{
     .legacy = {CLAUDE_ENV_NAMES, claude_legacy_values, kAnthropicAuthToken},
     .mcp = &kClaudeMcp,
 };
+
+const ToolRegistration kRegistered{kClaudeSetup};
+
+}  // namespace
+
+std::optional<std::filesystem::path> claude_config_dir() { return tool_folder("CLAUDE_CONFIG_DIR", ".claude"); }
+
+std::optional<std::filesystem::path> claude_state_path() {
+  auto profile = user_profile_dir();
+  if (!profile) return std::nullopt;
+  return tool_path_variable("CLAUDE_CONFIG_DIR").value_or(*profile) / ".claude.json";
+}
 
 }  // namespace tessary

@@ -1,5 +1,6 @@
-// What an apply reports of the Codex model catalog it wrote. Apart from
-// codex_config.hpp so that the answer's type carries no JSON library.
+// What an apply reports of the Codex model catalog it wrote: Codex's part of
+// the apply answer, `catalog`. Apart from codex_config.hpp, which carries the
+// JSON library.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace tessary {
 
-// The catalog written by an apply: ApplyResult's `catalog`.
+// The catalog written by an apply.
 struct CatalogResult {
   std::string path;                   // as computed by codex_catalog_paths, links not followed
   std::optional<std::string> backup;  // the catalog file's backup, when it had old content

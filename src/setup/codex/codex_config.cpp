@@ -10,8 +10,8 @@
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
 #include "setup/codex/codex_catalog.hpp"
+#include "setup/codex/codex_tool.hpp"
 #include "tools/cli_command.hpp"
-#include "tools/tool_homes.hpp"
 #include "tools/tool_search.hpp"
 
 namespace tessary {
@@ -241,7 +241,7 @@ std::optional<json> list_codex_builtin_models(const std::string& cli_path) {
 }
 
 std::optional<json> list_codex_builtin_models() {
-  auto cli = resolve_cli_path(ToolId::Codex);
+  auto cli = resolve_cli_path(kCodexFacts);
   if (!cli) return std::nullopt;
   return list_codex_builtin_models(*cli);
 }

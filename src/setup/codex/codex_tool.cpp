@@ -1,7 +1,9 @@
 #include "setup/codex/codex_tool.hpp"
 
+#include "core/json_out.hpp"
 #include "formats/toml_document.hpp"
 #include "setup/codex/codex_config.hpp"
+#include "setup/tool_setup.hpp"
 #include "tools/tool_homes.hpp"
 
 namespace tessary {
@@ -17,13 +19,19 @@ constexpr BilingualText kCodexReset{
     "Tessary provider definition was preserved. Restart Codex CLI to use the official OAuth login.",
 };
 
+constexpr std::string_view kCatalogPart = "catalog";
+constexpr std::string_view kAnswerParts[] = {kCatalogPart};
+
 Result<ApplyResult> apply_codex(ToolApplyContext& c) {
-  auto written = write_codex_config(c.urls.v1_base, c.input.apiKey, c.model, c.input.requiresOpenaiAuth,
-                                    c.input.modelIds, c.infos, c.fs);
+  const CheckedInput& in = c.input;
+  auto written = write_codex_config(in.urls.v1_base, in.api_key, in.model, in.option(kRequiresOpenaiAuth), in.model_ids,
+                                    c.infos, c.fs);
   if (!written) return std::move(written).take_error();
   ApplyResult result;
   result.config = std::move(written->config);
-  result.catalog = std::move(written->catalog);
+  result.parts.emplace(kCatalogPart, json_text(written->catalog, [](JsonOut& out, const CatalogResult& catalog) {
+                         write_json(out, catalog);
+                       }));
   return result;
 }
 
@@ -63,11 +71,10 @@ std::vector<std::string> codex_mcp_add_args(std::string_view server, const std::
 
 constexpr McpClientSetup kCodexMcp{"global", codex_mcp_file, codex_mcp_entry, codex_mcp_add_args};
 
-}  // namespace
-
 constinit const ToolSetup kCodexSetup{
-    .tool = ToolId::Codex,
+    .facts = kCodexFacts,
     .apply = apply_codex,
+    .answer_parts = kAnswerParts,
     .apply_label = "write Codex config",
     .restart_note = kCodexRestart,
     .restore = remove_codex_config,
@@ -77,5 +84,11 @@ constinit const ToolSetup kCodexSetup{
     .legacy = {CODEX_ENV_NAMES, codex_legacy_values, kOpenAiApiKey},
     .mcp = &kCodexMcp,
 };
+
+const ToolRegistration kRegistered{kCodexSetup};
+
+}  // namespace
+
+std::optional<std::filesystem::path> codex_home() { return tool_folder("CODEX_HOME", ".codex"); }
 
 }  // namespace tessary

@@ -2,6 +2,7 @@
 
 #include "gateway/model_info.hpp"
 #include "setup/opencode/opencode_config.hpp"
+#include "setup/tool_setup.hpp"
 
 namespace tessary {
 
@@ -17,10 +18,11 @@ constexpr BilingualText kOpenCodeReset{
 };
 
 Result<ApplyResult> apply_opencode(ToolApplyContext& c) {
+  const CheckedInput& in = c.input;
   const ModelInfo* info = nullptr;
   for (const auto& m : c.infos)
-    if (m.id == c.model) info = &m;
-  auto written = write_opencode_config(c.urls.v1_base, c.input.apiKey, c.model, info, c.fs);
+    if (m.id == in.model) info = &m;
+  auto written = write_opencode_config(in.urls.v1_base, in.api_key, in.model, info, c.fs);
   if (!written) return std::move(written).take_error();
   ApplyResult result;
   result.config = std::move(written).value();
@@ -34,11 +36,10 @@ std::optional<std::filesystem::path> opencode_folder(FileSystem& fs) {
   return path->parent_path();
 }
 
-}  // namespace
-
 constinit const ToolSetup kOpenCodeSetup{
-    .tool = ToolId::OpenCode,
+    .facts = kOpenCodeFacts,
     .apply = apply_opencode,
+    .answer_parts = {},  // none of its own
     .apply_label = "write OpenCode config",
     .restart_note = kOpenCodeRestart,
     .restore = remove_opencode_config,
@@ -48,5 +49,9 @@ constinit const ToolSetup kOpenCodeSetup{
     .legacy = {},    // no earlier version set variables for OpenCode
     .mcp = nullptr,  // it takes no MCP server
 };
+
+const ToolRegistration kRegistered{kOpenCodeSetup};
+
+}  // namespace
 
 }  // namespace tessary

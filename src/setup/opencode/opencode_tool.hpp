@@ -1,10 +1,18 @@
-// OpenCode as the shared apply and restore see it.
+// OpenCode as the rest of the system sees it: its facts. Its description
+// (opencode_tool.cpp) registers them; where its file is, opencode_config.hpp
+// says.
 #pragma once
 
-#include "setup/tool_setup.hpp"
+#include "core/tool_facts.hpp"
 
 namespace tessary {
 
-extern const ToolSetup kOpenCodeSetup;
+inline constexpr ToolFacts kOpenCodeFacts{
+    .id = "opencode",
+    .display_name = "OpenCode",
+    .runs_cli = false,
+    .processes = {"opencode.app", "/opencode-ai/bin/opencode", {}, ""},
+    .options = {},
+};
 
 }  // namespace tessary
