@@ -1,5 +1,5 @@
 import { ToolInfo } from "./tools.js";
-import { BusyLabel, ResultStep, StepFrame, Summary } from "./parts.jsx";
+import { BackButton, BusyLabel, ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { buildResultRows, providerCanContinue, providerSummaryRows } from "./wizardRules.js";
 
 const iconProps = {
@@ -151,14 +151,12 @@ function ConnectionStep({ flow, t, navigation }) {
     <StepFrame
       actions={
         <>
-          <button type="button" className="btn" onClick={() => navigation.goTo(0)}>
-            {t.previous}
-          </button>
+          <BackButton t={t} onBack={navigation.back} />
           <button
             type="button"
             className="btn btn-primary"
             disabled={!providerCanContinue(state)}
-            onClick={() => navigation.goTo(2)}
+            onClick={navigation.next}
           >
             {t.next}
           </button>
@@ -188,9 +186,7 @@ function SummaryStep({ flow, t, navigation }) {
     <StepFrame
       actions={
         <>
-          <button type="button" className="btn" disabled={state.applying} onClick={() => navigation.goTo(1)}>
-            {t.previous}
-          </button>
+          <BackButton disabled={state.applying} t={t} onBack={navigation.back} />
           <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
             <BusyLabel busy={state.applying} busyText={t.applying} text={t.applyButton} spinner />
           </button>
@@ -218,9 +214,11 @@ function DoneStep({ flow, t, navigation }) {
   );
 }
 
-// Steps 1 to 3 of the gateway flow; flow is the state and actions of useProviderFlow.
+const STEPS = { connection: ConnectionStep, summary: SummaryStep, done: DoneStep };
+
+// The gateway flow's steps after the choice (wizardFlows.js); flow is the
+// state and actions of useProviderFlow.
 export default function ProviderFlow({ step, ...props }) {
-  if (step === 1) return <ConnectionStep {...props} />;
-  if (step === 2) return <SummaryStep {...props} />;
-  return <DoneStep {...props} />;
+  const Step = STEPS[step];
+  return <Step {...props} />;
 }

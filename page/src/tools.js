@@ -20,7 +20,7 @@
 //             its scope (cards, summary and result) and of the line before
 //             the registration
 
-const nonEmpty = (text) => typeof text === "string" && text !== "";
+import { nonEmpty } from "./text.js";
 
 // The row of a file the apply wrote, with its backup when it made one.
 export function fileRow(label, { path, backup }, t) {
