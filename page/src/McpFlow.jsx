@@ -124,11 +124,6 @@ function DoneStep({ flow, t, navigation }) {
   return <ResultStep rows={rows} t={t} onConfigureAnother={navigation.configureAnother} />;
 }
 
-const STEPS = { client: ClientStep, apply: ApplyStep, done: DoneStep };
-
-// The MCP flow's steps after the choice (wizardFlows.js); flow is the state
-// and actions of useMcpFlow.
-export default function McpFlow({ step, ...props }) {
-  const Step = STEPS[step];
-  return <Step {...props} />;
-}
+// The views of the MCP flow's steps after the choice, by name
+// (wizardFlows.js); their flow is the state and actions of useMcpFlow.
+export const MCP_VIEWS = { client: ClientStep, apply: ApplyStep, done: DoneStep };

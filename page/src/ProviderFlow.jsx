@@ -15,21 +15,13 @@ const iconProps = {
   focusable: "false",
 };
 
-function EyeIcon() {
+// An eye, struck through where crossed.
+function EyeIcon({ crossed = false }) {
   return (
     <svg {...iconProps}>
       <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z" />
       <circle cx="12" cy="12" r="3" />
-    </svg>
-  );
-}
-
-function EyeOffIcon() {
-  return (
-    <svg {...iconProps}>
-      <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z" />
-      <circle cx="12" cy="12" r="3" />
-      <path d="M3 3l18 18" />
+      {crossed ? <path d="M3 3l18 18" /> : null}
     </svg>
   );
 }
@@ -74,7 +66,7 @@ function ApiKeyField({ state, flow, t }) {
           title={t.apiKeyToggle(state.showApiKey)}
           onClick={flow.toggleApiKey}
         >
-          {state.showApiKey ? <EyeOffIcon /> : <EyeIcon />}
+          <EyeIcon crossed={state.showApiKey} />
         </button>
       </div>
     </div>
@@ -214,11 +206,6 @@ function DoneStep({ flow, t, navigation }) {
   );
 }
 
-const STEPS = { connection: ConnectionStep, summary: SummaryStep, done: DoneStep };
-
-// The gateway flow's steps after the choice (wizardFlows.js); flow is the
-// state and actions of useProviderFlow.
-export default function ProviderFlow({ step, ...props }) {
-  const Step = STEPS[step];
-  return <Step {...props} />;
-}
+// The views of the gateway flow's steps after the choice, by name
+// (wizardFlows.js); their flow is the state and actions of useProviderFlow.
+export const PROVIDER_VIEWS = { connection: ConnectionStep, summary: SummaryStep, done: DoneStep };

@@ -1,5 +1,5 @@
-import McpFlow from "./McpFlow.jsx";
-import ProviderFlow from "./ProviderFlow.jsx";
+import { MCP_VIEWS } from "./McpFlow.jsx";
+import { PROVIDER_VIEWS } from "./ProviderFlow.jsx";
 import { InstallLink, RadioGroup, StepFrame, StepHead, ToolBadge } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, isInstalled } from "./tools.js";
 import { CHOICE_STEP, flowSteps } from "./wizardFlows.js";
@@ -93,6 +93,9 @@ function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation
   );
 }
 
+// Each flow's views of its steps after the choice.
+const FLOW_VIEWS = { provider: PROVIDER_VIEWS, mcp: MCP_VIEWS };
+
 export default function SetupWizard({ wizard, busy, tools, t, navigation, provider, mcp, restore }) {
   const { flow, step } = wizard;
   const texts = t.steps[flow];
@@ -111,10 +114,9 @@ export default function SetupWizard({ wizard, busy, tools, t, navigation, provid
         onOpenRestore={restore.openRestore}
       />
     );
-  } else if (flow === "mcp") {
-    body = <McpFlow step={step} tools={tools} flow={mcp} t={t} navigation={navigation} />;
   } else {
-    body = <ProviderFlow step={step} flow={provider} t={t} navigation={navigation} />;
+    const Step = FLOW_VIEWS[flow][step];
+    body = <Step tools={tools} flow={{ provider, mcp }[flow]} t={t} navigation={navigation} />;
   }
   return (
     <div className="card">
