@@ -22,7 +22,10 @@ namespace {
 
 using testing::SettingsFile;
 
-TEST(SettingsLock, OrdinaryErrorsLeaveItUsable) {
+// The lock file lies beside the settings file: in a home of the test's own.
+class SettingsLock : public SettingsFile {};
+
+TEST_F(SettingsLock, OrdinaryErrorsLeaveItUsable) {
   for (int i = 0; i < 3; ++i) {
     auto job = start_blocking<Result<int>>([]() -> Result<int> {
                  auto guard = lock_settings();
