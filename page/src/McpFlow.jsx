@@ -1,23 +1,24 @@
-import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
-import { BusyLabel, InstallLink, RadioGroup, ResultStep, Spinner, StepFrame, Summary } from "./parts.jsx";
-import { mcpCanContinue, mcpInfoText, mcpScopeText, mcpStatusText } from "./wizardRules.js";
+import { MCP_CLIENT_ORDER, ToolInfo, hasCli } from "./tools.js";
+import {
+  BackButton,
+  BusyLabel,
+  InstallLink,
+  RadioGroup,
+  ResultStep,
+  Spinner,
+  StepFrame,
+  Summary,
+  ToolBadge,
+} from "./parts.jsx";
+import { mcpCanContinue, mcpClientBadge, mcpInfoText, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
-function ClientBadge({ tools, id, t }) {
-  if (tools === null) return <span className="badge badge-muted">{t.checking}</span>;
-  const row = toolRow(tools, id);
-  if (row?.cliInstalled === true) return <span className="badge badge-ok">{t.installed(row.version)}</span>;
-  return (
-    <span className="badge badge-warn">{row?.appInstalled === true ? t.cliRequiredForMcp : t.notInstalled}</span>
-  );
-}
-
-// A client's card on step 1: its props for the group's ChoiceCard.
+// A client's card on the client step: its props for the group's ChoiceCard.
 function clientCard(id, tools, selected, t, onChoose) {
   const usable = hasCli(tools, id);
   return {
     key: id,
     name: ToolInfo[id].label,
-    badge: <ClientBadge tools={tools} id={id} t={t} />,
+    badge: <ToolBadge tools={tools} id={id} t={t} status={mcpClientBadge} />,
     description: mcpScopeText(id, t),
     selected,
     usable,
@@ -33,9 +34,7 @@ function ClientStep({ tools, flow, t, navigation }) {
     <StepFrame
       actions={
         <>
-          <button type="button" className="btn" disabled={state.mcpChecking} onClick={() => navigation.goTo(0)}>
-            {t.previous}
-          </button>
+          <BackButton disabled={state.mcpChecking} t={t} onBack={navigation.back} />
           <button type="button" className="btn btn-primary" disabled={!canGo} onClick={flow.runMcpInspect}>
             {state.mcpChecking ? (
               <>
@@ -88,14 +87,7 @@ function ApplyStep({ flow, t, navigation }) {
     <StepFrame
       actions={
         <>
-          <button
-            type="button"
-            className="btn"
-            disabled={state.mcpConnecting}
-            onClick={() => navigation.goTo(1)}
-          >
-            {t.previous}
-          </button>
+          <BackButton disabled={state.mcpConnecting} t={t} onBack={navigation.back} />
           <button
             type="button"
             className="btn btn-primary"
@@ -132,9 +124,6 @@ function DoneStep({ flow, t, navigation }) {
   return <ResultStep rows={rows} t={t} onConfigureAnother={navigation.configureAnother} />;
 }
 
-// Steps 1 to 3 of the MCP flow; flow is the state and actions of useMcpFlow.
-export default function McpFlow({ step, ...props }) {
-  if (step === 1) return <ClientStep {...props} />;
-  if (step === 2) return <ApplyStep {...props} />;
-  return <DoneStep {...props} />;
-}
+// The views of the MCP flow's steps after the choice, by name
+// (wizardFlows.js); their flow is the state and actions of useMcpFlow.
+export const MCP_VIEWS = { client: ClientStep, apply: ApplyStep, done: DoneStep };

@@ -1,5 +1,5 @@
 import { ToolInfo } from "./tools.js";
-import { BusyLabel, ResultStep, StepFrame, Summary } from "./parts.jsx";
+import { BackButton, BusyLabel, ResultStep, StepFrame, Summary } from "./parts.jsx";
 import { buildResultRows, providerCanContinue, providerSummaryRows } from "./wizardRules.js";
 
 const iconProps = {
@@ -15,21 +15,13 @@ const iconProps = {
   focusable: "false",
 };
 
-function EyeIcon() {
+// An eye, struck through where crossed.
+function EyeIcon({ crossed = false }) {
   return (
     <svg {...iconProps}>
       <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z" />
       <circle cx="12" cy="12" r="3" />
-    </svg>
-  );
-}
-
-function EyeOffIcon() {
-  return (
-    <svg {...iconProps}>
-      <path d="M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z" />
-      <circle cx="12" cy="12" r="3" />
-      <path d="M3 3l18 18" />
+      {crossed ? <path d="M3 3l18 18" /> : null}
     </svg>
   );
 }
@@ -74,7 +66,7 @@ function ApiKeyField({ state, flow, t }) {
           title={t.apiKeyToggle(state.showApiKey)}
           onClick={flow.toggleApiKey}
         >
-          {state.showApiKey ? <EyeOffIcon /> : <EyeIcon />}
+          <EyeIcon crossed={state.showApiKey} />
         </button>
       </div>
     </div>
@@ -152,14 +144,12 @@ function ConnectionStep({ flow, t, navigation }) {
     <StepFrame
       actions={
         <>
-          <button type="button" className="btn" onClick={() => navigation.goTo(0)}>
-            {t.previous}
-          </button>
+          <BackButton t={t} onBack={navigation.back} />
           <button
             type="button"
             className="btn btn-primary"
             disabled={!providerCanContinue(state)}
-            onClick={() => navigation.goTo(2)}
+            onClick={navigation.next}
           >
             {t.next}
           </button>
@@ -189,9 +179,7 @@ function SummaryStep({ flow, t, navigation }) {
     <StepFrame
       actions={
         <>
-          <button type="button" className="btn" disabled={state.applying} onClick={() => navigation.goTo(1)}>
-            {t.previous}
-          </button>
+          <BackButton disabled={state.applying} t={t} onBack={navigation.back} />
           <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
             <BusyLabel busy={state.applying} busyText={t.applying} text={t.applyButton} spinner />
           </button>
@@ -219,9 +207,6 @@ function DoneStep({ flow, t, navigation }) {
   );
 }
 
-// Steps 1 to 3 of the gateway flow; flow is the state and actions of useProviderFlow.
-export default function ProviderFlow({ step, ...props }) {
-  if (step === 1) return <ConnectionStep {...props} />;
-  if (step === 2) return <SummaryStep {...props} />;
-  return <DoneStep {...props} />;
-}
+// The views of the gateway flow's steps after the choice, by name
+// (wizardFlows.js); their flow is the state and actions of useProviderFlow.
+export const PROVIDER_VIEWS = { connection: ConnectionStep, summary: SummaryStep, done: DoneStep };

@@ -1,7 +1,8 @@
 import { useEffect, useRef } from "react";
 
-import { BusyLabel, StatusBadge, useModalDialog } from "./parts.jsx";
+import { BusyLabel, ToolBadge, useModalDialog } from "./parts.jsx";
 import { TOOL_ORDER, ToolInfo, isInstalled } from "./tools.js";
+import { installBadge } from "./wizardRules.js";
 
 export default function RestoreDialog({ tools, state, t, onPick, onClose, onSubmit }) {
   const ref = useRef(null);
@@ -62,7 +63,7 @@ export default function RestoreDialog({ tools, state, t, onPick, onClose, onSubm
               >
                 <span className="restore-radio" aria-hidden="true" />
                 <span className="restore-tool-name">{ToolInfo[id].label}</span>
-                <StatusBadge tools={tools} id={id} t={t} />
+                <ToolBadge tools={tools} id={id} t={t} status={installBadge} dot />
               </button>
             );
           })}

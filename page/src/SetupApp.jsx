@@ -20,15 +20,15 @@ export default function SetupApp({ startup }) {
   const [pageLocale, setPageLocale] = usePageLocale();
   const locale = useLatest(pageLocale);
   const wizard = useWizard();
-  const provider = useProviderFlow({ locale, guard, onApplied: () => wizard.goTo(3) });
+  const provider = useProviderFlow({ locale, guard, onApplied: () => wizard.answered("applied") });
   const tools = useDetectedTools(startup);
   const mcp = useMcpFlow({
     tools,
     locale,
     wizard: wizard.latest,
     guard,
-    onInspected: () => wizard.goTo(2),
-    onConnected: () => wizard.goTo(3),
+    onInspected: () => wizard.answered("inspected"),
+    onConnected: () => wizard.answered("connected"),
   });
   const restore = useRestore({ locale, guard });
   useStartFill(startup, {

@@ -1,23 +1,27 @@
-import McpFlow from "./McpFlow.jsx";
-import ProviderFlow from "./ProviderFlow.jsx";
-import { InstallLink, RadioGroup, StatusBadge, StepFrame, StepHead } from "./parts.jsx";
-import { TOOL_ORDER, ToolInfo, toolRow } from "./tools.js";
+import { MCP_VIEWS } from "./McpFlow.jsx";
+import { PROVIDER_VIEWS } from "./ProviderFlow.jsx";
+import { InstallLink, RadioGroup, StepFrame, StepHead, ToolBadge } from "./parts.jsx";
+import { TOOL_ORDER, ToolInfo, isInstalled } from "./tools.js";
+import { CHOICE_STEP, flowSteps } from "./wizardFlows.js";
+import { installBadge } from "./wizardRules.js";
 
-function Stepper({ labels, step, locked, t, goToStep }) {
+// The flow's steps (names, in order) with their labels (texts: by name).
+function Stepper({ steps, texts, step, locked, t, goToStep }) {
+  const at = steps.indexOf(step);
   return (
     <ol className="stepper" aria-label={t.stepperLabel}>
-      {labels.map((label, i) => (
+      {steps.map((name, i) => (
         <li key={i}>
-          {i > 0 ? <span className={i <= step ? "connector filled" : "connector"} aria-hidden="true" /> : null}
+          {i > 0 ? <span className={i <= at ? "connector filled" : "connector"} aria-hidden="true" /> : null}
           <button
             type="button"
-            className={i === step ? "step active" : i < step ? "step done" : "step"}
-            aria-current={i === step ? "step" : undefined}
-            disabled={i > step || locked}
-            onClick={() => goToStep(i)}
+            className={i === at ? "step active" : i < at ? "step done" : "step"}
+            aria-current={i === at ? "step" : undefined}
+            disabled={i > at || locked}
+            onClick={() => goToStep(name)}
           >
-            <span className="step-circle">{i < step ? "✓" : i + 1}</span>
-            <span className="step-label">{label}</span>
+            <span className="step-circle">{i < at ? "✓" : i + 1}</span>
+            <span className="step-label">{texts[name].label}</span>
           </button>
         </li>
       ))}
@@ -25,21 +29,20 @@ function Stepper({ labels, step, locked, t, goToStep }) {
   );
 }
 
-// A tool's card on step 0: its props for the group's ChoiceCard.
+// A tool's card on the choice step: its props for the group's ChoiceCard.
 function toolCard(id, tools, selected, t, onChoose) {
-  const row = toolRow(tools, id);
   return {
     key: id,
     name: ToolInfo[id].label,
-    badge: <StatusBadge tools={tools} id={id} t={t} />,
+    badge: <ToolBadge tools={tools} id={id} t={t} status={installBadge} dot />,
     description: t.tools[id].description,
     selected,
     onChoose,
-    children: tools !== null && !(row && row.installed === true) ? <InstallLink id={id} t={t} /> : null,
+    children: tools !== null && !isInstalled(tools, id) ? <InstallLink id={id} t={t} /> : null,
   };
 }
 
-// Step 0: what to set up, common to both flows.
+// The choice step: what to set up, common to both flows.
 function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation, onOpenRestore }) {
   return (
     <StepFrame
@@ -58,7 +61,7 @@ function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation
           ) : (
             <span />
           )}
-          <button type="button" className="btn btn-primary" disabled={tools === null} onClick={() => navigation.goTo(1)}>
+          <button type="button" className="btn btn-primary" disabled={tools === null} onClick={navigation.next}>
             {t.next}
           </button>
         </>
@@ -90,12 +93,15 @@ function ToolChoice({ flow, tool, tools, restoreNotice, restoring, t, navigation
   );
 }
 
+// Each flow's views of its steps after the choice.
+const FLOW_VIEWS = { provider: PROVIDER_VIEWS, mcp: MCP_VIEWS };
+
 export default function SetupWizard({ wizard, busy, tools, t, navigation, provider, mcp, restore }) {
   const { flow, step } = wizard;
-  const texts = flow === "mcp" ? t.mcp : t;
-  const [heading, sub] = texts.titles[step];
+  const texts = t.steps[flow];
+  const { heading, sub } = texts[step];
   let body;
-  if (step === 0) {
+  if (step === CHOICE_STEP) {
     body = (
       <ToolChoice
         flow={flow}
@@ -108,17 +114,24 @@ export default function SetupWizard({ wizard, busy, tools, t, navigation, provid
         onOpenRestore={restore.openRestore}
       />
     );
-  } else if (flow === "mcp") {
-    body = <McpFlow step={step} tools={tools} flow={mcp} t={t} navigation={navigation} />;
   } else {
-    body = <ProviderFlow step={step} flow={provider} t={t} navigation={navigation} />;
+    const Step = FLOW_VIEWS[flow][step];
+    body = <Step tools={tools} flow={{ provider, mcp }[flow]} t={t} navigation={navigation} />;
   }
   return (
     <div className="card">
-      <Stepper labels={texts.steps} step={step} locked={busy} t={t} goToStep={navigation.goToStep} />
-      {/* Keyed by the step, so that every step starts at its top; step 0 is
-          one step for both flows (choosing a card keeps it, and its focus). */}
-      <div className="content" key={step === 0 ? "choice" : `${flow}-${step}`}>
+      <Stepper
+        steps={flowSteps(flow)}
+        texts={texts}
+        step={step}
+        locked={busy}
+        t={t}
+        goToStep={navigation.goToStep}
+      />
+      {/* Keyed by the step, so that every step starts at its top; the choice
+          step is one step for both flows (choosing a card keeps it, and its
+          focus). */}
+      <div className="content" key={step === CHOICE_STEP ? step : `${flow}-${step}`}>
         <StepHead.Provider value={{ heading, sub }}>{body}</StepHead.Provider>
       </div>
     </div>

@@ -3,8 +3,9 @@
 // tools.js), `processMessages` for the running-program guard's dialog.
 import { SITE_HOST } from "./site.js";
 import { toolTexts } from "./tools.js";
+import { nonEmpty } from "./text.js";
 
-const suffix = (version) => (typeof version === "string" && version !== "" ? ` · ${version}` : "");
+const suffix = (version) => (nonEmpty(version) ? ` · ${version}` : "");
 
 function surface(appText, noneText) {
   return (cli, app, version) => {
@@ -23,13 +24,53 @@ function restoreLine(restored) {
 export const messages = {
   ko: {
     windowTitle: __WINDOW_TITLE_KO__,
-    steps: ["도구 선택", "연결 정보", "적용", "완료"],
-    titles: [
-      ["연결할 도구를 골라주세요", "설치된 코딩도구를 자동으로 찾았어요. 하나만 골라주세요."],
-      ["연결 정보를 입력할게요", "Tessary \"코딩도구\" 화면의 엔드포인트와 키를 참고하세요."],
-      ["이대로 적용할까요?", "적용 전에 기존 설정은 안전하게 백업해 둘게요."],
-      ["설정이 완료되었어요 🎉", "코딩 도구를 다시 실행하면 바로 쓸 수 있어요."],
-    ],
+    // Per flow and step (wizardFlows.js): the stepper's label, the heading and the line below it.
+    steps: {
+      provider: {
+        choice: {
+          label: "도구 선택",
+          heading: "연결할 도구를 골라주세요",
+          sub: "설치된 코딩도구를 자동으로 찾았어요. 하나만 골라주세요.",
+        },
+        connection: {
+          label: "연결 정보",
+          heading: "연결 정보를 입력할게요",
+          sub: "Tessary \"코딩도구\" 화면의 엔드포인트와 키를 참고하세요.",
+        },
+        summary: {
+          label: "적용",
+          heading: "이대로 적용할까요?",
+          sub: "적용 전에 기존 설정은 안전하게 백업해 둘게요.",
+        },
+        done: {
+          label: "완료",
+          heading: "설정이 완료되었어요 🎉",
+          sub: "코딩 도구를 다시 실행하면 바로 쓸 수 있어요.",
+        },
+      },
+      mcp: {
+        choice: {
+          label: "MCP 선택",
+          heading: "MCP 서버를 연결할까요?",
+          sub: "Tessary MCP를 별도 설정 흐름으로 연결합니다.",
+        },
+        client: {
+          label: "연결 정보",
+          heading: "MCP 클라이언트를 선택하세요",
+          sub: "Codex 또는 Claude Code와 Tessary 도메인을 입력하세요.",
+        },
+        apply: {
+          label: "적용",
+          heading: "이 MCP 연결을 적용할까요?",
+          sub: "tessary 이름으로 사용자 전역 연결을 등록합니다.",
+        },
+        done: {
+          label: "완료",
+          heading: "MCP 연결이 완료되었어요 🎉",
+          sub: "코딩 도구를 다시 실행하면 Tessary 도구를 사용할 수 있어요.",
+        },
+      },
+    },
     stepperLabel: "설정 단계",
     toolGroupLabel: "설정할 도구",
     tools: toolTexts("ko"),
@@ -42,13 +83,6 @@ export const messages = {
     mcpServer: "MCP 서버 연결",
     mcpDescription: "Codex 또는 Claude Code에 Tessary MCP 도구를 추가합니다.",
     mcp: {
-      steps: ["MCP 선택", "연결 정보", "적용", "완료"],
-      titles: [
-        ["MCP 서버를 연결할까요?", "Tessary MCP를 별도 설정 흐름으로 연결합니다."],
-        ["MCP 클라이언트를 선택하세요", "Codex 또는 Claude Code와 Tessary 도메인을 입력하세요."],
-        ["이 MCP 연결을 적용할까요?", "tessary 이름으로 사용자 전역 연결을 등록합니다."],
-        ["MCP 연결이 완료되었어요 🎉", "코딩 도구를 다시 실행하면 Tessary 도구를 사용할 수 있어요."],
-      ],
       clientGroupLabel: "MCP 클라이언트",
       domainLabel: "Tessary 도메인",
       domainHelp: "도메인만 입력하면 https://와 /mcp를 자동으로 붙여요.",
@@ -138,13 +172,52 @@ export const messages = {
   },
   en: {
     windowTitle: __WINDOW_TITLE_EN__,
-    steps: ["Choose tool", "Connection", "Apply", "Done"],
-    titles: [
-      ["Choose a tool to connect", "We found the coding tools installed on this PC. Choose one."],
-      ["Enter connection details", "Use the endpoint and key from Tessary's \"Coding Tools\" page."],
-      ["Apply these settings?", "We will safely back up your existing settings first."],
-      ["Setup is complete 🎉", "Restart the coding tool to start using it."],
-    ],
+    steps: {
+      provider: {
+        choice: {
+          label: "Choose tool",
+          heading: "Choose a tool to connect",
+          sub: "We found the coding tools installed on this PC. Choose one.",
+        },
+        connection: {
+          label: "Connection",
+          heading: "Enter connection details",
+          sub: "Use the endpoint and key from Tessary's \"Coding Tools\" page.",
+        },
+        summary: {
+          label: "Apply",
+          heading: "Apply these settings?",
+          sub: "We will safely back up your existing settings first.",
+        },
+        done: {
+          label: "Done",
+          heading: "Setup is complete 🎉",
+          sub: "Restart the coding tool to start using it.",
+        },
+      },
+      mcp: {
+        choice: {
+          label: "Choose MCP",
+          heading: "Connect an MCP server?",
+          sub: "Configure Tessary MCP in a separate setup flow.",
+        },
+        client: {
+          label: "Connection",
+          heading: "Choose an MCP client",
+          sub: "Select Codex or Claude Code and enter the Tessary domain.",
+        },
+        apply: {
+          label: "Apply",
+          heading: "Apply this MCP connection?",
+          sub: "The server is registered globally for the user as tessary.",
+        },
+        done: {
+          label: "Done",
+          heading: "MCP connection is complete 🎉",
+          sub: "Restart the coding tool to use Tessary tools.",
+        },
+      },
+    },
     stepperLabel: "Setup steps",
     toolGroupLabel: "Tool to configure",
     tools: toolTexts("en"),
@@ -157,13 +230,6 @@ export const messages = {
     mcpServer: "Connect MCP Server",
     mcpDescription: "Add Tessary MCP tools to Codex or Claude Code.",
     mcp: {
-      steps: ["Choose MCP", "Connection", "Apply", "Done"],
-      titles: [
-        ["Connect an MCP server?", "Configure Tessary MCP in a separate setup flow."],
-        ["Choose an MCP client", "Select Codex or Claude Code and enter the Tessary domain."],
-        ["Apply this MCP connection?", "The server is registered globally for the user as tessary."],
-        ["MCP connection is complete 🎉", "Restart the coding tool to use Tessary tools."],
-      ],
       clientGroupLabel: "MCP client",
       domainLabel: "Tessary domain",
       domainHelp: "Enter only the domain and we will add https:// and /mcp automatically.",

@@ -54,7 +54,10 @@ export function cardKeys(choose) {
   };
 }
 
-export function StatusBadge({ tools, id, t, dot = true }) {
+// A tool's badge: muted while detection runs (with a dot where dot is set),
+// then ok or not with the text that status(row, t) gives as [ok, text]
+// (installBadge, mcpClientBadge).
+export function ToolBadge({ tools, id, t, status, dot = false }) {
   if (tools === null) {
     return (
       <span className="badge badge-muted">
@@ -63,15 +66,8 @@ export function StatusBadge({ tools, id, t, dot = true }) {
       </span>
     );
   }
-  const row = toolRow(tools, id);
-  if (row && row.installed === true) {
-    return (
-      <span className="badge badge-ok">
-        {t.surfaceStatus(row.cliInstalled === true, row.appInstalled === true, row.version)}
-      </span>
-    );
-  }
-  return <span className="badge badge-warn">{t.notInstalled}</span>;
+  const [ok, text] = status(toolRow(tools, id), t);
+  return <span className={ok ? "badge badge-ok" : "badge badge-warn"}>{text}</span>;
 }
 
 export function ResultList({ rows }) {
@@ -218,7 +214,16 @@ export function Summary({ rows }) {
   );
 }
 
-// The done step of either flow: the result cards and the way back to step 0.
+// A step's way back to the step before it.
+export function BackButton({ disabled = false, t, onBack }) {
+  return (
+    <button type="button" className="btn" disabled={disabled} onClick={onBack}>
+      {t.previous}
+    </button>
+  );
+}
+
+// The done step of either flow: the result cards and the way back to the choice step.
 export function ResultStep({ rows, t, onConfigureAnother }) {
   return (
     <StepFrame center

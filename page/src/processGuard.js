@@ -1,16 +1,17 @@
 // The guard in front of the actions that change a tool's settings: list the
 // tool's running programs, ask the user while any run (or the listing failed),
 // and run the work only when nothing is left or the user goes on anyway.
-
-const asText = (error) => (error == null ? "" : String(error));
+import { errorText } from "./text.js";
 
 export class ProcessGuard {
   running = false;
 
-  // callbacks: inspect(tool), stop(tool, processes, force), busy(), ask(state).
+  // callbacks: inspect(tool), stop(tool, processes, force), busy(), ask(state),
+  // and ended(), called when the run ends however it ends.
   // work(proceededWithoutClosing). Resolves when the run ends; a second run
-  // while one is under way resolves at once without running its work.
-  async run(tool, { inspect, stop, busy, ask }, work) {
+  // while one is under way resolves at once without running its work (nor
+  // its ended).
+  async run(tool, { inspect, stop, busy, ask, ended = () => {} }, work) {
     if (this.running) return;
     this.running = true;
     try {
@@ -19,7 +20,7 @@ export class ProcessGuard {
         try {
           return { processes: await inspect(tool), failed: false, changed: false };
         } catch (error) {
-          return { processes: [], error: asText(error), failed: false, changed: false };
+          return { processes: [], error: errorText(error), failed: false, changed: false };
         }
       };
       let state = await list();
@@ -47,7 +48,7 @@ export class ProcessGuard {
             };
             if (remaining.length > 0 && errors.length > 0) state.error = errors.join(", ");
           } catch (error) {
-            state = { processes: [], error: asText(error), failed: false, changed: false };
+            state = { processes: [], error: errorText(error), failed: false, changed: false };
           }
           continue;
         }
@@ -57,6 +58,7 @@ export class ProcessGuard {
       await work(false);
     } finally {
       this.running = false;
+      ended();
     }
   }
 }

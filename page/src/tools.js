@@ -26,7 +26,7 @@
 // texts       { ko, en }: its description on its card, and the texts above
 import entries from "virtual:tessary-tools";
 
-const nonEmpty = (text) => typeof text === "string" && text !== "";
+import { nonEmpty } from "./text.js";
 
 // The row of a file the apply wrote, with its backup when it made one.
 export function fileRow(label, { path, backup }, t) {

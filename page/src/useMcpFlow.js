@@ -5,6 +5,7 @@ import { useEffect } from "react";
 import { connectMcp, inspectMcpConnection } from "./commands.js";
 import { messages } from "./i18n.js";
 import { usePatchState } from "./patchState.js";
+import { nonEmpty } from "./text.js";
 import { MCP_CLIENT_ORDER, ToolInfo } from "./tools.js";
 import { automaticMcpClient, mcpCheckStillAsked, mcpErrorMessage, mcpSettingsFill } from "./wizardRules.js";
 
@@ -56,7 +57,7 @@ export function useMcpFlow({ tools, locale, wizard, guard, onInspected, onConnec
     const { mcpInspection: inspection, mcpTool: client } = latest.current;
     if (!inspection || inspection.state === "unsupported") return;
     const replace = inspection.state === "different";
-    if (replace && typeof inspection.existingUrl === "string" && inspection.existingUrl !== "") {
+    if (replace && nonEmpty(inspection.existingUrl)) {
       const question = messages[locale.current].mcp.replaceConfirm(inspection.existingUrl, inspection.normalizedUrl);
       if (!window.confirm(question)) return;
     }

@@ -10,7 +10,6 @@ import { ProcessGuard, approvedRecords } from "./processGuard.js";
 export function useProcessGuard() {
   const guard = useRef(null);
   if (guard.current === null) guard.current = new ProcessGuard();
-  const active = useRef(false);
   const pending = useRef(null);
   const mounted = useRef(false);
   const [dialog, setDialog] = useState(null);
@@ -28,44 +27,41 @@ export function useProcessGuard() {
 
   // showsBusy: the caller's own dialog shows that the action runs, so the
   // guard's dialog opens only to ask (not over it, only to say it is busy).
+  // A run while one is under way does nothing (the guard refuses it).
   const run = useCallback(async (tool, action, work, { showsBusy = false } = {}) => {
-    if (active.current) return;
-    active.current = true;
     let failure = null;
-    try {
-      await guard.current.run(
-        tool,
-        {
-          inspect: (id) => inspectRunningProcesses(id),
-          stop: (id, processes, force) => stopRunningProcesses(id, approvedRecords(processes), force),
-          busy: () => {
-            if (mounted.current) setDialog(showsBusy ? null : { action });
-          },
-          ask: (state) => {
-            if (!mounted.current) return Promise.resolve("cancel");
-            return new Promise((resolve) => {
-              pending.current = resolve;
-              setDialog({ action, prompt: state });
-            });
-          },
+    await guard.current.run(
+      tool,
+      {
+        inspect: (id) => inspectRunningProcesses(id),
+        stop: (id, processes, force) => stopRunningProcesses(id, approvedRecords(processes), force),
+        busy: () => {
+          if (mounted.current) setDialog(showsBusy ? null : { action });
         },
-        async (proceeded) => {
-          if (!mounted.current) return;
-          setNoticeOn(false);
-          try {
-            await work();
-          } catch (error) {
-            failure = { error };
-            return;
-          }
-          setNoticeOn(proceeded);
+        ask: (state) => {
+          if (!mounted.current) return Promise.resolve("cancel");
+          return new Promise((resolve) => {
+            pending.current = resolve;
+            setDialog({ action, prompt: state });
+          });
         },
-      );
-    } finally {
-      active.current = false;
-      pending.current = null;
-      if (mounted.current) setDialog(null);
-    }
+        ended: () => {
+          pending.current = null;
+          if (mounted.current) setDialog(null);
+        },
+      },
+      async (proceeded) => {
+        if (!mounted.current) return;
+        setNoticeOn(false);
+        try {
+          await work();
+        } catch (error) {
+          failure = { error };
+          return;
+        }
+        setNoticeOn(proceeded);
+      },
+    );
     if (failure) throw failure.error;
   }, []);
 

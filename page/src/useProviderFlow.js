@@ -4,10 +4,10 @@ import { useRef } from "react";
 import { applySetup, verifyEndpoint } from "./commands.js";
 import { messages } from "./i18n.js";
 import { usePatchState } from "./patchState.js";
+import { errorText, nonEmpty } from "./text.js";
 import { TOOL_ORDER } from "./tools.js";
 import {
   ModelListGuard,
-  errorText,
   pickDefaultModel,
   providerSettingsFill,
   setupInput,
@@ -116,7 +116,7 @@ export function useProviderFlow({ locale, guard, onApplied }) {
     // field, never over a key the user typed.
     fillSettings: (answer) => update(providerSettingsFill(answer)),
     fillSavedKey: (key) => {
-      if (typeof key === "string" && key !== "") update((prev) => (prev.apiKey === "" ? { apiKey: key } : {}));
+      if (nonEmpty(key)) update((prev) => (prev.apiKey === "" ? { apiKey: key } : {}));
     },
     clearResults: () => update({ applyResult: null, verifyResult: null }),
   };

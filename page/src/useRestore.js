@@ -1,10 +1,11 @@
 // The restore dialog's state: open or not, the tool picked, the restore and
-// the line it leaves on step 0.
+// the line it leaves on the choice step.
 import { restoreSetup } from "./commands.js";
 import { messages } from "./i18n.js";
 import { usePatchState } from "./patchState.js";
 import { ToolInfo } from "./tools.js";
-import { errorText, restoreNoticeText } from "./wizardRules.js";
+import { errorText } from "./text.js";
+import { restoreNoticeText } from "./wizardRules.js";
 
 const initialState = () => ({
   restoreOpen: false,

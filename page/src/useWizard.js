@@ -3,17 +3,24 @@
 import { useReducer } from "react";
 
 import { useLatest } from "./patchState.js";
-import { wizardBusy, wizardReducer, wizardStart } from "./wizardRules.js";
+import { wizardReducer, wizardStart } from "./wizardFlows.js";
+import { wizardBusy } from "./wizardRules.js";
 
 // state: { flow, step }; latest: a ref to it for work that finishes later.
+// The user's moves (next, back, backTo) take whether a command runs (busy);
+// answered(move) is a command's answer that leads its step on (applied,
+// inspected, connected).
 export function useWizard() {
   const [state, dispatch] = useReducer(wizardReducer, wizardStart);
   return {
     state,
     latest: useLatest(state),
-    goTo: (step) => dispatch({ type: "goTo", step }),
-    back: (step, busy) => dispatch({ type: "back", step, busy }),
+    next: (busy) => dispatch({ type: "next", busy }),
+    back: (busy) => dispatch({ type: "back", busy }),
+    backTo: (step, busy) => dispatch({ type: "backTo", step, busy }),
+    restart: () => dispatch({ type: "restart" }),
     choose: (flow) => dispatch({ type: "choose", flow }),
+    answered: (move) => dispatch({ type: move }),
   };
 }
 
@@ -23,8 +30,9 @@ export function wizardNavigation(wizard, provider, mcp) {
   const busy = wizardBusy(wizard.state, provider.state, mcp.state);
   return {
     busy,
-    goToStep: (i) => wizard.back(i, busy),
-    goTo: wizard.goTo,
+    next: () => wizard.next(busy),
+    back: () => wizard.back(busy),
+    goToStep: (step) => wizard.backTo(step, busy),
     chooseTool: (id) => {
       wizard.choose("provider");
       provider.chooseTool(id);
@@ -33,7 +41,7 @@ export function wizardNavigation(wizard, provider, mcp) {
     configureAnother: () => {
       if (wizard.state.flow === "mcp") mcp.clearResults();
       else provider.clearResults();
-      wizard.goTo(0);
+      wizard.restart();
     },
   };
 }

@@ -1,5 +1,5 @@
-// The wizard's rules, apart from its components: where the wizard stands and
-// how it moves, the start fill, step checks, model choice, the model-list
+// The wizard's rules, apart from its components (its flows and moves are
+// wizardFlows.js): the start fill, step checks, model choice, the model-list
 // guard, and the texts built from answers.
 import {
   MCP_CLIENT_ORDER,
@@ -12,28 +12,7 @@ import {
   isToolId,
   toolEntry,
 } from "./tools.js";
-
-const trimmed = (text) => (typeof text === "string" ? text.trim() : "");
-const nonEmpty = (text) => typeof text === "string" && text !== "";
-
-// Where the wizard stands: the flow (provider or mcp) and its step (0 to 3).
-export const wizardStart = { flow: "provider", step: 0 };
-
-// The wizard's moves. goTo: a flow moves on or back; back: the stepper, only
-// to a step already reached and never while a command runs (busy); choose: a
-// card on step 0 picks the flow.
-export function wizardReducer(state, action) {
-  switch (action.type) {
-    case "goTo":
-      return { ...state, step: action.step };
-    case "back":
-      return !action.busy && action.step <= state.step ? { ...state, step: action.step } : state;
-    case "choose":
-      return { ...state, flow: action.flow };
-    default:
-      return state;
-  }
-}
+import { errorText, nonEmpty, trimmed } from "./text.js";
 
 // While a flow's command runs, its back buttons are disabled, and so is the
 // stepper: nothing leaves the step until the command has answered.
@@ -41,10 +20,10 @@ export function wizardBusy({ flow }, providerState, mcpState) {
   return flow === "mcp" ? mcpState.mcpChecking || mcpState.mcpConnecting : providerState.applying;
 }
 
-// Whether the line about programs left running shows: on a result step, or
-// beside a restore's success line on the gateway flow's step 0.
+// Whether the line about programs left running shows: on a done step, or
+// beside a restore's success line on the gateway flow's choice step.
 export function showsRestartNotice({ flow, step }, restoreNotice) {
-  return step === 3 || (flow === "provider" && Boolean(restoreNotice));
+  return step === "done" || (flow === "provider" && Boolean(restoreNotice));
 }
 
 // What an AppSettings answer changes in the gateway form, in the order it is
@@ -103,7 +82,23 @@ export function providerCanContinue({ endpoint, apiKey, model, verifying, verify
 // that outlived any of them is dropped (it would decide whether an entry is
 // replaced, or move another flow on).
 export function mcpCheckStillAsked(asked, { mcpTool, mcpEndpoint }, { flow, step }) {
-  return flow === "mcp" && step === 1 && mcpTool === asked.client && trimmed(mcpEndpoint) === asked.domain;
+  return flow === "mcp" && step === "client" && mcpTool === asked.client && trimmed(mcpEndpoint) === asked.domain;
+}
+
+// What a tool's badge says once detection answered, as [ok, text] (row: its
+// detection row, or undefined): on the choice step and in the restore dialog,
+// whether the tool is installed and as what.
+export function installBadge(row, t) {
+  if (row?.installed === true) {
+    return [true, t.surfaceStatus(row.cliInstalled === true, row.appInstalled === true, row.version)];
+  }
+  return [false, t.notInstalled];
+}
+
+// The same as an MCP client, which only its CLI can be.
+export function mcpClientBadge(row, t) {
+  if (row?.cliInstalled === true) return [true, t.installed(row.version)];
+  return [false, row?.appInstalled === true ? t.cliRequiredForMcp : t.notInstalled];
 }
 
 export function mcpCanContinue({ tools, mcpTool, mcpEndpoint }) {
@@ -155,8 +150,7 @@ export class ModelListGuard {
 
 // The page's record of a test that was rejected.
 export function verifyFailure(error, t) {
-  const text = error == null ? "" : String(error);
-  return { ok: false, detail: text || t.verifyFailed, models: [] };
+  return { ok: false, detail: errorText(error, t.verifyFailed), models: [] };
 }
 
 // The gateway form's start values of every tool's options.
@@ -195,11 +189,6 @@ export function maskedKey(apiKey) {
   return "••••••" + trimmed(apiKey).slice(-4);
 }
 
-export function errorText(error, fallback) {
-  const text = error == null ? "" : String(error);
-  return text || fallback;
-}
-
 export function buildResultRows(result, t) {
   const rows = [];
   if (!result) return rows;
@@ -219,7 +208,7 @@ export function buildResultRows(result, t) {
 
 // The native side rejects with a bare code, or with a text already worded for the user.
 export function mcpErrorMessage(error, t) {
-  const text = error == null ? "" : String(error);
+  const text = errorText(error);
   if (Object.hasOwn(t.mcp.errors, text)) return t.mcp.errors[text];
   return text || t.mcp.genericError;
 }

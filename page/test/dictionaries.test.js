@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { messages, processMessages } from "../src/i18n.js";
+import { FLOWS, flowSteps } from "../src/wizardFlows.js";
 
 // Key paths of a side: lists are one entry, groups count each key, `mcp` is
 // a namespace.
@@ -13,9 +14,9 @@ function paths(side, prefix = "") {
   });
 }
 
-test("both sides of each dictionary have the same keys, 110 and 20 entries", () => {
+test("both sides of each dictionary have the same keys, 130 and 20 entries", () => {
   for (const [dict, count] of [
-    [messages, 110],
+    [messages, 130],
     [processMessages, 20],
   ]) {
     assert.deepEqual(Object.keys(dict), ["ko", "en"]);
@@ -31,11 +32,15 @@ test("both sides of each dictionary have the same keys, 110 and 20 entries", () 
   }
 });
 
-test("the step lists and titles have four entries each", () => {
-  for (const side of [messages.ko, messages.en, messages.ko.mcp, messages.en.mcp]) {
-    assert.equal(side.steps.length, 4);
-    assert.equal(side.titles.length, 4);
-    for (const pair of side.titles) assert.equal(pair.length, 2);
+test("every step of every flow has its label, heading and sub, and only those steps have texts", () => {
+  for (const t of [messages.ko, messages.en]) {
+    assert.deepEqual(Object.keys(t.steps), Object.keys(FLOWS));
+    for (const flow of Object.keys(FLOWS)) {
+      assert.deepEqual(Object.keys(t.steps[flow]), flowSteps(flow), flow);
+      for (const texts of Object.values(t.steps[flow])) {
+        assert.deepEqual(Object.keys(texts), ["label", "heading", "sub"]);
+      }
+    }
   }
   assert.equal(messages.ko.restoreTitle.endsWith("유지합니다"), true); // no final full stop
 });

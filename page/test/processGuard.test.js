@@ -83,7 +83,7 @@ test("stop: failed, errors kept only while something remains, force, changed", a
   assert.deepEqual(noErrors.asked[1], { processes: [P(1)], failed: true, changed: false });
 });
 
-test("a second run while one is under way does nothing", async () => {
+test("a second run while one is under way does nothing, and its end is not the first run's", async () => {
   const guard = new ProcessGuard();
   let release;
   const calls = [];
@@ -92,21 +92,28 @@ test("a second run while one is under way does nothing", async () => {
     stop: () => {},
     busy: () => {},
     ask: () => Promise.resolve("cancel"),
+    ended: () => calls.push("ended"),
   };
   const first = guard.run("codex", callbacks, async () => calls.push("first"));
   await guard.run("codex", callbacks, async () => calls.push("second"));
+  assert.deepEqual(calls, []);
   release([]);
   await first;
-  assert.deepEqual(calls, ["first"]);
+  assert.deepEqual(calls, ["first", "ended"]);
   await guard.run("codex", { ...callbacks, inspect: async () => [] }, async () => calls.push("third"));
-  assert.deepEqual(calls, ["first", "third"]);
+  assert.deepEqual(calls, ["first", "ended", "third", "ended"]);
+  // A cancelled run ends too.
+  await guard.run("codex", { ...callbacks, inspect: async () => [P(1)] }, async () => calls.push("fourth"));
+  assert.deepEqual(calls, ["first", "ended", "third", "ended", "ended"]);
 });
 
 test("the work's failure ends the run and reaches the caller", async () => {
   const guard = new ProcessGuard();
-  const callbacks = { inspect: async () => [], stop: () => {}, busy: () => {}, ask: async () => "cancel" };
+  let ended = 0;
+  const callbacks = { inspect: async () => [], stop: () => {}, busy: () => {}, ask: async () => "cancel", ended: () => ended++ };
   await assert.rejects(guard.run("claude", callbacks, async () => Promise.reject("apply failed")), (e) => e === "apply failed");
   assert.equal(guard.running, false);
+  assert.equal(ended, 1);
 });
 
 test("counts per name in first-seen order; approved records keep their six fields", () => {

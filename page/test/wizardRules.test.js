@@ -6,9 +6,11 @@ import {
   ModelListGuard,
   automaticMcpClient,
   buildResultRows,
+  installBadge,
   isPreferredModel,
   maskedKey,
   mcpCheckStillAsked,
+  mcpClientBadge,
   mcpErrorMessage,
   pickDefaultModel,
   providerCanContinue,
@@ -18,38 +20,10 @@ import {
   setupInput,
   showsRestartNotice,
   wizardBusy,
-  wizardReducer,
-  wizardStart,
 } from "../src/wizardRules.js";
 
 const en = messages.en;
 const START = { tool: "claude", model: "", savedModels: {}, endpoint: "", requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "" };
-
-test("wizardReducer: the moves of the wizard", () => {
-  const at = (flow, step) => ({ flow, step });
-  const cases = [
-    // [state, action, expected]
-    [wizardStart, { type: "goTo", step: 1 }, at("provider", 1)],
-    [at("mcp", 2), { type: "goTo", step: 3 }, at("mcp", 3)],
-    [at("mcp", 3), { type: "goTo", step: 0 }, at("mcp", 0)],
-    // The stepper goes back to a step reached, never on, never while busy.
-    [at("provider", 2), { type: "back", step: 1, busy: false }, at("provider", 1)],
-    [at("provider", 2), { type: "back", step: 2, busy: false }, at("provider", 2)],
-    [at("provider", 1), { type: "back", step: 2, busy: false }, at("provider", 1)],
-    [at("mcp", 2), { type: "back", step: 0, busy: true }, at("mcp", 2)],
-    // A card picks the flow and keeps the step.
-    [wizardStart, { type: "choose", flow: "mcp" }, at("mcp", 0)],
-    [at("mcp", 0), { type: "choose", flow: "provider" }, at("provider", 0)],
-    [at("mcp", 1), { type: "unknown" }, at("mcp", 1)],
-  ];
-  for (const [state, action, expected] of cases) {
-    assert.deepEqual(wizardReducer(state, action), expected, JSON.stringify([state, action]));
-  }
-  assert.deepEqual(wizardStart, at("provider", 0));
-  // A move that changes nothing keeps the state, so React renders nothing.
-  const held = at("provider", 1);
-  assert.equal(wizardReducer(held, { type: "back", step: 3, busy: false }), held);
-});
 
 test("wizardBusy and showsRestartNotice: the flow on screen decides", () => {
   const idle = { applying: false };
@@ -62,12 +36,12 @@ test("wizardBusy and showsRestartNotice: the flow on screen decides", () => {
 
   const cases = [
     // [flow, step, restore line, shows]
-    ["provider", 3, null, true],
-    ["mcp", 3, null, true],
-    ["provider", 0, "Restored.", true],
-    ["mcp", 0, "Restored.", false],
-    ["provider", 0, null, false],
-    ["provider", 2, null, false],
+    ["provider", "done", null, true],
+    ["mcp", "done", null, true],
+    ["provider", "choice", "Restored.", true],
+    ["mcp", "choice", "Restored.", false],
+    ["provider", "choice", null, false],
+    ["provider", "summary", null, false],
   ];
   for (const [flow, step, notice, shows] of cases) {
     assert.equal(showsRestartNotice({ flow, step }, notice), shows, JSON.stringify([flow, step, notice]));
@@ -95,6 +69,23 @@ test("providerSettingsFill and mcpSettingsFill: the saved values in the form", (
   assert.equal(providerSettingsFill({ endpoint: "https://saved" })(typed).endpoint, "https://typed");
   const typedDomain = { ...START, mcpEndpoint: "typed.example" };
   assert.equal(mcpSettingsFill({ mcpEndpoint: "saved.example" })(typedDomain).mcpEndpoint, "typed.example");
+});
+
+test("installBadge and mcpClientBadge: what a tool's badge says once detection answered", () => {
+  const row = (installed, cli, app, version = "1.0") => ({ id: "codex", installed, cliInstalled: cli, appInstalled: app, version });
+  const cases = [
+    // [row, install badge, MCP client badge]
+    [row(true, true, true), [true, "CLI · App · 1.0"], [true, "Installed · 1.0"]],
+    [row(true, true, false), [true, "CLI · 1.0"], [true, "Installed · 1.0"]],
+    [row(true, false, true), [true, "App"], [false, "MCP connections require the CLI."]],
+    [row(true, true, false, null), [true, "CLI"], [true, "Installed"]],
+    [row(false, false, false), [false, "Not installed"], [false, "Not installed"]],
+    [undefined, [false, "Not installed"], [false, "Not installed"]], // no row for the tool
+  ];
+  for (const [detected, install, client] of cases) {
+    assert.deepEqual(installBadge(detected, en), install, JSON.stringify(detected));
+    assert.deepEqual(mcpClientBadge(detected, en), client, JSON.stringify(detected));
+  }
 });
 
 test("automaticMcpClient: the chosen client while its CLI is there", () => {
@@ -232,16 +223,16 @@ test("mcpErrorMessage and the restore line", () => {
 test("mcpCheckStillAsked: an answer counts only where it was asked for", () => {
   const asked = { client: "claude", domain: "tessary.example.com" };
   const form = { mcpTool: "claude", mcpEndpoint: " tessary.example.com " };
-  const there = { flow: "mcp", step: 1 };
+  const there = { flow: "mcp", step: "client" };
   const cases = [
     // [form, wizard, counts]
     [form, there, true],
     [{ ...form, mcpTool: "codex" }, there, false], // another client
     [{ ...form, mcpEndpoint: "other.example.com" }, there, false], // another domain
-    [form, { flow: "provider", step: 1 }, false], // left for the gateway flow
-    [form, { flow: "provider", step: 0 }, false],
-    [form, { flow: "mcp", step: 0 }, false], // back on the choice of what to set up
-    [form, { flow: "mcp", step: 2 }, false],
+    [form, { flow: "provider", step: "connection" }, false], // left for the gateway flow
+    [form, { flow: "provider", step: "choice" }, false],
+    [form, { flow: "mcp", step: "choice" }, false], // back on the choice of what to set up
+    [form, { flow: "mcp", step: "apply" }, false],
   ];
   for (const [current, wizard, counts] of cases) {
     assert.equal(mcpCheckStillAsked(asked, current, wizard), counts, JSON.stringify([current, wizard]));
