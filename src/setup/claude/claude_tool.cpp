@@ -30,7 +30,10 @@ constexpr BilingualText kClaudeReset{
 };
 
 Result<ApplyResult> apply_claude(ToolApplyContext& c) {
-  auto plan = plan_claude_setup(c.model, c.infos, c.english, c.notes);
+  // Claude Code too old, or a failed read of its version, refuses.
+  auto version = claude_code_version();
+  if (!version) return refusal(std::move(version).take_error());
+  auto plan = plan_claude_setup(c.model, *version, c.infos, c.english, c.notes);
   if (!plan) return refusal(std::move(plan).take_error());
   auto written = write_claude_config(c.urls.endpoint, c.input.apiKey, c.model, plan->picker, c.infos, plan->limits,
                                      c.fs);
