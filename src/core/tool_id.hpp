@@ -1,4 +1,4 @@
-// The three coding tools this system configures, by the ids the page and
+// The coding tools this system configures, by the ids the page and
 // the settings file use, with the plain facts about each that the folders
 // below setup/ need. What the apply, the restore and the MCP registration
 // know of a tool is its description in setup/<tool>/.
@@ -36,14 +36,14 @@ struct ToolFacts {
 
 // In the order of the detect_tools answer, one row per ToolId.
 // clang-format off
-inline constexpr std::array<ToolFacts, 3> kToolFacts = {{
+inline constexpr auto kToolFacts = std::to_array<ToolFacts>({
     {ToolId::Claude, "claude", "Claude Code", true,
      {"", "/@anthropic-ai/claude-code/cli.js", {}, "/.local/share/claude/versions/"}},
     {ToolId::Codex, "codex", "Codex", true,
      {"codex.app", "/@openai/codex/bin/codex.js", {"/windowsapps/", "/codex/app/"}, ""}},
     {ToolId::OpenCode, "opencode", "OpenCode", false,
      {"opencode.app", "/opencode-ai/bin/opencode", {}, ""}},
-}};
+});
 // clang-format on
 
 // Row i is the ToolId of value i: one row per tool, none twice.
