@@ -205,8 +205,8 @@ Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   auto checked = check_setup_input(input, english);
   if (!checked) return std::move(checked).take_error();
   GatewayUrls urls = gateway_urls(input.endpoint);
-  VerifyResult verified = verify_gateway(urls, input.apiKey, english);
-  if (!verified.ok) return err(std::move(verified.detail));
+  VerifyResult verified = verify_gateway(urls, input.apiKey);
+  if (!verified.ok()) return kind_err(*verified.failure, verify_text(verified, english));
   if (std::find(verified.models.begin(), verified.models.end(), checked->model) == verified.models.end())
     return err(model_not_available_text(english));
   input.modelIds = verified.models;
