@@ -62,11 +62,12 @@ GatewayUrls gateway_urls(std::string_view endpoint);
 // "Authorization: Bearer {key}", then
 // GET {base}/model/info?include_team_models=false&healthy_only=false with
 // "accept: application/json" and "x-litellm-api-key: {key}", on one client
-// made for this check and released with it. Never fails: a failed check is a result with its failure. `status` is
-// the model list's on success, when no chat model is usable and on every
-// model-list answer that failed; the model information's when that answer
-// is not a success; none when a request got no answer, the client could not
-// be created, or the model information could not be read.
+// made for this check and released with it. Never fails: a failed check is
+// a result with its failure. `status` is the model list's on success, when
+// no chat model is usable and on every model-list answer that failed; the
+// model information's when that answer is not a success; none when a
+// request got no answer, the client could not be created, or the model
+// information could not be read.
 // `detail`: records as apply needs them, or only the names, as the page is
 // told. Both answers are read as they arrive and never held whole.
 VerifyResult verify_gateway(std::string_view base, std::string_view api_key, const HttpLimits& limits = {},
