@@ -1,6 +1,5 @@
 #include "bridge/commands.hpp"
 
-#include <array>
 #include <exception>
 
 #include "core/runtime.hpp"
@@ -9,7 +8,7 @@
 namespace tessary {
 namespace {
 
-constexpr std::array<CommandEntry, 11> kCommands = {{
+constexpr CommandEntry kCommands[] = {
     {"detect_tools", run_detect_tools},
     {"load_settings", run_load_settings},
     {"load_saved_key", run_load_saved_key},
@@ -21,7 +20,7 @@ constexpr std::array<CommandEntry, 11> kCommands = {{
     {"connect_mcp", run_connect_mcp},
     {"inspect_running_processes", run_inspect_running_processes},
     {"stop_running_processes", run_stop_running_processes},
-}};
+};
 
 // A fault that escapes a command's work still answers the call, once.
 void run_guarded(const CommandEntry& entry, PageCall& call) {

@@ -1,4 +1,4 @@
-// The command table: the eleven commands the page may call, and the
+// The command table: the commands the page may call, and the
 // dispatcher that runs each call on a task thread and answers it exactly once.
 #pragma once
 

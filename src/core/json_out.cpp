@@ -99,8 +99,6 @@ JsonOut& JsonOut::string(std::string_view text) {
   return *this;
 }
 
-JsonOut& JsonOut::string_or_null(const std::optional<std::string>& text) { return text ? string(*text) : null(); }
-
 JsonOut& JsonOut::boolean(bool value) {
   before_value();
   out_ += value ? "true" : "false";

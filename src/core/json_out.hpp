@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tessary {
@@ -23,7 +24,6 @@ class JsonOut {
   JsonOut& key(std::string_view name);
 
   JsonOut& string(std::string_view text);
-  JsonOut& string_or_null(const std::optional<std::string>& text);
   JsonOut& boolean(bool value);
   JsonOut& number(uint64_t value);
   JsonOut& number(int64_t value);
@@ -33,6 +33,10 @@ class JsonOut {
   // A value that is already JSON text.
   JsonOut& raw(std::string_view json);
   JsonOut& strings(const std::vector<std::string>& items);
+  // The value, or null when there is none: a text, a number, or a record
+  // that its `write_json(JsonOut&, const T&)` writes.
+  template <class T>
+  JsonOut& or_null(const std::optional<T>& value);
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
@@ -43,6 +47,20 @@ class JsonOut {
   std::vector<bool> first_;  // one per open container
   bool after_key_ = false;
 };
+
+template <class T>
+JsonOut& JsonOut::or_null(const std::optional<T>& value) {
+  if (!value) return null();
+  if constexpr (std::is_same_v<T, std::string>)
+    return string(*value);
+  else if constexpr (std::is_unsigned_v<T>)
+    return number(static_cast<uint64_t>(*value));
+  else if constexpr (std::is_integral_v<T>)
+    return number(static_cast<int64_t>(*value));
+  else
+    write_json(*this, *value);
+  return *this;
+}
 
 // One record as its own JSON text, written by `write(out, value)`.
 template <class T, class Write>

@@ -26,7 +26,6 @@ class Responder {
 
   void resolve(std::string json) { settle(true, std::move(json)); }
   void reject(std::string text) { settle(false, std::move(text)); }
-  bool settled() const { return settled_.load(); }
 
  private:
   void settle(bool resolved, std::string payload);

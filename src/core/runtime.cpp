@@ -53,6 +53,9 @@ bool ThreadPool::spawn(std::function<void()> job) {
   return true;
 }
 
+// The old state stays: a thread that is gone may have held its mutex.
+void ThreadPool::forget_threads() { state_ = new State; }
+
 ThreadPool& task_pool() {
   static ThreadPool* pool = new ThreadPool;
   return *pool;
@@ -61,6 +64,11 @@ ThreadPool& task_pool() {
 ThreadPool& blocking_pool() {
   static ThreadPool* pool = new ThreadPool;
   return *pool;
+}
+
+void forget_pool_threads() {
+  task_pool().forget_threads();
+  blocking_pool().forget_threads();
 }
 
 uint64_t next_job_id() {

@@ -21,6 +21,8 @@ class ThreadPool {
   ThreadPool& operator=(const ThreadPool&) = delete;
   // False when no thread could be started for the job.
   bool spawn(std::function<void()> job);
+  // See forget_pool_threads.
+  void forget_threads();
 
  private:
   struct State;
@@ -29,6 +31,11 @@ class ThreadPool {
 
 ThreadPool& task_pool();
 ThreadPool& blocking_pool();
+
+// In a process forked from one whose pools had threads (a test's child):
+// those threads did not come along, so each pool forgets them, and what it
+// held, and starts threads of its own.
+void forget_pool_threads();
 
 // Process-wide job numbers, from 1.
 uint64_t next_job_id();

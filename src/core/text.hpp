@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,18 @@ size_t decode_utf8(std::string_view bytes, size_t i, char32_t& cp);
 // "\u{1b}" for other control characters): how a fault's message is quoted.
 std::string debug_quote(std::string_view text);
 
-// ASCII-only case folding, independent of the process locale.
+// ASCII classes and case folding, independent of the process locale. A
+// character may come as an int, as a parser's end mark does.
+constexpr bool ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool ascii_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool ascii_hex_digit(int c) { return ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// The value of a character that is ascii_hex_digit.
+constexpr int hex_digit_value(int c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ascii_lower(std::string_view text);
+
+// ASCII digits only, at least one, within 64 bits; nothing otherwise.
+std::optional<uint64_t> parse_decimal(std::string_view text);
 
 // The byte length of the Unicode White_Space character that `text` starts
 // with, or 0. `text` must be valid UTF-8.

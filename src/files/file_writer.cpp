@@ -200,7 +200,7 @@ fs::path journal_path_for(const fs::path& path) {
 }
 
 void write_json(JsonOut& out, const WrittenFile& file) {
-  out.begin_object().key("path").string(file.path).key("backup").string_or_null(file.backup).end_object();
+  out.begin_object().key("path").string(file.path).key("backup").or_null(file.backup).end_object();
 }
 
 std::string display_path(const fs::path& path) { return to_valid_utf8(path_to_utf8(path)); }

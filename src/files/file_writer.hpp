@@ -42,8 +42,8 @@
 // live; a write in a folder first removes those of its own that no live
 // process holds and that are older than a few seconds (a killed write's).
 //
-// Error texts are Korean (three English ones: "Missing parent directory",
-// "...; rollback incomplete: ..." and the duplicate-path refusal); callers
+// Error texts are Korean, but for "Missing parent directory",
+// "...; rollback incomplete: ..." and the duplicate-path refusal; callers
 // pass them on as their step's error text.
 #pragma once
 

@@ -26,13 +26,6 @@ using nlohmann::json;
 // Deeper documents are refused rather than risking the stack.
 constexpr int max_depth = 256;
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-unsigned hex_value(char c) {
-  if (c <= '9') return static_cast<unsigned>(c - '0');
-  return static_cast<unsigned>((c | 0x20) - 'a' + 10);
-}
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // JSON5 white space: the ECMAScript set (TAB, VT, FF, SP, NBSP, BOM, the
 // space separators) and its line terminators.
 bool is_json5_space(char32_t c) {
@@ -342,7 +335,7 @@ class JsonParser {
       target = nullptr;
       return true;
     }
-    if (c == '-' || is_digit(c) || (json5_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
+    if (c == '-' || ascii_digit(c) || (json5_ && (c == '+' || c == '.' || c == 'I' || c == 'N')))
       return number(target, std::is_same_v<Out, json>);
     return fail_expecting("expected a value");
   }
@@ -392,14 +385,7 @@ class JsonParser {
   template <typename Member>
   bool object_members(int depth, Member&& member) {
     std::string decoded;  // a key with escapes
-    if (depth >= max_depth) return fail("nesting too deep");
-    ++i_;  // '{'
-    if (!skip_blank()) return false;
-    if (peek() == '}') {
-      ++i_;
-      return true;
-    }
-    for (;;) {
+    return separated(depth, '}', "expected ',' or '}'", [&] {
       size_t key_at = i_;
       std::string_view key;
       if (!object_key(decoded, key)) return false;
@@ -407,43 +393,37 @@ class JsonParser {
       if (peek() != ':') return fail_expecting("expected ':'");
       ++i_;
       if (!skip_blank()) return false;
-      if (!member(key, key_at)) return false;
-      if (!skip_blank()) return false;
-      if (peek() == '}') {
-        ++i_;
-        return true;
-      }
-      if (peek() != ',') return fail_expecting("expected ',' or '}'");
-      ++i_;
-      if (!skip_blank()) return false;
-      if (peek() == '}') {
-        if (!json5_) return fail("trailing comma");
-        ++i_;
-        return true;
-      }
-    }
+      return member(key, key_at);
+    });
   }
 
   template <typename Element>
   bool array_elements(int depth, Element&& element) {
+    return separated(depth, ']', "expected ',' or ']'", element);
+  }
+
+  // The items between the opening bracket at i_ and `close`, each read by
+  // `item()`, with a comma between them (and after the last in JSON5).
+  template <typename Item>
+  bool separated(int depth, char close, std::string_view expected, Item&& item) {
     if (depth >= max_depth) return fail("nesting too deep");
-    ++i_;  // '['
+    ++i_;  // '{' or '['
     if (!skip_blank()) return false;
-    if (peek() == ']') {
+    if (peek() == close) {
       ++i_;
       return true;
     }
     for (;;) {
-      if (!element()) return false;
+      if (!item()) return false;
       if (!skip_blank()) return false;
-      if (peek() == ']') {
+      if (peek() == close) {
         ++i_;
         return true;
       }
-      if (peek() != ',') return fail_expecting("expected ',' or ']'");
+      if (peek() != ',') return fail_expecting(expected);
       ++i_;
       if (!skip_blank()) return false;
-      if (peek() == ']') {
+      if (peek() == close) {
         if (!json5_) return fail("trailing comma");
         ++i_;
         return true;
@@ -496,8 +476,8 @@ class JsonParser {
   bool hex4(char32_t& cp) {
     cp = 0;
     for (int k = 0; k < 4; ++k) {
-      if (!is_hex(peek())) return fail_expecting("invalid \\u escape");
-      cp = cp * 16 + hex_value(peek());
+      if (!ascii_hex_digit(peek())) return fail_expecting("invalid \\u escape");
+      cp = cp * 16 + hex_digit_value(peek());
       ++i_;
     }
     return true;
@@ -580,12 +560,12 @@ class JsonParser {
         out.push_back('\v');
         return true;
       case '0':
-        if (is_digit(peek())) return fail("invalid escape", escape_at);
+        if (ascii_digit(peek())) return fail("invalid escape", escape_at);
         out.push_back('\0');
         return true;
       case 'x': {
-        if (!is_hex(peek()) || !is_hex(peek(1))) return fail_expecting("invalid \\x escape");
-        put_utf8(out, hex_value(peek()) * 16 + hex_value(peek(1)));
+        if (!ascii_hex_digit(peek()) || !ascii_hex_digit(peek(1))) return fail_expecting("invalid \\x escape");
+        put_utf8(out, hex_digit_value(peek()) * 16 + hex_digit_value(peek(1)));
         i_ += 2;
         return true;
       }
@@ -597,7 +577,7 @@ class JsonParser {
       default:
         break;
     }
-    if (is_digit(c)) return fail("invalid escape", escape_at);
+    if (ascii_digit(c)) return fail("invalid escape", escape_at);
     // Any other character stands for itself; U+2028 and U+2029 continue the line.
     --i_;
     size_t n;
@@ -631,8 +611,8 @@ class JsonParser {
     size_t int_at = i_;
     if (peek() == '0') {
       ++i_;
-    } else if (is_digit(peek())) {
-      while (is_digit(peek())) ++i_;
+    } else if (ascii_digit(peek())) {
+      while (ascii_digit(peek())) ++i_;
     } else if (!(json5_ && peek() == '.')) {
       return fail_expecting("invalid number");
     }
@@ -643,7 +623,7 @@ class JsonParser {
       fractional = true;
       ++i_;
       size_t frac_at = i_;
-      while (is_digit(peek())) ++i_;
+      while (ascii_digit(peek())) ++i_;
       frac_digits = s_.substr(frac_at, i_ - frac_at);
       bool digits_needed = !json5_ || int_digits.empty();
       if (frac_digits.empty() && digits_needed) return fail_expecting("invalid number");
@@ -654,11 +634,11 @@ class JsonParser {
       ++i_;
       size_t exp_at = i_;
       if (peek() == '+' || peek() == '-') ++i_;
-      if (!is_digit(peek())) return fail_expecting("invalid number");
-      while (is_digit(peek())) ++i_;
+      if (!ascii_digit(peek())) return fail_expecting("invalid number");
+      while (ascii_digit(peek())) ++i_;
       exp_text = s_.substr(exp_at, i_ - exp_at);
     }
-    if (is_digit(peek())) return fail("invalid number");  // a leading zero
+    if (ascii_digit(peek())) return fail("invalid number");  // a leading zero
     if (!fractional) {
       uint64_t magnitude = 0;
       auto [end, ec] = std::from_chars(int_digits.data(), int_digits.data() + int_digits.size(), magnitude);
@@ -733,7 +713,7 @@ class JsonParser {
                                                    std::string_view exp_text) {
     long long exponent = 0;
     for (char c : exp_text) {
-      if (is_digit(c) && exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
+      if (ascii_digit(c) && exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
     }
     if (!exp_text.empty() && exp_text[0] == '-') exponent = -exponent;
     size_t lead = int_digits.find_first_not_of('0');
@@ -751,12 +731,12 @@ class JsonParser {
 
   bool hex_number(json& out, bool negative) {
     i_ += 2;
-    if (!is_hex(peek())) return fail_expecting("invalid number");
+    if (!ascii_hex_digit(peek())) return fail_expecting("invalid number");
     uint64_t magnitude = 0;
     double wide = 0;  // used once the digits pass 64 bits
     bool too_wide = false;
-    while (is_hex(peek())) {
-      unsigned d = hex_value(peek());
+    while (ascii_hex_digit(peek())) {
+      unsigned d = hex_digit_value(peek());
       if (!too_wide && magnitude > (std::numeric_limits<uint64_t>::max() >> 4)) {
         too_wide = true;
         wide = static_cast<double>(magnitude);

@@ -10,9 +10,6 @@ namespace tessary {
 
 namespace {
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : s_(text) {}
@@ -181,12 +178,28 @@ class Scanner {
       if (digits) {
         char32_t cp = 0;
         for (size_t k = 0; k < digits; ++k, ++i) {
-          if (!is_hex(at(i))) return fail(i), npos;
-          char h = at(i);
-          cp = cp * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+          if (!ascii_hex_digit(at(i))) return fail(i), npos;
+          cp = cp * 16 + static_cast<char32_t>(hex_digit_value(at(i)));
         }
         append_utf8(out, cp);
       }
+    }
+    return i + 1;
+  }
+
+  // The end of the items after the opening bracket at i, up to `close`:
+  // `item(i)` gives the end of the one at i (npos: failed), commas between.
+  template <class Item>
+  size_t separated(size_t i, char close, Item&& item) {
+    i = skip_space(i + 1);
+    while (at(i) != close) {
+      i = item(i);
+      if (i == npos) return npos;
+      i = skip_space(i);
+      if (at(i) == ',')
+        i = skip_space(i + 1);
+      else if (at(i) != close)
+        return fail(i), npos;
     }
     return i + 1;
   }
@@ -195,44 +208,23 @@ class Scanner {
   size_t value(size_t i) {
     char c = at(i);
     if (c == '"' || c == '\'') return quoted(i);
-    if (c == '[') {
-      i = skip_space(i + 1);
-      while (at(i) != ']') {
-        i = value(i);
-        if (i == npos) return npos;
-        i = skip_space(i);
-        if (at(i) == ',')
-          i = skip_space(i + 1);
-        else if (at(i) != ']')
-          return fail(i), npos;
-      }
-      return i + 1;
-    }
-    if (c == '{') {
-      i = skip_space(i + 1);
-      while (at(i) != '}') {
+    if (c == '[') return separated(i, ']', [&](size_t at_item) { return value(at_item); });
+    if (c == '{')
+      return separated(i, '}', [&](size_t at_item) {
         TomlPath ignored;
         std::vector<size_t> ends;
-        i = key(i, ignored, ends);
-        if (i == npos) return npos;
-        i = skip_blanks(i);
-        if (at(i) != '=') return fail(i), npos;
-        i = value(skip_blanks(i + 1));
-        if (i == npos) return npos;
-        i = skip_space(i);
-        if (at(i) == ',')
-          i = skip_space(i + 1);
-        else if (at(i) != '}')
-          return fail(i), npos;
-      }
-      return i + 1;
-    }
+        size_t j = key(at_item, ignored, ends);
+        if (j == npos) return npos;
+        j = skip_blanks(j);
+        if (at(j) != '=') return fail(j), npos;
+        return value(skip_blanks(j + 1));
+      });
     size_t start = i;
     i = bare(i);
     if (i == start) return fail(i), npos;
     // A date and a time may be separated by one space.
     bool date = i - start == 10 && s_[start + 4] == '-' && s_[start + 7] == '-';
-    if (date && at(i) == ' ' && is_digit(at(i + 1)) && is_digit(at(i + 2)) && at(i + 3) == ':') i = bare(i + 1);
+    if (date && at(i) == ' ' && ascii_digit(at(i + 1)) && ascii_digit(at(i + 2)) && at(i + 3) == ':') i = bare(i + 1);
     return i;
   }
 
@@ -277,7 +269,7 @@ class Scanner {
 bool is_bare_key(std::string_view key) {
   if (key.empty()) return false;
   for (char c : key)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-')) return false;
+    if (!(ascii_alpha(c) || ascii_digit(c) || c == '_' || c == '-')) return false;
   return true;
 }
 

@@ -18,16 +18,6 @@ Error url_err(UrlFailure failure) {
   return kind_err(failure, std::string(failure == UrlFailure::not_http ? kUrlNotHttp : kUrlInvalid));
 }
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(int c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Percent-encode sets, from the narrowest up. Bytes of 0x80 and above (the
 // UTF-8 of every non-ASCII code point) are in all of them.
 enum class EncodeSet { C0, Fragment, Query, SpecialQuery, Path, Userinfo };
@@ -72,8 +62,8 @@ std::string encode(std::string_view text, EncodeSet set) {
 std::string percent_decode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && ascii_hex_digit(text[i + 1]) && ascii_hex_digit(text[i + 2])) {
+      out.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
@@ -118,9 +108,9 @@ std::optional<uint64_t> ipv4_number(std::string_view part) {
   uint64_t value = 0;
   for (char ch : part) {
     int d;
-    if (radix == 16 && is_hex(ch)) {
-      d = hex_value(ch);
-    } else if (is_digit(ch) && ch - '0' < radix) {
+    if (radix == 16 && ascii_hex_digit(ch)) {
+      d = hex_digit_value(ch);
+    } else if (ascii_digit(ch) && ch - '0' < radix) {
       d = ch - '0';
     } else {
       return std::nullopt;
@@ -138,7 +128,7 @@ bool ends_in_number(std::string_view host) {
     parts.pop_back();
   }
   std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_digit(c); })) return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return ascii_digit(c); })) return true;
   return ipv4_number(last).has_value();
 }
 
@@ -187,8 +177,8 @@ Result<std::string> parse_ipv6(std::string_view in) {
       continue;
     }
     int value = 0, length = 0;
-    while (length < 4 && is_hex(at(p))) {
-      value = value * 16 + hex_value(at(p));
+    while (length < 4 && ascii_hex_digit(at(p))) {
+      value = value * 16 + hex_digit_value(at(p));
       ++p;
       ++length;
     }
@@ -206,8 +196,8 @@ Result<std::string> parse_ipv6(std::string_view in) {
             return fail();
           }
         }
-        if (!is_digit(at(p))) return fail();
-        while (is_digit(at(p))) {
+        if (!ascii_digit(at(p))) return fail();
+        while (ascii_digit(at(p))) {
           int number = at(p) - '0';
           if (ipv4_piece == -1) {
             ipv4_piece = number;
@@ -295,7 +285,8 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
   bool fast = ascii_only(domain);
   if (fast) {
     for (auto label : split_dots(domain))
-      if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-')
+      if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+          label[3] == '-')
         fast = false;
   }
   if (fast) return ascii_lower(domain);
@@ -367,7 +358,7 @@ Result<Url> file_url_failure(std::string_view rest) {
   auto slash = [&rest](size_t i) { return i < rest.size() && (rest[i] == '/' || rest[i] == '\\'); };
   if (slash(0) && slash(1)) {
     std::string_view host = rest.substr(2, rest.find_first_of("/\\?#", 2) - 2);
-    bool drive_letter = host.size() == 2 && is_alpha(host[0]) && (host[1] == ':' || host[1] == '|');
+    bool drive_letter = host.size() == 2 && ascii_alpha(host[0]) && (host[1] == ':' || host[1] == '|');
     if (!host.empty() && !drive_letter && !parse_host(host, true)) return url_err(UrlFailure::invalid);
   }
   return url_err(UrlFailure::not_http);
@@ -418,13 +409,13 @@ Result<Url> parse_absolute(const std::string& input) {
     size_t before = p;
     switch (state) {
       case State::SchemeStart:
-        if (!is_alpha(c)) return fail();
-        buffer.push_back(lower(static_cast<char>(c)));
+        if (!ascii_alpha(c)) return fail();
+        buffer.push_back(ascii_lower(static_cast<char>(c)));
         state = State::Scheme;
         break;
       case State::Scheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(lower(static_cast<char>(c)));
+        if (ascii_alpha(c) || ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+          buffer.push_back(ascii_lower(static_cast<char>(c)));
         } else if (c == ':') {
           url.scheme = std::move(buffer);
           buffer.clear();
@@ -508,7 +499,7 @@ Result<Url> parse_absolute(const std::string& input) {
         }
         break;
       case State::Port:
-        if (is_digit(c)) {
+        if (ascii_digit(c)) {
           buffer.push_back(static_cast<char>(c));
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
           if (!buffer.empty()) {

@@ -14,8 +14,6 @@
 namespace tessary {
 namespace {
 
-bool success(int code) { return code >= 200 && code <= 299; }
-
 // What one transfer saw, from libcurl's callbacks. The status comes from the
 // header lines, not from CURLINFO_RESPONSE_CODE, so that "an answer arrived"
 // means its header block was complete.
@@ -46,7 +44,7 @@ size_t guarded(Transfer* t, Callback callback) {
 // Only a 2xx body is ever read: any other answer, a redirect among them, is
 // decided by its status and headers, so the transfer ends as soon as they
 // are in (a server that then stalls, or sends a large page, costs nothing).
-bool stopped_after_headers(const Transfer& t) { return t.final && !success(*t.final); }
+bool stopped_after_headers(const Transfer& t) { return t.final && !http_success(*t.final); }
 
 std::string_view trim_header_value(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -63,7 +61,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       auto space = line.find(' ');
       int code = 0;
       for (size_t i = space + 1; space != std::string_view::npos && i < line.size() && i < space + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9') break;
+        if (!ascii_digit(line[i])) break;
         code = code * 10 + (line[i] - '0');
       }
       t->code = code;
@@ -96,27 +94,18 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   });
 }
 
-RequestFailure failure(RequestErrorKind kind, std::initializer_list<const char*> causes) {
-  RequestFailure f;
-  f.kind = kind;
-  for (const char* c : causes) f.causes.emplace_back(c);
-  return f;
-}
-
-// The kind and fixed cause texts chosen by libcurl's code and the system
-// error: libcurl's own error text names hosts (and strerror follows the
-// process locale).
-RequestFailure failure_of(CURL* curl, CURLcode rc) {
+// The kind, chosen by libcurl's code and the system error: libcurl's own
+// error text names hosts (and strerror follows the process locale).
+RequestErrorKind failure_of(CURL* curl, CURLcode rc) {
   using enum RequestErrorKind;
   long os_errno = 0;
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
   ConnectionError connection = connection_error(os_errno);
-  if (rc == CURLE_OPERATION_TIMEDOUT || connection == ConnectionError::timed_out)
-    return failure(timeout, {"error sending request", "operation timed out"});
+  if (rc == CURLE_OPERATION_TIMEDOUT || connection == ConnectionError::timed_out) return timeout;
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return failure(dns, {"error sending request", "dns error", "failed to lookup address information"});
+      return dns;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -132,22 +121,19 @@ RequestFailure failure_of(CURL* curl, CURLcode rc) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
-      return failure(tls, {"error sending request", "tls handshake or certificate verification failed"});
+      return tls;
     case CURLE_PROXY: {
       long proxy = 0;
       curl_easy_getinfo(curl, CURLINFO_PROXY_ERROR, &proxy);
-      if (proxy == CURLPX_RESOLVE_HOST)
-        return failure(dns, {"error sending request", "proxy dns error", "failed to lookup address information"});
-      if (proxy == CURLPX_REPLY_CONNECTION_REFUSED)
-        return failure(refused, {"error sending request", "proxy connection refused"});
-      return failure(network, {"error sending request", "proxy handshake failed"});
+      if (proxy == CURLPX_RESOLVE_HOST) return dns;
+      if (proxy == CURLPX_REPLY_CONNECTION_REFUSED) return refused;
+      return network;
     }
     default:
       break;
   }
-  if (connection == ConnectionError::refused)
-    return failure(refused, {"error trying to connect", "connection refused"});
-  return failure(network, {"error sending request", "connection failed"});
+  if (connection == ConnectionError::refused) return refused;
+  return network;
 }
 
 bool header_value_ok(std::string_view value) {
@@ -231,13 +217,6 @@ struct HttpClient::Handle {
   }
 };
 
-RequestFailure build_failure(std::string reason) {
-  RequestFailure f;
-  f.kind = RequestErrorKind::network;
-  f.causes = {"builder error", std::move(reason)};
-  return f;
-}
-
 HttpClient::HttpClient(std::unique_ptr<Handle> handle, const HttpLimits& limits)
     : handle_(std::move(handle)), limits_(limits) {}
 
@@ -279,7 +258,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
   HttpOutcome outcome;
   for (const auto& [name, value] : request.headers)
     if (!header_value_ok(value)) {
-      outcome.failure = build_failure("invalid header value");
+      outcome.failure = RequestErrorKind::network;  // a value that cannot travel
       return outcome;
     }
 
@@ -290,7 +269,7 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
   for (size_t redirects = 0;; ++redirects) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      outcome.failure = failure(RequestErrorKind::timeout, {"error sending request", "operation timed out"});
+      outcome.failure = RequestErrorKind::timeout;
       return outcome;
     }
     HeaderList headers;
@@ -322,17 +301,14 @@ HttpOutcome HttpClient::get(const HttpGet& request) {
     if (is_redirect(*t.final) && t.location) location = redirect_target(target, *t.location);
     if (!location) {
       outcome.response = HttpResponse{static_cast<uint16_t>(*t.final), std::nullopt};
-      if (rc == CURLE_OK && success(*t.final)) outcome.response->body = std::move(t.body);
+      if (rc == CURLE_OK && http_success(*t.final)) outcome.response->body = std::move(t.body);
       return outcome;
     }
+    // A target that is no http or https URL, or one redirect too many, ends
+    // the request.
     auto next = parse_http_url(*location);
-    if (!next) {
-      outcome.failure = failure(RequestErrorKind::network,
-                                {"error following redirect", "redirect target is not an http or https URL"});
-      return outcome;
-    }
-    if (redirects == limits_.max_redirects) {
-      outcome.failure = failure(RequestErrorKind::network, {"error following redirect", "too many redirects"});
+    if (!next || redirects == limits_.max_redirects) {
+      outcome.failure = RequestErrorKind::network;
       return outcome;
     }
     bool downgrade = url.scheme == "https" && next->scheme == "http";

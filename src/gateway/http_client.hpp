@@ -64,7 +64,7 @@ struct HttpResponse {
 // An answer arrived, or the request failed without one.
 struct HttpOutcome {
   std::optional<HttpResponse> response;
-  RequestFailure failure;  // when there is no response
+  RequestErrorKind failure = RequestErrorKind::network;  // when there is no response
 };
 
 class HttpClient {
@@ -84,8 +84,7 @@ class HttpClient {
   HttpLimits limits_;
 };
 
-// A failure before anything was sent (a URL that does not parse, a header
-// value that cannot travel): a `network` failure.
-RequestFailure build_failure(std::string reason);
+// Whether an HTTP status is a success (2xx).
+constexpr bool http_success(int status) { return status >= 200 && status <= 299; }
 
 }  // namespace tessary

@@ -36,8 +36,6 @@ BilingualText message(RequestErrorKind kind) {
 
 }  // namespace
 
-std::string request_error_text(const RequestFailure& failure, bool english) {
-  return std::string(message(failure.kind).pick(english));
-}
+std::string request_error_text(RequestErrorKind kind, bool english) { return std::string(message(kind).pick(english)); }
 
 }  // namespace tessary

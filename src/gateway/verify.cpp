@@ -97,14 +97,12 @@ constexpr Phrase kPhrases[] = {
     {511, "Network Authentication Required"},
 };
 
-bool success(uint16_t status) { return status >= 200 && status <= 299; }
-
 // The request URL, or the failure of building it (classified as any other).
 HttpOutcome send(HttpClient& client, const std::string& address, std::optional<std::string_view> query,
                  std::vector<std::pair<std::string, std::string>> headers, bool follow_cross_origin,
                  std::function<void(std::string_view)> body_sink, std::optional<size_t> max_body = {}) {
   auto url = parse_http_url(address);
-  if (!url) return HttpOutcome{std::nullopt, build_failure(url.error())};
+  if (!url) return HttpOutcome{std::nullopt, RequestErrorKind::network};  // as any request built wrong
   if (query) url->query = url->query && !url->query->empty() ? *url->query + "&" + std::string(*query) : *query;
   return client.get(
       HttpGet{std::move(url).value(), std::move(headers), follow_cross_origin, std::move(body_sink), max_body});
@@ -157,13 +155,19 @@ class ModelIds {
 };
 
 // The check at a base without a trailing "/".
-VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool english, const HttpLimits& limits,
+VerifyResult check_gateway(std::string_view base, std::string_view api_key, const HttpLimits& limits,
                            ModelDetail detail);
 
-VerifyResult failed(std::string detail, std::optional<uint16_t> status) {
+VerifyResult failed(VerifyFailure failure, std::optional<uint16_t> status) {
   VerifyResult r;
-  r.detail = std::move(detail);
+  r.failure = failure;
   r.status = status;
+  return r;
+}
+
+VerifyResult no_answer(RequestErrorKind kind) {
+  VerifyResult r = failed(VerifyFailure::no_answer, std::nullopt);
+  r.no_answer = kind;
   return r;
 }
 
@@ -189,9 +193,9 @@ GatewayUrls gateway_urls(std::string_view endpoint) {
   return {normalized, normalized + "/v1"};
 }
 
-VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key, bool english) {
+VerifyResult verify_endpoint(std::string_view endpoint, std::string_view api_key) {
   // The page is told only which models are usable.
-  return verify_gateway(gateway_urls(endpoint), api_key, english, {}, ModelDetail::names);
+  return verify_gateway(gateway_urls(endpoint), api_key, {}, ModelDetail::names);
 }
 
 std::string status_with_reason(uint16_t code) {
@@ -200,34 +204,38 @@ std::string status_with_reason(uint16_t code) {
   return std::to_string(code) + " <unknown status code>";
 }
 
-VerifyResult verify_gateway(std::string_view base, std::string_view api_key, bool english, const HttpLimits& limits,
+VerifyResult verify_gateway(std::string_view base, std::string_view api_key, const HttpLimits& limits,
                             ModelDetail detail) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-  return check_gateway(base, api_key, english, limits, detail);
+  return check_gateway(base, api_key, limits, detail);
 }
 
-VerifyResult verify_gateway(const GatewayUrls& urls, std::string_view api_key, bool english, const HttpLimits& limits,
+VerifyResult verify_gateway(const GatewayUrls& urls, std::string_view api_key, const HttpLimits& limits,
                             ModelDetail detail) {
-  return check_gateway(urls.v1_base, api_key, english, limits, detail);
+  return check_gateway(urls.v1_base, api_key, limits, detail);
 }
 
 namespace {
 
-VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool english, const HttpLimits& limits,
+VerifyResult check_gateway(std::string_view base, std::string_view api_key, const HttpLimits& limits,
                            ModelDetail detail) {
   auto client = HttpClient::create(limits);
-  if (!client) return failed(fill(kClientFailed.pick(english), {client.error()}), std::nullopt);
+  if (!client) {
+    VerifyResult r = failed(VerifyFailure::no_client, std::nullopt);
+    r.client_error = client.error();
+    return r;
+  }
 
   std::string key(api_key);
   ModelIds listed;
   auto list = send(**client, std::string(base) + "/models", std::nullopt, {{"Authorization", "Bearer " + key}}, true,
                    [&](std::string_view part) { listed.feed(part); });
-  if (!list.response) return failed(request_error_text(list.failure, english), std::nullopt);
+  if (!list.response) return no_answer(list.failure);
   uint16_t s1 = list.response->status;
-  if (s1 == 401 || s1 == 403) return failed(std::string(kAuthFailed.pick(english)), s1);
-  if (!success(s1)) return failed(fill(kEndpointReturned.pick(english), {status_with_reason(s1)}), s1);
+  if (s1 == 401 || s1 == 403) return failed(VerifyFailure::key_refused, s1);
+  if (!http_success(s1)) return failed(VerifyFailure::list_status, s1);
   auto ids = list.response->body ? std::move(listed).take() : std::nullopt;
-  if (!ids) return failed(std::string(kListUnreadable.pick(english)), s1);
+  if (!ids) return failed(VerifyFailure::list_unreadable, s1);
 
   // The key header must not reach another origin, so a redirect off this one
   // is not followed (its 3xx is then the answer).
@@ -236,41 +244,57 @@ VerifyResult check_gateway(std::string_view base, std::string_view api_key, bool
       **client, std::string(base) + "/model/info", kInfoQuery,
       {{"accept", "application/json"}, {"x-litellm-api-key", key}}, false,
       [&](std::string_view part) { described.feed(part); }, limits.max_model_info_body);
-  if (!info.response) return failed(request_error_text(info.failure, english), std::nullopt);
+  if (!info.response) return no_answer(info.failure);
   uint16_t s2 = info.response->status;
-  if (!success(s2)) return failed(std::string(kInfoDenied.pick(english)), s2);
-  if (!info.response->body) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+  if (!http_success(s2)) return failed(VerifyFailure::info_refused, s2);
+  if (!info.response->body) return failed(VerifyFailure::info_unreadable, std::nullopt);
   VerifyResult r;
   if (detail == ModelDetail::names) {
     auto names = std::move(described).names();
-    if (!names) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+    if (!names) return failed(VerifyFailure::info_unreadable, std::nullopt);
     r.models = std::move(names).value();
   } else {
     auto infos = std::move(described).records();
-    if (!infos) return failed(std::string(kInfoInvalid.pick(english)), std::nullopt);
+    if (!infos) return failed(VerifyFailure::info_unreadable, std::nullopt);
     r.model_infos = std::move(infos).value();
     for (const auto& m : r.model_infos) r.models.push_back(m.id);
   }
-  if (r.models.empty()) return failed(std::string(kNoChatModels.pick(english)), s1);
-  r.ok = true;
+  if (r.models.empty()) return failed(VerifyFailure::no_chat_models, s1);
   r.status = s1;
-  r.detail = fill(kConnected.pick(english), {std::to_string(r.models.size())});
   return r;
 }
 
 }  // namespace
 
-std::string serialize_verify_result(const VerifyResult& result) {
+std::string verify_text(const VerifyResult& result, bool english) {
+  if (!result.failure) return fill(kConnected.pick(english), {std::to_string(result.models.size())});
+  switch (*result.failure) {
+    case VerifyFailure::no_client:
+      return fill(kClientFailed.pick(english), {result.client_error});
+    case VerifyFailure::no_answer:
+      return request_error_text(result.no_answer, english);
+    case VerifyFailure::key_refused:
+      return std::string(kAuthFailed.pick(english));
+    case VerifyFailure::list_status:
+      return fill(kEndpointReturned.pick(english), {status_with_reason(result.status.value_or(0))});
+    case VerifyFailure::list_unreadable:
+      return std::string(kListUnreadable.pick(english));
+    case VerifyFailure::info_refused:
+      return std::string(kInfoDenied.pick(english));
+    case VerifyFailure::info_unreadable:
+      return std::string(kInfoInvalid.pick(english));
+    case VerifyFailure::no_chat_models:
+      break;
+  }
+  return std::string(kNoChatModels.pick(english));
+}
+
+std::string serialize_verify_result(const VerifyResult& result, bool english) {
   JsonOut out;
   out.begin_object();
-  out.key("ok").boolean(result.ok);
-  out.key("status");
-  if (result.status) {
-    out.number(static_cast<uint64_t>(*result.status));
-  } else {
-    out.null();
-  }
-  out.key("detail").string(result.detail);
+  out.key("ok").boolean(result.ok());
+  out.key("status").or_null(result.status);
+  out.key("detail").string(verify_text(result, english));
   out.key("models").strings(result.models);
   out.end_object();
   return out.take();

@@ -65,12 +65,7 @@ std::string serialize_mcp_inspection(const McpInspection& inspection) {
   out.key("client").string(inspection.client);
   out.key("normalizedUrl").string(inspection.normalizedUrl);
   out.key("installed").boolean(inspection.installed);
-  out.key("existingUrl");
-  if (inspection.existingUrl) {
-    out.string(*inspection.existingUrl);
-  } else {
-    out.null();
-  }
+  out.key("existingUrl").or_null(inspection.existingUrl);
   out.key("state").string(inspection.state);
   out.key("scope").string(inspection.scope);
   out.end_object();

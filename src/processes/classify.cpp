@@ -47,7 +47,7 @@ bool has_non_digit_part(std::string_view text) {
     std::string_view part = text.substr(0, dot);
     if (part.empty()) return true;
     for (char c : part)
-      if (c < '0' || c > '9') return true;
+      if (!ascii_digit(c)) return true;
     if (dot == std::string_view::npos) return false;
     text.remove_prefix(dot + 1);
   }

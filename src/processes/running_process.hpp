@@ -32,7 +32,7 @@ void write_running_process(JsonOut& out, const RunningProcess& process);
 // The JSON array of the records ("[]" when empty).
 std::string serialize_running_processes(const std::vector<RunningProcess>& processes);
 
-// Whether the list holds a record equal to the process in all six fields.
+// Whether the list holds a record equal to the process in every field.
 bool contains_process(const RunningProcess& process, const std::vector<RunningProcess>& list);
 
 }  // namespace tessary

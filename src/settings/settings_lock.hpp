@@ -30,7 +30,7 @@
 namespace tessary {
 
 // Why the lock was not taken. The user is told kSettingsLockUnavailable for
-// the first three; standard error gets the cause.
+// all but no_lock; standard error gets the cause.
 enum class SettingsLockFailure {
   poisoned,      // a fault escaped while it was held
   timed_out,     // other holders kept it past the wait

@@ -40,37 +40,40 @@ ExpectedValues input_values(const LegacyVariables& legacy, std::string_view endp
   return legacy.values ? legacy.values(endpoint, key, model) : ExpectedValues{};
 }
 
-// What the last saved input would have given the legacy variables. Read
-// only for a cleanup that can run: the key's load can ask the user to
-// unlock the keyring.
+// What the last saved input would have given the legacy variables: the
+// settings first, then the saved key only where they say it is needed (its
+// load can ask the user to unlock the keyring).
 ExpectedValues previous_values(const ToolSetup& tool, CredentialStore& store) {
   const LegacyVariables& legacy = tool.legacy;
   auto settings = load_app_settings();
   if (!settings) return {};
+  bool same_tool = settings->tool == tool.facts.id;
+  // Another tool's input: only its key may have reached this tool's variables.
+  if (!same_tool && legacy.key_name.empty()) return {};
   auto entry = api_key_entry(store);
   if (!entry) return {};
   auto key = entry->load();
   if (!key || !*key) return {};
-  if (settings->tool == tool.facts.id)
-    return input_values(legacy, normalize_endpoint(settings->endpoint), **key, settings->model);
-  // Another tool's input: only its key may have reached this tool's variables.
-  if (legacy.key_name.empty()) return {};
+  if (same_tool) return input_values(legacy, normalize_endpoint(settings->endpoint), **key, settings->model);
   return {{std::string(legacy.key_name), **key}};
 }
 
-// What an apply asks of the credential store before it takes the settings
-// lock: the store may wait for the user (to unlock the keyring), and no one
-// waits for a person while the lock is held.
+// What an apply decides and asks of the credential store before it takes
+// the settings lock: the store may wait for the user (to unlock the
+// keyring), and no one waits for a person while the lock is held.
 struct BeforeLock {
+  // Whether the legacy cleanup runs: only where the tool has such variables
+  // and the environment store exists (not on Linux). Only it needs the
+  // saved input.
+  bool cleanup = false;
   ExpectedValues previous;
   Result<void> key_store;  // whether the key can be saved without asking
 };
 
 BeforeLock before_lock(const ToolSetup& tool, UserEnvironment& env, CredentialStore& store) {
   BeforeLock b;
-  // Only a cleanup needs the saved input, and only where the environment
-  // store exists (not on Linux).
-  if (!tool.legacy.names.empty() && env.exists()) b.previous = previous_values(tool, store);
+  b.cleanup = !tool.legacy.names.empty() && env.exists();
+  if (b.cleanup) b.previous = previous_values(tool, store);
   b.key_store = store.unlock();
   return b;
 }
@@ -108,7 +111,7 @@ Result<ApplyResult> run_apply_step(StepContext& c) {
     if (result.kind<ApplyRefusal>()) return std::move(result).take_error();
     return err(report_step_failure(english, tool.apply_label, result.error()));
   }
-  if (tool.legacy.names.empty() || !c.env.exists()) {
+  if (!c.before.cleanup) {
     c.save(notes);
   } else {
     result->env = cleanup_legacy_env(tool.legacy.names, c.accepted(), notes, english, c.env);
@@ -203,8 +206,8 @@ Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   auto checked = check_setup_input(input, english);
   if (!checked) return std::move(checked).take_error();
   GatewayUrls urls = gateway_urls(input.endpoint);
-  VerifyResult verified = verify_gateway(urls, input.apiKey, english);
-  if (!verified.ok) return err(std::move(verified.detail));
+  VerifyResult verified = verify_gateway(urls, input.apiKey);
+  if (!verified.ok()) return kind_err(*verified.failure, verify_text(verified, english));
   if (std::find(verified.models.begin(), verified.models.end(), checked->model) == verified.models.end())
     return err(model_not_available_text(english));
   input.modelIds = verified.models;

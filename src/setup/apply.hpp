@@ -37,7 +37,8 @@ Result<SettingsGuard> lock_tool_files(const ToolSetup& tool, bool create, bool e
 
 // The whole apply: the checks and the gateway check without the settings
 // lock, then apply_verified_setup. `input.modelIds` is replaced by the models
-// of this check.
+// of this check. A failed gateway check fails with its VerifyFailure as the
+// kind.
 Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale);
 
 // The input's checks, then under the settings lock: the tool's writer, the

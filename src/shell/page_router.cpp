@@ -20,8 +20,6 @@ constexpr std::string_view kDevServerAddress = "http://localhost:1420/";
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The scheme of an absolute address, lower-cased, or "" when it has none.
 std::string scheme_of(std::string_view url) {
   auto colon = url.find(':');
@@ -29,9 +27,8 @@ std::string scheme_of(std::string_view url) {
   std::string scheme;
   for (size_t i = 0; i < colon; ++i) {
     char c = url[i];
-    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!alpha && !(i > 0 && other)) return {};
+    bool other = ascii_digit(c) || c == '+' || c == '-' || c == '.';
+    if (!ascii_alpha(c) && !(i > 0 && other)) return {};
     scheme += ascii_lower(c);
   }
   return scheme;

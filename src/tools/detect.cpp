@@ -40,11 +40,11 @@ void write_row(JsonOut& out, const DetectedTool& tool) {
   out.begin_object();
   out.key("id").string(tool.id);
   out.key("installed").boolean(tool.installed);
-  out.key("version").string_or_null(tool.version);
-  out.key("path").string_or_null(tool.path);
+  out.key("version").or_null(tool.version);
+  out.key("path").or_null(tool.path);
   out.key("cliInstalled").boolean(tool.cliInstalled);
   out.key("appInstalled").boolean(tool.appInstalled);
-  out.key("appPath").string_or_null(tool.appPath);
+  out.key("appPath").or_null(tool.appPath);
   out.end_object();
 }
 

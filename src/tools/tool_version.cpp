@@ -14,18 +14,10 @@ namespace {
 constexpr size_t kProbeOutputLimit = 64 * 1024;
 constexpr size_t kRequiredOutputLimit = 4096;
 
-// Digits only, at least one, after an optional "+", and within 64 bits.
+// parse_decimal after an optional "+".
 std::optional<uint64_t> parse_u64(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  return parse_decimal(text);
 }
 
 // Output cut at the read limit may end inside a character: that part is not

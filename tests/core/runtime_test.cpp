@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 #include <stdexcept>
@@ -59,6 +61,24 @@ TEST(Runtime, ManyWaitingJobsDoNotBlockEachOther) {
     });
   for (auto& t : waiters) t.join();
   EXPECT_EQ(done, kJobs);
+}
+
+// A forked child has none of its parent's idle threads: once the pools
+// forget them, its jobs run on threads of its own.
+TEST(Runtime, AForkedChildRunsJobsOnceThePoolsForgetTheParentsThreads) {
+  ASSERT_EQ(start_blocking<int>([] { return 1; }).get(), 1);  // leaves an idle thread
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    forget_pool_threads();
+    auto job = start_blocking<int>([] { return 2; });
+    bool ran = job.wait_for(std::chrono::seconds(20)) == std::future_status::ready && job.get() == 2;
+    _exit(ran ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Responder, SettlesOnceAndAnswersWhenDropped) {

@@ -149,8 +149,7 @@ TEST_F(HttpClientTest, RedirectTargetsResolveAgainstTheRequest) {
   g.handler = [](const RecordedRequest&) { return GatewayReply{302, "", {{"Location", "http://[x/"}}}; };
   auto outcome = get(g.origin() + "/a/old");
   EXPECT_FALSE(outcome.response);
-  EXPECT_EQ(outcome.failure.causes,
-            (std::vector<std::string>{"error following redirect", "redirect target is not an http or https URL"}));
+  EXPECT_EQ(outcome.failure, RequestErrorKind::network);
 }
 
 // HTTP_PROXY counts for http:// as http_proxy does (libcurl reads only the

@@ -9,33 +9,23 @@ namespace tessary {
 namespace {
 
 struct KindCase {
-  RequestFailure failure;
+  RequestErrorKind kind;
   const char* en;
   const char* ko;
 };
 
-// The kind alone picks the message: the cause texts, however worded, do not.
 const KindCase kKindCases[] = {
-    {{RequestErrorKind::timeout, {"invalid peer certificate"}}, kTimeoutEn, kTimeoutKo},
-    {{RequestErrorKind::timeout, {}}, kTimeoutEn, kTimeoutKo},
-    {{RequestErrorKind::tls, {"error trying to connect", "invalid peer certificate: UnknownIssuer"}}, kTlsEn, kTlsKo},
-    {{RequestErrorKind::tls, {"dns error"}}, kTlsEn, kTlsKo},
-    {{RequestErrorKind::dns, {"DNS error: failed"}}, kDnsEn, kDnsKo},
-    {{RequestErrorKind::dns, {"connection refused"}}, kDnsEn, kDnsKo},
-    {{RequestErrorKind::refused, {"Connection Refused (os error 111)"}}, kRefusedEn, kRefusedKo},
-    {{RequestErrorKind::network, {"os error 111"}}, kNetworkEn, kNetworkKo},
-    {{RequestErrorKind::network, {"bad CERT chain", "could not Resolve host"}}, kNetworkEn, kNetworkKo},
-    {{}, kNetworkEn, kNetworkKo},
-    {build_failure("invalid URL"), kNetworkEn, kNetworkKo},
-    {build_failure("invalid header value"), kNetworkEn, kNetworkKo},
+    {RequestErrorKind::timeout, kTimeoutEn, kTimeoutKo},
+    {RequestErrorKind::tls, kTlsEn, kTlsKo},
+    {RequestErrorKind::dns, kDnsEn, kDnsKo},
+    {RequestErrorKind::refused, kRefusedEn, kRefusedKo},
+    {RequestErrorKind::network, kNetworkEn, kNetworkKo},
 };
 
 TEST(RequestErrorText, EachKindInBothLanguages) {
   for (const auto& c : kKindCases) {
-    std::string causes;
-    for (const auto& m : c.failure.causes) causes += "[" + m + "]";
-    EXPECT_EQ(request_error_text(c.failure, true), c.en) << causes;
-    EXPECT_EQ(request_error_text(c.failure, false), c.ko) << causes;
+    EXPECT_EQ(request_error_text(c.kind, true), c.en) << c.en;
+    EXPECT_EQ(request_error_text(c.kind, false), c.ko) << c.en;
   }
 }
 

@@ -55,7 +55,7 @@ struct OutcomeRow {
   const char* name;
   GatewayReply models;
   GatewayReply info;
-  bool ok;
+  std::optional<VerifyFailure> failure;
   int status;  // -1: null
   const char* en;
   const char* ko;
@@ -74,6 +74,9 @@ const char* const kInvalidKo = "모델 상세 정보 응답이 올바르지 않�
 const char* const kNoChatEn = "No chat models are available for this API key.";
 const char* const kNoChatKo = "이 API 키로 사용할 수 있는 chat 타입 모델이 없습니다.";
 
+using F = VerifyFailure;
+constexpr std::optional<VerifyFailure> kPassed;
+
 const GatewayReply kInfoOk{200, kOkInfo};
 const GatewayReply kModelsOk{200, kOkModels};
 
@@ -89,74 +92,74 @@ std::vector<OutcomeRow> outcome_rows() {
   };
   // clang-format off
   return {
-      {"success", kModelsOk, kInfoOk, true, 200, "Connected — loaded 3 available models.",
+      {"success", kModelsOk, kInfoOk, kPassed, 200, "Connected — loaded 3 available models.",
        "연결 성공 — 사용 가능한 모델 3개를 불러왔습니다.", {"gpt-a", "gpt-b", "gpt-c"}},
-      {"success with 203 info keeps the list status", {201, kOkModels}, {203, kOkInfo}, true, 201,
+      {"success with 203 info keeps the list status", {201, kOkModels}, {203, kOkInfo}, kPassed, 201,
        "Connected — loaded 3 available models.", "연결 성공 — 사용 가능한 모델 3개를 불러왔습니다.",
        {"gpt-a", "gpt-b", "gpt-c"}},
-      {"list 401", {401, "{}"}, kInfoOk, false, 401, kAuthEn, kAuthKo, {}},
-      {"list 403", {403, "{}"}, kInfoOk, false, 403, kAuthEn, kAuthKo, {}},
-      {"list 401 whose body stalls", {401, "{}", {}, Delivery::stall_after_headers}, kInfoOk, false, 401, kAuthEn,
+      {"list 401", {401, "{}"}, kInfoOk, F::key_refused, 401, kAuthEn, kAuthKo, {}},
+      {"list 403", {403, "{}"}, kInfoOk, F::key_refused, 403, kAuthEn, kAuthKo, {}},
+      {"list 401 whose body stalls", {401, "{}", {}, Delivery::stall_after_headers}, kInfoOk, F::key_refused, 401, kAuthEn,
        kAuthKo, {}},
-      {"list 404", {404, "{}"}, kInfoOk, false, 404, "The endpoint returned 404 Not Found.",
+      {"list 404", {404, "{}"}, kInfoOk, F::list_status, 404, "The endpoint returned 404 Not Found.",
        "엔드포인트가 404 Not Found 응답을 반환했습니다.", {}},
-      {"list 599", {599, "{}"}, kInfoOk, false, 599, "The endpoint returned 599 <unknown status code>.",
+      {"list 599", {599, "{}"}, kInfoOk, F::list_status, 599, "The endpoint returned 599 <unknown status code>.",
        "엔드포인트가 599 <unknown status code> 응답을 반환했습니다.", {}},
-      {"list 302 without Location", {302, ""}, kInfoOk, false, 302, "The endpoint returned 302 Found.",
+      {"list 302 without Location", {302, ""}, kInfoOk, F::list_status, 302, "The endpoint returned 302 Found.",
        "엔드포인트가 302 Found 응답을 반환했습니다.", {}},
-      {"list HTML page", {200, "<html>hi</html>"}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"list root array", {200, R"([{"id":"gpt-a"}])"}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"list data null", {200, R"({"data":null})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"list data object", {200, R"({"data":{"id":"gpt-a"}})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"list without data", {200, R"({"models":[]})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"list number out of range", {200, R"({"data":[],"n":1e400})"}, kInfoOk, false, 200, kListEn, kListKo, {}},
+      {"list HTML page", {200, "<html>hi</html>"}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"list root array", {200, R"([{"id":"gpt-a"}])"}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"list data null", {200, R"({"data":null})"}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"list data object", {200, R"({"data":{"id":"gpt-a"}})"}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"list without data", {200, R"({"models":[]})"}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"list number out of range", {200, R"({"data":[],"n":1e400})"}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
       {"list data twice, the last an array", {200, R"({"data":[{"id":"gpt-b"}],"data":[{"id":"gpt-a","id":"gpt-c"}]})"},
-       kInfoOk, true, 200, "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.",
+       kInfoOk, kPassed, 200, "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.",
        {"gpt-c"}},
-      {"list data twice, the last no array", {200, R"({"data":[{"id":"gpt-a"}],"data":null})"}, kInfoOk, false, 200,
+      {"list data twice, the last no array", {200, R"({"data":[{"id":"gpt-a"}],"data":null})"}, kInfoOk, F::list_unreadable, 200,
        kListEn, kListKo, {}},
-      {"list id twice, the last no text", {200, R"({"data":[{"id":"gpt-a","id":1},{"id":"gpt-b"}]})"}, kInfoOk, true,
+      {"list id twice, the last no text", {200, R"({"data":[{"id":"gpt-a","id":1},{"id":"gpt-b"}]})"}, kInfoOk, kPassed,
        200, "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.", {"gpt-b"}},
-      {"list 204 empty", {204, ""}, kInfoOk, false, 204, kListEn, kListKo, {}},
-      {"list body stalls", {200, kOkModels, {}, Delivery::stall_after_headers}, kInfoOk, false, 200, kListEn,
+      {"list 204 empty", {204, ""}, kInfoOk, F::list_unreadable, 204, kListEn, kListKo, {}},
+      {"list body stalls", {200, kOkModels, {}, Delivery::stall_after_headers}, kInfoOk, F::list_unreadable, 200, kListEn,
        kListKo, {}},
-      {"list body short", {200, kOkModels, {}, Delivery::short_body}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"list body over the limit", {200, big}, kInfoOk, false, 200, kListEn, kListKo, {}},
-      {"empty list still asks for info", {200, R"({"data":[]})"}, kInfoOk, false, 200, kNoChatEn, kNoChatKo, {}},
-      {"info 401", kModelsOk, {401, "{}"}, false, 401, kAccessEn, kAccessKo, {}},
-      {"info 500", kModelsOk, {500, "{}"}, false, 500, kAccessEn, kAccessKo, {}},
-      {"info data object", kModelsOk, {200, R"({"data":{}})"}, false, -1, kInvalidEn, kInvalidKo, {}},
-      {"info not JSON", kModelsOk, {200, "{"}, false, -1, kInvalidEn, kInvalidKo, {}},
+      {"list body short", {200, kOkModels, {}, Delivery::short_body}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"list body over the limit", {200, big}, kInfoOk, F::list_unreadable, 200, kListEn, kListKo, {}},
+      {"empty list still asks for info", {200, R"({"data":[]})"}, kInfoOk, F::no_chat_models, 200, kNoChatEn, kNoChatKo, {}},
+      {"info 401", kModelsOk, {401, "{}"}, F::info_refused, 401, kAccessEn, kAccessKo, {}},
+      {"info 500", kModelsOk, {500, "{}"}, F::info_refused, 500, kAccessEn, kAccessKo, {}},
+      {"info data object", kModelsOk, {200, R"({"data":{}})"}, F::info_unreadable, -1, kInvalidEn, kInvalidKo, {}},
+      {"info not JSON", kModelsOk, {200, "{"}, F::info_unreadable, -1, kInvalidEn, kInvalidKo, {}},
       {"info not JSON in a part no record reads", kModelsOk,
        {200, R"({"data":[{"model_name":"gpt-a","model_info":{"mode":"chat"},"litellm_params":{"rpm":1e400}}]})"},
-       false, -1, kInvalidEn, kInvalidKo, {}},
-      {"info body stalls", kModelsOk, {200, kOkInfo, {}, Delivery::stall_after_headers}, false, -1, kInvalidEn,
+       F::info_unreadable, -1, kInvalidEn, kInvalidKo, {}},
+      {"info body stalls", kModelsOk, {200, kOkInfo, {}, Delivery::stall_after_headers}, F::info_unreadable, -1, kInvalidEn,
        kInvalidKo, {}},
-      {"info body short", kModelsOk, {200, kOkInfo, {}, Delivery::short_body}, false, -1, kInvalidEn, kInvalidKo,
+      {"info body short", kModelsOk, {200, kOkInfo, {}, Delivery::short_body}, F::info_unreadable, -1, kInvalidEn, kInvalidKo,
        {}},
-      {"info body past the list's limit", kModelsOk, {200, info_of(12000)}, true, 200,
+      {"info body past the list's limit", kModelsOk, {200, info_of(12000)}, kPassed, 200,
        "Connected — loaded 1 available models.", "연결 성공 — 사용 가능한 모델 1개를 불러왔습니다.", {"gpt-a"}},
-      {"info body over its limit", kModelsOk, {200, info_of(17000)}, false, -1, kInvalidEn, kInvalidKo, {}},
+      {"info body over its limit", kModelsOk, {200, info_of(17000)}, F::info_unreadable, -1, kInvalidEn, kInvalidKo, {}},
       {"info without chat models", kModelsOk, {200, R"({"data":[{"model_name":"gpt-a","mode":"embedding"}]})"},
-       false, 200, kNoChatEn, kNoChatKo, {}},
+       F::no_chat_models, 200, kNoChatEn, kNoChatKo, {}},
   };
   // clang-format on
 }
 
-TEST_F(GatewayTest, EveryOutcomeRowWithItsStatusInBothLanguages) {
+TEST_F(GatewayTest, EveryOutcomeRowWithItsKindStatusAndTexts) {
   for (const auto& row : outcome_rows()) {
-    for (bool english : {true, false}) {
-      TestGateway gw;
-      gw.models = row.models;
-      gw.info = row.info;
-      auto r = verify_gateway(gw.origin() + "/v1", "k", english, quick_limits());
-      EXPECT_EQ(r.ok, row.ok) << row.name;
-      EXPECT_EQ(r.status ? int(*r.status) : -1, row.status) << row.name;
-      EXPECT_EQ(r.detail, english ? row.en : row.ko) << row.name;
-      EXPECT_EQ(r.models, row.ids) << row.name;
-      ASSERT_EQ(r.model_infos.size(), row.ids.size()) << row.name;
-      for (size_t i = 0; i < row.ids.size(); ++i) EXPECT_EQ(r.model_infos[i].id, row.ids[i]) << row.name;
-    }
+    TestGateway gw;
+    gw.models = row.models;
+    gw.info = row.info;
+    auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+    EXPECT_EQ(r.failure, row.failure) << row.name;
+    EXPECT_EQ(r.ok(), !row.failure) << row.name;
+    EXPECT_EQ(r.status ? int(*r.status) : -1, row.status) << row.name;
+    EXPECT_EQ(verify_text(r, true), row.en) << row.name;
+    EXPECT_EQ(verify_text(r, false), row.ko) << row.name;
+    EXPECT_EQ(r.models, row.ids) << row.name;
+    ASSERT_EQ(r.model_infos.size(), row.ids.size()) << row.name;
+    for (size_t i = 0; i < row.ids.size(); ++i) EXPECT_EQ(r.model_infos[i].id, row.ids[i]) << row.name;
   }
 }
 
@@ -173,10 +176,10 @@ TEST_F(GatewayTest, EveryOutcomeRowAlikeWithNamesOnly) {
     TestGateway gw;
     gw.models = row.models;
     gw.info = row.info;
-    auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits(), ModelDetail::names);
-    EXPECT_EQ(r.ok, row.ok) << row.name;
+    auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits(), ModelDetail::names);
+    EXPECT_EQ(r.failure, row.failure) << row.name;
     EXPECT_EQ(r.status ? int(*r.status) : -1, row.status) << row.name;
-    EXPECT_EQ(r.detail, row.en) << row.name;
+    EXPECT_EQ(verify_text(r, true), row.en) << row.name;
     EXPECT_EQ(r.models, row.ids) << row.name;
     EXPECT_TRUE(r.model_infos.empty()) << row.name;
   }
@@ -187,8 +190,8 @@ TEST_F(GatewayTest, SendsExactlyItsHeadersAndQueryUnderAnyPrefix) {
   gw.models = kModelsOk;
   gw.info = kInfoOk;
   std::string key = "sk-ключ-1";
-  auto r = verify_gateway(gw.origin() + "/team/a/v1///", key, true, quick_limits());
-  ASSERT_TRUE(r.ok) << r.detail;
+  auto r = verify_gateway(gw.origin() + "/team/a/v1///", key, quick_limits());
+  ASSERT_TRUE(r.ok()) << verify_text(r, true);
   auto reqs = gw.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].method, "GET");
@@ -204,8 +207,8 @@ TEST_F(GatewayTest, AnEmptyKeyStillSendsBothHeaders) {
   TestGateway gw;
   gw.models = kModelsOk;
   gw.info = kInfoOk;
-  auto r = verify_gateway(gw.origin() + "/v1", "", true, quick_limits());
-  ASSERT_TRUE(r.ok) << r.detail;
+  auto r = verify_gateway(gw.origin() + "/v1", "", quick_limits());
+  ASSERT_TRUE(r.ok()) << verify_text(r, true);
   auto reqs = gw.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_TRUE(reqs[0].header("Authorization").has_value());
@@ -215,20 +218,20 @@ TEST_F(GatewayTest, AnEmptyKeyStillSendsBothHeaders) {
 TEST_F(GatewayTest, KeyWithControlCharacterIsRefusedBeforeAnyRequest) {
   for (const char* key : {"k\r\nX-Injected: yes", "k\n", "k\x01", "k\x7f"}) {
     TestGateway gw;
-    auto r = verify_gateway(gw.origin() + "/v1", key, true, quick_limits());
-    EXPECT_FALSE(r.ok);
+    auto r = verify_gateway(gw.origin() + "/v1", key, quick_limits());
+    EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.status.has_value());
-    EXPECT_EQ(r.detail, kNetworkEn);
+    EXPECT_EQ(verify_text(r, true), kNetworkEn);
     EXPECT_TRUE(gw.requests().empty());
   }
 }
 
 TEST_F(GatewayTest, BasesThatAreNoHttpUrlGiveTheNetworkText) {
   for (const char* base : {"/v1", "ftp://127.0.0.1/v1", "127.0.0.1:1/v1", "http://exa mple/v1"}) {
-    auto r = verify_gateway(base, "k", true, quick_limits());
-    EXPECT_FALSE(r.ok) << base;
+    auto r = verify_gateway(base, "k", quick_limits());
+    EXPECT_FALSE(r.ok()) << base;
     EXPECT_FALSE(r.status.has_value()) << base;
-    EXPECT_EQ(r.detail, kNetworkEn) << base;
+    EXPECT_EQ(verify_text(r, true), kNetworkEn) << base;
   }
 }
 
@@ -240,8 +243,8 @@ int closed_port() {
 }
 
 TEST_F(GatewayTest, RefusedPort) {
-  auto r = verify_gateway("http://127.0.0.1:" + std::to_string(closed_port()) + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kRefusedEn);
+  auto r = verify_gateway("http://127.0.0.1:" + std::to_string(closed_port()) + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kRefusedEn);
   EXPECT_FALSE(r.status.has_value());
 }
 
@@ -264,9 +267,9 @@ TEST_F(GatewayTest, ConnectTimeOut) {
   HttpLimits limits = quick_limits();
   limits.total_timeout = std::chrono::seconds(20);  // the connect time-out must be what ends it
   auto start = std::chrono::steady_clock::now();
-  auto r = verify_gateway("http://127.0.0.1:" + std::to_string(port) + "/v1", "k", true, limits);
+  auto r = verify_gateway("http://127.0.0.1:" + std::to_string(port) + "/v1", "k", limits);
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(r.detail, kTimeoutEn);
+  EXPECT_EQ(verify_text(r, true), kTimeoutEn);
   EXPECT_FALSE(r.status.has_value());
   EXPECT_LT(took, std::chrono::seconds(5));
   for (int c : fillers) close(c);
@@ -276,23 +279,23 @@ TEST_F(GatewayTest, ConnectTimeOut) {
 TEST_F(GatewayTest, NoAnswerWithinTheWholeRequestTimeOut) {
   TestGateway gw;
   gw.models = {200, kOkModels, {}, Delivery::whole, 3000};
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kTimeoutEn);
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kTimeoutEn);
   EXPECT_FALSE(r.status.has_value());
 
   TestGateway gw2;
   gw2.models = kModelsOk;
   gw2.info = {200, kOkInfo, {}, Delivery::whole, 3000};
-  r = verify_gateway(gw2.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kTimeoutEn);
+  r = verify_gateway(gw2.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kTimeoutEn);
   EXPECT_FALSE(r.status.has_value());
 }
 
 TEST_F(GatewayTest, RedirectLoopEndsAsNetworkFailure) {
   TestGateway gw;
   gw.handler = [](const RecordedRequest&) { return GatewayReply{302, "", {{"Location", "/v1/models"}}}; };
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kNetworkEn);
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kNetworkEn);
   EXPECT_FALSE(r.status.has_value());
   EXPECT_EQ(gw.requests().size(), 11u);  // the request and ten redirects followed
 }
@@ -301,8 +304,8 @@ TEST_F(GatewayTest, RedirectToAClosedPortIsNoAnswer) {
   TestGateway gw;
   std::string target = "http://127.0.0.1:" + std::to_string(closed_port()) + "/v1/models";
   gw.handler = [&](const RecordedRequest&) { return GatewayReply{301, "", {{"Location", target}}}; };
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kRefusedEn);
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kRefusedEn);
   EXPECT_FALSE(r.status.has_value());
 }
 
@@ -315,8 +318,8 @@ TEST_F(GatewayTest, SameOriginRedirectsKeepTheKey) {
     if (req.path() == "/old/v1/model/info") return GatewayReply{307, "", {{"Location", "/v1/model/info?x=1"}}};
     return std::nullopt;
   };
-  auto r = verify_gateway(gw.origin() + "/old/v1", "k", true, quick_limits());
-  ASSERT_TRUE(r.ok) << r.detail;
+  auto r = verify_gateway(gw.origin() + "/old/v1", "k", quick_limits());
+  ASSERT_TRUE(r.ok()) << verify_text(r, true);
   auto reqs = gw.requests();
   ASSERT_EQ(reqs.size(), 4u);
   EXPECT_EQ(reqs[1].header("Authorization"), "Bearer k");
@@ -333,8 +336,8 @@ TEST_F(GatewayTest, CrossHostRedirectDropsTheKey) {
   gw.handler = [&](const RecordedRequest&) {
     return GatewayReply{302, "", {{"Location", other.origin("localhost") + "/v1/models"}}};
   };
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kAuthEn);
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kAuthEn);
   EXPECT_EQ(r.status, 401);
   auto seen = other.requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -348,8 +351,8 @@ TEST_F(GatewayTest, CrossHostRedirectDropsTheKey) {
     if (req.path() != "/v1/model/info") return std::nullopt;
     return GatewayReply{302, "", {{"Location", other2.origin("localhost") + "/v1/model/info"}}};
   };
-  r = verify_gateway(gw2.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kAccessEn);
+  r = verify_gateway(gw2.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kAccessEn);
   EXPECT_EQ(r.status, 302);
   EXPECT_TRUE(other2.requests().empty());
 }
@@ -362,22 +365,22 @@ TEST_F(GatewayTest, ProxyFromTheEnvironment) {
   proxy.models = kModelsOk;
   proxy.info = kInfoOk;
   setenv("http_proxy", proxy.origin().c_str(), 1);
-  auto r = verify_gateway("http://gateway.invalid/v1", "k", true, quick_limits());
-  EXPECT_TRUE(r.ok) << r.detail;
+  auto r = verify_gateway("http://gateway.invalid/v1", "k", quick_limits());
+  EXPECT_TRUE(r.ok()) << verify_text(r, true);
   auto reqs = proxy.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].target, "http://gateway.invalid/v1/models");
 
   setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(closed_port())).c_str(), 1);
-  r = verify_gateway("http://gateway.invalid/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kRefusedEn);
+  r = verify_gateway("http://gateway.invalid/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kRefusedEn);
 
   TestGateway direct;
   direct.models = kModelsOk;
   direct.info = kInfoOk;
   setenv("no_proxy", "127.0.0.1", 1);
-  r = verify_gateway(direct.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_TRUE(r.ok) << r.detail;
+  r = verify_gateway(direct.origin() + "/v1", "k", quick_limits());
+  EXPECT_TRUE(r.ok()) << verify_text(r, true);
 }
 
 class TlsGatewayTest : public GatewayTest {
@@ -394,19 +397,19 @@ class TlsGatewayTest : public GatewayTest {
 TEST_F(TlsGatewayTest, SelfSignedServerFailsAsTls) {
   TestGateway gw(&cert_);
   gw.models = kModelsOk;
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kTlsEn);
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kTlsEn);
   EXPECT_FALSE(r.status.has_value());
 }
 
 TEST_F(TlsGatewayTest, PlainHttpToTlsPortIsNetworkAndTlsToPlainPortIsTls) {
   TestGateway tls(&cert_);
-  auto r = verify_gateway("http://127.0.0.1:" + std::to_string(tls.port()) + "/v1", "k", true, quick_limits());
-  EXPECT_FALSE(r.ok);
+  auto r = verify_gateway("http://127.0.0.1:" + std::to_string(tls.port()) + "/v1", "k", quick_limits());
+  EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.status.has_value());
   TestGateway plain;
-  r = verify_gateway("https://127.0.0.1:" + std::to_string(plain.port()) + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, kTlsEn);
+  r = verify_gateway("https://127.0.0.1:" + std::to_string(plain.port()) + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), kTlsEn);
 }
 
 TEST_F(TlsGatewayTest, CertificateVariablesReplaceTheSystemRoots) {
@@ -414,8 +417,8 @@ TEST_F(TlsGatewayTest, CertificateVariablesReplaceTheSystemRoots) {
   gw.models = kModelsOk;
   gw.info = kInfoOk;
   setenv("SSL_CERT_FILE", cert_.cert.c_str(), 1);
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_TRUE(r.ok) << r.detail;
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_TRUE(r.ok()) << verify_text(r, true);
   EXPECT_EQ(r.models, (std::vector<std::string>{"gpt-a", "gpt-b", "gpt-c"}));
 
   // A directory of trusted certificates, in OpenSSL's hashed form.
@@ -425,8 +428,8 @@ TEST_F(TlsGatewayTest, CertificateVariablesReplaceTheSystemRoots) {
   std::filesystem::copy_file(cert_.cert, dir_.path() / "roots" / "test.pem");
   ASSERT_EQ(std::system(rehash.c_str()), 0);
   setenv("SSL_CERT_DIR", (dir_ / "roots").c_str(), 1);
-  r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_TRUE(r.ok) << r.detail;
+  r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_TRUE(r.ok()) << verify_text(r, true);
 }
 
 TEST_F(TlsGatewayTest, HttpsNeverFollowsToHttp) {
@@ -437,8 +440,8 @@ TEST_F(TlsGatewayTest, HttpsNeverFollowsToHttp) {
     return GatewayReply{302, "", {{"Location", plain.origin() + "/v1/models"}}};
   };
   setenv("SSL_CERT_FILE", cert_.cert.c_str(), 1);
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true, quick_limits());
-  EXPECT_EQ(r.detail, "The endpoint returned 302 Found.");
+  auto r = verify_gateway(gw.origin() + "/v1", "k", quick_limits());
+  EXPECT_EQ(verify_text(r, true), "The endpoint returned 302 Found.");
   EXPECT_EQ(r.status, 302);
   EXPECT_TRUE(plain.requests().empty());
 }
@@ -448,14 +451,14 @@ TEST_F(TlsGatewayTest, HttpsNeverFollowsToHttp) {
 TEST_F(GatewayTest, ALiteLlmProxysAnswers) {
   TestGateway gw;
   testing::serve_litellm(gw);
-  auto r = verify_gateway(gw.origin() + "/v1", "k", true);
-  EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.detail, "Connected — loaded 12 available models.");
+  auto r = verify_gateway(gw.origin() + "/v1", "k");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(verify_text(r, true), "Connected — loaded 12 available models.");
   EXPECT_EQ(r.models, (std::vector<std::string>{"claude-opus-4-5", "codestral", "deepseek/deepseek-reasoner",
                                                 "gemini-2.5-flash-lite", "gpt-4.1-mini", "gpt-5-codex", "gpt-5-pro",
                                                 "gpt-5.3-codex", "openrouter/deepseek/deepseek-chat",
                                                 "qwen-coder-local", "xai/grok-3-mini", "xai/grok-4-fast-reasoning"}));
-  EXPECT_EQ(verify_gateway(gw.origin() + "/v1", "k", true, {}, ModelDetail::names).models, r.models);
+  EXPECT_EQ(verify_gateway(gw.origin() + "/v1", "k", {}, ModelDetail::names).models, r.models);
 }
 
 TEST_F(GatewayTest, RealTimeOutsAreTheDefaults) {
@@ -469,7 +472,7 @@ TEST_F(GatewayTest, RealTimeOutsAreTheDefaults) {
   TestGateway gw;
   gw.models = kModelsOk;
   gw.info = kInfoOk;
-  EXPECT_TRUE(verify_gateway(gw.origin() + "/v1", "k", true).ok);
+  EXPECT_TRUE(verify_gateway(gw.origin() + "/v1", "k").ok());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/json_reader.hpp"
+#include "gateway/verify.hpp"
 #include "settings/app_settings.hpp"
 #include "settings/saved_key.hpp"
 #include "setup/claude/claude_effort.hpp"
@@ -15,6 +16,7 @@
 #include "support/memory_credentials.hpp"
 #include "support/memory_environment.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_gateway.hpp"
 #include "support/tool_process_lock.hpp"
 
 namespace tessary {
@@ -57,6 +59,40 @@ struct Blocking {
   }
   std::optional<std::string> saved_key() { return api_key_entry(store)->load().value(); }
 };
+
+// A caller tells a failed gateway check by its kind; the text is the check's
+// own, in the apply's language.
+TEST(ApplySetup, AFailedGatewayCheckFailsWithItsKind) {
+  ApplyUser user;
+  testing::TestGateway gw;
+  gw.info = testing::GatewayReply(200, R"({"data":[{"model_name":"alpha","model_info":{"mode":"chat"}}]})");
+  struct Case {
+    const char* name;
+    testing::GatewayReply models;
+    std::optional<VerifyFailure> kind;  // none: not the check's failure
+    const char* text;
+  } cases[] = {
+      {"key refused",
+       {401, "{}"},
+       VerifyFailure::key_refused,
+       "Connected to the endpoint, but API key authentication failed."},
+      {"no chat model",
+       {200, R"({"data":[]})"},
+       VerifyFailure::no_chat_models,
+       "No chat models are available for this API key."},
+      {"the model is not among them",
+       {200, R"({"data":[{"id":"alpha"}]})"},
+       std::nullopt,
+       "The selected model is not an available chat model. Fetch the model list again."},
+  };
+  for (const auto& c : cases) {
+    gw.models = c.models;
+    auto r = apply_setup(SetupInput{"opencode", gw.origin(), "k", "beta", false, {}}, "en");
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.kind<VerifyFailure>(), c.kind) << c.name;
+    EXPECT_EQ(r.error(), c.text) << c.name;
+  }
+}
 
 TEST(ApplySetupBlocking, CodexCleanupDecidesTheSave) {
   const std::string removed = "Also removed legacy environment variables: OPENAI_API_KEY.";

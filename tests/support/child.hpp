@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "core/runtime.hpp"
+
 namespace tessary::testing {
 
 inline constexpr uid_t kNobody = 65534;
@@ -27,6 +29,7 @@ inline std::string run_in_child(const std::function<bool()>& prepare, const std:
   if (pid < 0) return "child: no fork";
   if (pid == 0) {
     ::close(fds[0]);
+    forget_pool_threads();  // the parent's are not here
     std::string out = prepare() ? fn() : "child: preparation failed";
     size_t done = 0;
     while (done < out.size()) {

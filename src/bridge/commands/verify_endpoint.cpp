@@ -13,7 +13,7 @@ void run_verify_endpoint(PageCall& call) {
   auto locale = args.get("locale", decode_string);
   if (!locale) return call.responder->reject(locale.error());
 
-  call.responder->resolve(serialize_verify_result(verify_endpoint(*endpoint, *api_key, locale_is_english(*locale))));
+  call.responder->resolve(serialize_verify_result(verify_endpoint(*endpoint, *api_key), locale_is_english(*locale)));
 }
 
 }  // namespace tessary

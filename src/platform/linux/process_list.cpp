@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/text.hpp"
 #include "platform/linux/proc_reader.hpp"
 
 namespace tessary {
@@ -36,16 +37,6 @@ std::optional<std::string> read_small_file(const std::string& path) {
   }
   ::close(fd);
   return out;
-}
-
-std::optional<uint64_t> parse_decimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return value;
 }
 
 std::string proc_path(uint32_t pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }

@@ -29,14 +29,13 @@ json picker_option(const std::string& id, const ModelInfo& model,
 
 Result<json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models,
                                        const std::map<std::string, std::string>& behaves_as) {
-  std::string_view wanted = trim_unicode_space(model);
   std::map<std::string, json> options;
   for (const auto& info : models) {
     std::string id(trim_unicode_space(info.id));
-    if (id.empty() || options.count(id) || (id != wanted && claude_alias_name(id))) continue;
+    if (id.empty() || options.count(id) || (id != model && claude_alias_name(id))) continue;
     options.emplace(id, picker_option(id, info, behaves_as));
   }
-  auto selected = options.find(std::string(wanted));
+  auto selected = options.find(std::string(model));
   if (selected == options.end()) return err(std::string(kClaudeModelNotVerified));
 
   json list = json::array();

@@ -52,7 +52,8 @@ Result<void> restore_model_setting(nlohmann::json& document, std::string_view ke
 // A row in `behaves_as` behaves as the Claude model it names there. A model
 // named by one of Claude Code's aliases gets no row unless it is the selected
 // one: Claude Code would send the selected model in its place.
-// Fails with kClaudeModelNotVerified when the trimmed `model` is no option.
+// Fails with kClaudeModelNotVerified when `model` (trimmed by the caller) is
+// no option.
 Result<nlohmann::json> build_claude_model_picker(std::string_view model, const std::vector<ModelInfo>& models,
                                                  const std::map<std::string, std::string>& behaves_as = {});
 

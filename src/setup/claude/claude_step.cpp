@@ -1,7 +1,6 @@
 #include "setup/claude/claude_step.hpp"
 
 #include "core/locale.hpp"
-#include "core/text.hpp"
 #include "setup/claude/claude_effort.hpp"
 #include "setup/claude/claude_tool.hpp"
 #include "tools/tool_search.hpp"
@@ -35,14 +34,13 @@ Result<std::optional<std::string>> claude_code_version() {
   return claude_code_version_of(resolve_cli_path(kClaudeFacts));
 }
 
-Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<ModelInfo>& models, bool english,
+Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::optional<std::string>& version,
+                                     const std::vector<ModelInfo>& models, bool english,
                                      std::vector<std::string>& notes) {
-  auto version = claude_code_version();
-  if (!version) return std::move(version).take_error();
-  if (!*version) notes.emplace_back(kVersionUndetermined.pick(english));
+  if (!version) notes.emplace_back(kVersionUndetermined.pick(english));
   notes.emplace_back(kEffortNote.pick(english));
-  auto known = *version ? version_of_text(**version) : std::nullopt;
-  ClaudeLimits limits = plan_claude_limits(trim_unicode_space(model), models, known && *known >= kModelSettingsSince);
+  auto known = version ? version_of_text(*version) : std::nullopt;
+  ClaudeLimits limits = plan_claude_limits(model, models, known && *known >= kModelSettingsSince);
   auto picker = build_claude_model_picker(model, models, limits.behaves_as);
   if (!picker) return std::move(picker).take_error();
   uint64_t count = (*picker)["options"].size();

@@ -41,10 +41,13 @@ struct ClaudePlan {
   ClaudeLimits limits;
 };
 
-// Fails, before anything is written, for a Claude Code older than 2.1.251
-// (kClaudeTooOld) or a model the picker does not hold; those texts are for
-// the user as they are. Appends the version and effort notes to `notes`.
-Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::vector<ModelInfo>& models, bool english,
+// From the installed Claude Code's version text (claude_code_version's
+// value: nothing when it could not be told) and the verified models, `model`
+// among them as the apply checked it. Fails, before anything is written, for
+// a model the picker does not hold; that text is for the user as it is.
+// Appends the version and effort notes to `notes`.
+Result<ClaudePlan> plan_claude_setup(std::string_view model, const std::optional<std::string>& version,
+                                     const std::vector<ModelInfo>& models, bool english,
                                      std::vector<std::string>& notes);
 
 }  // namespace tessary

@@ -38,7 +38,10 @@ constexpr std::string_view kAnswerParts[] = {kModelCountPart};
 
 Result<ApplyResult> apply_claude(ToolApplyContext& c) {
   const CheckedInput& in = c.input;
-  auto plan = plan_claude_setup(in.model, c.infos, c.english, c.notes);
+  // Claude Code too old, or a failed read of its version, refuses.
+  auto version = claude_code_version();
+  if (!version) return refusal(std::move(version).take_error());
+  auto plan = plan_claude_setup(in.model, *version, c.infos, c.english, c.notes);
   if (!plan) return refusal(std::move(plan).take_error());
   auto written = write_claude_config(in.urls.endpoint, in.api_key, in.model, plan->picker, c.infos, plan->limits, c.fs);
   if (!written) return std::move(written).take_error();

@@ -7,7 +7,7 @@ void write_json(JsonOut& out, const CatalogResult& catalog) {
       .key("path")
       .string(catalog.path)
       .key("backup")
-      .string_or_null(catalog.backup)
+      .or_null(catalog.backup)
       .key("modelCount")
       .number(catalog.model_count)
       .key("defaultContextCount")

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/path_text.hpp"
+#include "core/runtime.hpp"
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
@@ -314,15 +315,23 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   };
 
   // Codex's own model listing keeps this thread waiting for a child process:
-  // meanwhile another reads the files and plans the config (a large one
-  // takes a while). The catalog's failure still comes first.
+  // meanwhile a job of the blocking pool reads the files and plans the config
+  // (a large one takes a while). The catalog's failure still comes first.
   std::string planned_from;
-  auto planning = std::async(std::launch::async, [&]() -> Result<CodexConfigPlan> {
+  auto planning = start_blocking<Result<CodexConfigPlan>>([&]() -> Result<CodexConfigPlan> {
     auto text = read_config_text(*config_path, fsys);
     if (!text) return std::move(text).take_error();
     planned_from = std::move(text).value();
     return plan(planned_from);
   });
+  // The job uses this frame: it has ended before the frame does, also when a
+  // fault leaves it early.
+  struct Joined {
+    std::future<Result<CodexConfigPlan>>& job;
+    ~Joined() {
+      if (job.valid()) job.wait();
+    }
+  } joined{planning};
   std::optional<json> builtin = list_codex_builtin_models();
   auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
   auto config = planning.get();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/product.hpp"
+#include "core/text.hpp"
 #include "shell/close_gate.hpp"
 #include "shell/gtk/context_menu.hpp"
 #include "shell/gtk/input_method.hpp"
@@ -30,9 +31,8 @@ constexpr int kWidth = 880, kHeight = 740, kMinWidth = 720, kMinHeight = 560;
 
 // kWindowBackground ("#rrggbb") as the view takes it.
 static_assert(sizeof(kWindowBackground) == 8 && kWindowBackground[0] == '#', "the background is \"#rrggbb\"");
-constexpr int hex_digit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 constexpr double background_channel(int at) {
-  return (hex_digit(kWindowBackground[at]) * 16 + hex_digit(kWindowBackground[at + 1])) / 255.0;
+  return (hex_digit_value(kWindowBackground[at]) * 16 + hex_digit_value(kWindowBackground[at + 1])) / 255.0;
 }
 constexpr GdkRGBA kBackground = {background_channel(1), background_channel(3), background_channel(5), 1.0};
 

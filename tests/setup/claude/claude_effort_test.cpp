@@ -32,10 +32,7 @@ TEST(ClaudeModelPicker, OptionsSelectedFirstThenByIdTrimmedFirstWins) {
     const char* selected;
     json options;  // null: refused
   } cases[] = {
-      {"selected with blanks first, rest by id",
-       {model("b"), model("a")},
-       " a ",
-       json::array({option("a", "a"), option("b", "b")})},
+      {"selected first, rest by id", {model("b"), model("a")}, "a", json::array({option("a", "a"), option("b", "b")})},
       {"ids trimming to one text give the first record's option",
        {model("\u3000m", {{"display_name", "First"}}), model("m\t", {{"display_name", "Second"}})},
        "m",
@@ -49,7 +46,7 @@ TEST(ClaudeModelPicker, OptionsSelectedFirstThenByIdTrimmedFirstWins) {
        {model("b"), model("B"), model("_")},
        "b",
        json::array({option("b", "b"), option("B", "B"), option("_", "_")})},
-      {"an id that is only blanks is skipped", {model(" "), model("a")}, " ", nullptr},
+      {"an id that is only blanks is skipped", {model(" "), model("a")}, "", nullptr},
       {"a model not in the list is refused", {model("a")}, "c", nullptr},
       {"an empty list refuses every model", {}, "a", nullptr},
   };
