@@ -87,7 +87,7 @@ TEST(ApplySetup, AFailedGatewayCheckFailsWithItsKind) {
   };
   for (const auto& c : cases) {
     gw.models = c.models;
-    auto r = apply_setup(SetupInput{"opencode", gw.origin(), "k", "beta", false, {}}, "en");
+    auto r = apply_setup(SetupInput{"opencode", gw.origin(), "k", "beta", {{"requiresOpenaiAuth", false}}, {}}, "en");
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.kind<VerifyFailure>(), c.kind) << c.name;
     EXPECT_EQ(r.error(), c.text) << c.name;
