@@ -103,7 +103,7 @@ test("a second run while one is under way does nothing, and its end is not the f
   await guard.run("codex", { ...callbacks, inspect: async () => [] }, async () => calls.push("third"));
   assert.deepEqual(calls, ["first", "ended", "third", "ended"]);
   // A cancelled run ends too.
-  await guard.run("codex", { ...callbacks, inspect: async () => [P(1)] }, async () => calls.push("fourth"));
+  await guard.run("codex", { ...callbacks, inspect: async () => [P(1)] }, async () => calls.push("cancelled"));
   assert.deepEqual(calls, ["first", "ended", "third", "ended", "ended"]);
 });
 
