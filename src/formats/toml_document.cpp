@@ -49,6 +49,15 @@ void shift(TomlStatement& st, ptrdiff_t by) {
   for (auto& end : st.part_ends) move(end);
 }
 
+// "[a.b]". Appended into one string: GCC 12 at -O3 takes "[" + a temporary
+// string for an overlapping copy and stops the build (-Werror=restrict).
+std::string header_line(const TomlPath& path) {
+  std::string line = "[";
+  line += toml_path_text(path);
+  line += ']';
+  return line;
+}
+
 // A part of the text replaced: [begin, end) of the text before by `text`.
 struct Change {
   size_t begin, end;
@@ -412,7 +421,7 @@ struct TomlDocument::Impl {
     }
     std::vector<std::string> lines;
     if (!blank_before(pos)) lines.push_back("");
-    lines.push_back("[" + toml_path_text(path) + "]");
+    lines.push_back(header_line(path));
     auto inserted = insert_lines(pos, lines);
     if (inserted) tree_table(path);
     return inserted;
@@ -430,7 +439,7 @@ struct TomlDocument::Impl {
     size_t pos = sts[first].begin;
     std::vector<std::string> lines;
     if (!blank_before(pos)) lines.push_back("");
-    lines.push_back("[" + toml_path_text(path) + "]");
+    lines.push_back(header_line(path));
     lines.push_back("");
     return insert_lines(pos, lines);
   }
