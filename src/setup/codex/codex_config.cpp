@@ -324,7 +324,7 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
     return plan(planned_from);
   });
   std::optional<json> builtin = list_codex_builtin_models();
-  auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
+  auto catalog = plan_codex_catalog(model, model_ids, builtin, infos);
   auto config = planning.get();
   if (!catalog) return std::move(catalog).take_error();
   if (!config) return std::move(config).take_error();
@@ -345,7 +345,11 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
       if (!config) return std::move(config).take_error();
     }
     const CodexConfigPlan& p = *config;
-    return write_files_transaction({{p.paths.catalog, catalog->text},
+    // The catalog is made as it is written: at a large gateway it is over
+    // 100 MB.
+    TransactionEntry catalog_entry{p.paths.catalog, {}};
+    catalog_entry.make = [&](TextSink& out) { catalog->write(out); };
+    return write_files_transaction({std::move(catalog_entry),
                                     {p.paths.ownership, *p.record},
                                     {*config_path, p.config, std::move(now).value(), p.ours}},
                                    fsys);
@@ -356,8 +360,8 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   result.config = (*written)[2];
   result.catalog.path = config->catalog_path;
   result.catalog.backup = (*written)[0].backup;
-  result.catalog.model_count = catalog->model_count;
-  result.catalog.default_context_count = catalog->default_context_count;
+  result.catalog.model_count = catalog->model_count();
+  result.catalog.default_context_count = catalog->default_context_count();
   return result;
 }
 
