@@ -13,6 +13,7 @@
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 #include "formats/json_reader.hpp"
+#include "platform/environment.hpp"
 
 namespace tessary {
 namespace fs = std::filesystem;
@@ -339,12 +340,28 @@ Result<void> check_unchanged(const FileStamp& stamp, FileSystem& fsys) {
   return Ok{};
 }
 
+void give_new_file_owner(const fs::path& made, NativeHandle file, FileSystem& fsys) {
+  auto home = user_profile_dir();
+  FileInfo profile, parent, now;
+  if (!home || fsys.stat(*home, profile) || fsys.stat(made.parent_path().empty() ? "." : made.parent_path(), parent) ||
+      fsys.fstat(file, now))
+    return;
+  // Only in a folder of the profile's owner: one that root makes in a
+  // system folder, or in another user's, stays root's. And only for another
+  // user: an ordinary run makes its files its own, and the group the system
+  // gave them (a setgid folder's) stays.
+  if (parent.owner.user != profile.owner.user || now.owner.user == profile.owner.user) return;
+  (void)fsys.set_owner(file, profile.owner);
+}
+
 Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   FileInfo info;
   int code = fsys.stat(dir, info);
   if (code == 0)
-    return info.type == FileInfo::Type::Directory ? Result<void>() : err(file_error_text(not_a_directory_code()));
-  if (!is_not_found(code)) return err(file_error_text(code));
+    return info.type == FileInfo::Type::Directory
+               ? Result<void>()
+               : kind_err(FileProblem::not_a_folder, file_error_text(not_a_directory_code()));
+  if (!is_not_found(code)) return kind_err(file_problem(code), file_error_text(code));
   fs::path parent = dir.parent_path();
   if (!parent.empty() && parent != dir) {
     auto up = create_folders(parent, fsys);
@@ -352,7 +369,12 @@ Result<void> create_folders(const fs::path& dir, FileSystem& fsys) {
   }
   code = fsys.make_directory(dir);
   if (is_already_exists(code) && fsys.stat(dir, info) == 0 && info.type == FileInfo::Type::Directory) return Ok{};
-  if (code) return err(file_error_text(code));
+  if (code) return kind_err(file_problem(code), file_error_text(code));
+  NativeHandle made = kNoHandle;
+  if (fsys.open_existing(dir, made) == 0) {
+    give_new_file_owner(dir, made, fsys);
+    fsys.close(made);
+  }
   return Ok{};
 }
 
@@ -518,8 +540,8 @@ Result<TempFile> create_temp(const fs::path& path, FileSystem& fsys) {
   // Keys live in these files: owner-only, and never wider than before.
   uint32_t permissions = 0600;
   FileInfo existing;
-  if (fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular)
-    permissions = existing.permissions & 0600;
+  bool replaces = fsys.lstat(path, existing) == 0 && existing.type == FileInfo::Type::Regular;
+  if (replaces) permissions = existing.permissions & 0600;
 
   remove_stale_temps(dir, fsys);
   TempFile temp;
@@ -538,6 +560,14 @@ Result<TempFile> create_temp(const fs::path& path, FileSystem& fsys) {
   // Held until the file is renamed or removed: a later write's sweep leaves
   // it alone while this process lives.
   (void)fsys.try_lock(temp.handle);
+  // A file replaced keeps its owner, a new one is the profile's: a run as
+  // root on a user's profile (sudo -E) must not leave the tool a file it
+  // cannot read.
+  FileInfo made;
+  if (!replaces)
+    give_new_file_owner(temp.path, temp.handle, fsys);
+  else if (fsys.fstat(temp.handle, made) == 0 && !(made.owner == existing.owner))
+    (void)fsys.set_owner(temp.handle, existing.owner);
   return temp;
 }
 

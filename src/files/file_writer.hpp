@@ -196,7 +196,15 @@ Result<void> atomic_write(const std::filesystem::path& path, const std::string& 
 Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<TransactionEntry>& entries,
                                                          FileSystem& fs = system_file_system());
 
-// Creates the folder and its missing ancestors; the error is the system's.
+// Creates the folder and its missing ancestors, each given the profile's
+// owner where give_new_file_owner says so; the error is the system's, its
+// kind the FileProblem.
 Result<void> create_folders(const std::filesystem::path& dir, FileSystem& fs = system_file_system());
+
+// A file or folder this process made at `made` goes to the profile's owner
+// when that is another user and the folder it was made in is that user's (a
+// run as root on the user's files: their folders, the runtime folder);
+// otherwise, or where the process may not give it, it stays as it is.
+void give_new_file_owner(const std::filesystem::path& made, NativeHandle file, FileSystem& fs = system_file_system());
 
 }  // namespace tessary

@@ -11,8 +11,9 @@ namespace tessary {
 // when it is not set.
 std::optional<std::string> environment_variable(const char* name);
 
-// The user's profile (home) folder: HOME when it is set and not empty, else
-// the account's home folder; nothing when neither is known.
+// The user's profile (home) folder, absolute: HOME when it is set and not
+// empty (a relative one from the current folder), else the account's home
+// folder; nothing when neither is known.
 std::optional<std::filesystem::path> user_profile_dir();
 
 }  // namespace tessary

@@ -13,6 +13,14 @@
 
 namespace tessary {
 
+// Who a file belongs to: the user and group ids (Linux), or the account
+// (Windows, which keeps one).
+struct FileOwner {
+  uint32_t user = 0;
+  uint32_t group = 0;
+  bool operator==(const FileOwner&) const = default;
+};
+
 struct FileInfo {
   enum class Type { Regular, Directory, Symlink, Other };
   Type type = Type::Other;
@@ -22,6 +30,7 @@ struct FileInfo {
   uint32_t permissions = 0;  // the permission bits only, in the POSIX layout (0600: owner read and write)
   uint64_t size = 0;         // in bytes
   int64_t modified_ns = 0;   // last change of the content, nanoseconds since 1970 UTC
+  FileOwner owner;
 };
 
 // Returned by `read_regular` for a FIFO, socket or device: such a file is
@@ -40,6 +49,18 @@ bool is_not_found(int code);       // nothing at the path (or a folder on it is 
 bool is_already_exists(int code);  // something is at the path already
 // The system's code for a path that should be a folder but names a file.
 int not_a_directory_code();
+
+// What stands in the way of a file, in words a user can act on.
+enum class FileProblem {
+  other,         // only the system's own text says it
+  denied,        // no permission (a folder of another user's, mode 0000)
+  is_folder,     // a folder where a file belongs
+  is_link,       // a symbolic link where a file of our own belongs
+  not_a_folder,  // a file where a folder of the path belongs
+  no_locks,      // the file system takes no locks (NFS without its lock service)
+  read_only,     // the file system is mounted read-only
+};
+FileProblem file_problem(int code);
 
 class FileSystem {
  public:
@@ -71,9 +92,15 @@ class FileSystem {
   // An existing file (not a link) opened for reading only, without blocking.
   virtual int open_existing(const std::filesystem::path& path, NativeHandle& file) = 0;
   virtual int fstat(NativeHandle file, FileInfo& out) = 0;
-  // Takes the exclusive lock of an open file without waiting: kLockBusy while
-  // another handle (in any process) holds it. Closing the handle releases it.
+  // Takes the exclusive lock of an open file or folder without waiting:
+  // kLockBusy while another handle (in any process) holds it. Closing the
+  // handle releases it.
   virtual int try_lock(NativeHandle file) = 0;
+  // A file that only exists to be locked: opened for reading and writing,
+  // created owner-only when missing; a link is refused.
+  virtual int open_lock_file(const std::filesystem::path& path, NativeHandle& file) = 0;
+  // Gives an open file or folder another owner (where the process may).
+  virtual int set_owner(NativeHandle file, FileOwner owner) = 0;
   virtual int close(NativeHandle file) = 0;
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int remove(const std::filesystem::path& path) = 0;

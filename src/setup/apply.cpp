@@ -40,12 +40,11 @@ ExpectedValues input_values(const LegacyVariables& legacy, std::string_view endp
   return legacy.values ? legacy.values(endpoint, key, model) : ExpectedValues{};
 }
 
-// What the last saved input would have given the legacy variables. A tool
-// without any reads nothing: the key's load can ask the user to unlock the
-// keyring.
+// What the last saved input would have given the legacy variables. Read
+// only for a cleanup that can run: the key's load can ask the user to
+// unlock the keyring.
 ExpectedValues previous_values(const ToolSetup& tool, CredentialStore& store) {
   const LegacyVariables& legacy = tool.legacy;
-  if (legacy.names.empty()) return {};
   auto settings = load_app_settings();
   if (!settings) return {};
   auto entry = api_key_entry(store);
@@ -59,17 +58,44 @@ ExpectedValues previous_values(const ToolSetup& tool, CredentialStore& store) {
   return {{std::string(legacy.key_name), **key}};
 }
 
+// What an apply asks of the credential store before it takes the settings
+// lock: the store may wait for the user (to unlock the keyring), and no one
+// waits for a person while the lock is held.
+struct BeforeLock {
+  ExpectedValues previous;
+  Result<void> key_store;  // whether the key can be saved without asking
+};
+
+BeforeLock before_lock(const ToolSetup& tool, UserEnvironment& env, CredentialStore& store) {
+  BeforeLock b;
+  // Only a cleanup needs the saved input, and only where the environment
+  // store exists (not on Linux).
+  if (!tool.legacy.names.empty() && env.exists()) b.previous = previous_values(tool, store);
+  b.key_store = store.unlock();
+  return b;
+}
+
 struct StepContext {
   const ToolSetup& tool;
   ToolApplyContext step;
-  ExpectedValues previous;
+  BeforeLock before;
   UserEnvironment& env;
   CredentialStore& store;
+  // The lock file could not be used: the entered values are not saved.
+  const std::optional<SettingsLockProblem>& lock_problem;
+
+  void save(std::vector<std::string>& notes) const {
+    if (lock_problem)
+      notes.push_back(settings_lock_problem_note(*lock_problem, step.english));
+    else
+      persist_setup_input(step.input, notes, step.english, store, before.key_store);
+  }
 
   AcceptedValues accepted() const {
     const SetupInput& input = step.input;
     // The endpoint as normalised once for the whole apply.
-    return merge_expected_values(previous, input_values(tool.legacy, step.urls.endpoint, input.apiKey, input.model));
+    return merge_expected_values(before.previous,
+                                 input_values(tool.legacy, step.urls.endpoint, input.apiKey, input.model));
   }
 };
 
@@ -83,13 +109,13 @@ Result<ApplyResult> run_apply_step(StepContext& c) {
     return err(report_step_failure(english, tool.apply_label, result.error()));
   }
   if (tool.legacy.names.empty() || !c.env.exists()) {
-    persist_setup_input(c.step.input, notes, english, c.store);
+    c.save(notes);
   } else {
     result->env = cleanup_legacy_env(tool.legacy.names, c.accepted(), notes, english, c.env);
     if (!result->env || !result->env->failed.empty())
       notes.emplace_back(kNotSaved.pick(english));
     else
-      persist_setup_input(c.step.input, notes, english, c.store);
+      c.save(notes);
   }
   notes.emplace_back(tool.restart_note.pick(english));
   result->notes = std::move(notes);
@@ -153,19 +179,23 @@ namespace {
 Result<ApplyResult> apply_under_lock(const SetupInput& input, CheckedInput checked, const GatewayUrls& urls,
                                      bool english, const std::vector<ModelInfo>& infos, UserEnvironment& env,
                                      CredentialStore& store, FileSystem& fs) {
-  auto guard = lock_settings();
+  const ToolSetup& tool = tool_setup(checked.tool);
+  BeforeLock before = before_lock(tool, env, store);
+  auto guard = lock_tool_files(tool, true, english, fs);
   if (!guard) return std::move(guard).take_error();
-  ExpectedValues previous = previous_values(tool_setup(checked.tool), store);
   std::vector<std::string> notes;
-  StepContext c{tool_setup(checked.tool),
-                {input, urls, checked.model, infos, english, fs, notes},
-                std::move(previous),
-                env,
-                store};
+  StepContext c{
+      tool, {input, urls, checked.model, infos, english, fs, notes}, std::move(before), env, store, guard->problem()};
   return run_apply_step(c);
 }
 
 }  // namespace
+
+Result<SettingsGuard> lock_tool_files(const ToolSetup& tool, bool create, bool english, FileSystem& fs) {
+  auto folder = tool.files_folder(fs);
+  if (!folder) return lock_settings();  // no profile folder: the tool's step says so
+  return lock_settings_for_tool(*folder, create, english, fs);
+}
 
 Result<ApplyResult> apply_setup(SetupInput input, std::string_view locale) {
   bool english = locale_is_english(locale);

@@ -14,6 +14,7 @@
 #include "platform/credential_store.hpp"
 #include "platform/file_system.hpp"
 #include "platform/user_environment.hpp"
+#include "settings/settings_lock.hpp"
 #include "setup/apply_result.hpp"
 #include "setup/legacy_env.hpp"
 #include "setup/setup_input.hpp"
@@ -29,6 +30,10 @@ ExpectedValues expected_legacy_values(std::string_view tool, std::string_view en
 
 // Previous values first, then current ones, each name's list without repeats.
 AcceptedValues merge_expected_values(const ExpectedValues& previous, const ExpectedValues& current);
+
+// The settings lock with the lock of the tool's folder (made first when
+// `create`), for the tool's apply or restore.
+Result<SettingsGuard> lock_tool_files(const ToolSetup& tool, bool create, bool english, FileSystem& fs);
 
 // The whole apply: the checks and the gateway check without the settings
 // lock, then apply_verified_setup. `input.modelIds` is replaced by the models

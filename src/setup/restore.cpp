@@ -24,10 +24,16 @@ Result<ApplyResult> restore_tool_setup(std::string_view tool, bool english, User
   return result;
 }
 
-Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale) {
-  auto guard = lock_settings();
+Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale, FileSystem& fs) {
+  bool english = locale_is_english(locale);
+  auto id = parse_tool_id(tool);
+  auto guard = id ? lock_tool_files(tool_setup(*id), false, english, fs) : lock_settings();
   if (!guard) return std::move(guard).take_error();
-  return restore_tool_setup(tool, locale_is_english(locale));
+  auto result = restore_tool_setup(tool, english, system_user_environment(), fs);
+  // The way back works without the lock file; the user learns why the next
+  // apply will not save the entered values.
+  if (result && guard->problem()) result->notes.push_back(settings_lock_problem_note(*guard->problem(), english));
+  return result;
 }
 
 }  // namespace tessary

@@ -11,7 +11,8 @@
 namespace tessary {
 
 // The whole restore: restore_tool_setup under the settings lock.
-Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale);
+Result<ApplyResult> restore_setup(std::string_view tool, std::string_view locale,
+                                  FileSystem& fs = system_file_system());
 
 // The restore of `tool` ("codex", "opencode" or "claude", exactly); the
 // caller holds the settings lock. A failed restore writer gives the generic

@@ -15,12 +15,13 @@ constexpr BilingualText kNotSavedNote = {
 
 }  // namespace
 
-void persist_setup_input(const SetupInput& input, std::vector<std::string>& notes, bool english,
-                         CredentialStore& store) {
+void persist_setup_input(const SetupInput& input, std::vector<std::string>& notes, bool english, CredentialStore& store,
+                         const Result<void>& store_ready) {
   auto failed = [&](const std::string& text) {
     std::cerr << "persist setup input failed: " << text << "\n";
     notes.emplace_back(kNotSavedNote.pick(english));
   };
+  if (!store_ready) return failed(store_ready.error());
   auto entry = api_key_entry(store);
   if (!entry) return failed(entry.error());
   // The key first: when the store fails the settings stay as they were.

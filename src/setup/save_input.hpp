@@ -12,8 +12,10 @@ namespace tessary {
 
 // After a successful apply: saves the key, then the entered values over the
 // loaded settings. Never fails: a failure becomes a line on standard error
-// and a note.
+// and a note. `store_ready` is what the store's `unlock` answered before the
+// settings lock was taken: when it failed, nothing is saved (the store is
+// not asked again, and the settings keep their pair with the saved key).
 void persist_setup_input(const SetupInput& input, std::vector<std::string>& notes, bool english,
-                         CredentialStore& store = system_credential_store());
+                         CredentialStore& store = system_credential_store(), const Result<void>& store_ready = Ok{});
 
 }  // namespace tessary

@@ -91,6 +91,9 @@ struct ToolSetup {
   Result<std::optional<WrittenFile>> (*restore)(FileSystem&);
   std::string_view restore_label;
   BilingualText reset_note;
+  // The folder that holds the tool's files, which apply and restore lock;
+  // nothing without a profile folder.
+  std::optional<std::filesystem::path> (*files_folder)(FileSystem&);
   LegacyVariables legacy;
   const McpClientSetup* mcp = nullptr;  // none: the tool takes no MCP server
 };

@@ -128,11 +128,19 @@ TEST_F(SettingsFile, AFileThatCannotBeLookedAtGivesTheDefaults) {
   EXPECT_EQ(got, kDefaults);
 }
 
+// The base directory rules: a relative XDG_CONFIG_HOME is ignored. A
+// relative HOME is taken from the current folder, as the tools take it.
 TEST_F(SettingsFile, RelativeConfigHomeFallsBackToDotConfig) {
   ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
   EXPECT_EQ(app_settings_path().value(), home_ / ".config/tessary-tool/settings.json");
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(app_settings_path().value(), home_ / ".config/tessary-tool/settings.json");
+  auto before = std::filesystem::current_path();
+  std::filesystem::current_path(home_.path());
+  ::setenv("HOME", "rel", 1);
+  auto relative_home = app_settings_path();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(relative_home.value(), home_ / "rel/.config/tessary-tool/settings.json");
 }
 
 TEST_F(SettingsFile, SavedLayoutAndRoundTrip) {

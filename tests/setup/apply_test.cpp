@@ -136,20 +136,27 @@ TEST(ApplySetupBlocking, OpenCodeNeverTouchesTheRegistryAndAlwaysSaves) {
   EXPECT_EQ(b.saved_key(), "sk-new");
 }
 
-// The saved key is read only to tell the legacy variables' values; a tool
-// without any must not make the keyring ask to be unlocked.
-TEST(ApplySetupBlocking, ReadsTheSavedKeyOnlyForAToolWithLegacyVariables) {
+// The saved key is read only to tell the legacy variables' values: a tool
+// without any, or a platform without the variables' store (Linux), must not
+// make the keyring ask to be unlocked. The store is asked to unlock once,
+// before the lock, for the save.
+TEST(ApplySetupBlocking, ReadsTheSavedKeyOnlyForACleanupThatCanRun) {
   const struct {
     const char* tool;
+    bool environment_store;
     int reads;
-  } cases[] = {{"opencode", 0}, {"codex", 1}, {"claude", 1}};
+  } cases[] = {{"opencode", true, 0},  {"codex", true, 1},  {"claude", true, 1},
+               {"opencode", false, 0}, {"codex", false, 0}, {"claude", false, 0}};
   for (const auto& c : cases) {
     Blocking b;
+    b.env.present = c.environment_store;
     b.saved("codex", "sk-old");
     b.store.reads = 0;
     auto result = b.run(b.input(c.tool));
     ASSERT_TRUE(result) << c.tool << ": " << result.error();
-    EXPECT_EQ(b.store.reads, c.reads) << c.tool;
+    EXPECT_EQ(b.store.reads, c.reads) << c.tool << " " << c.environment_store;
+    EXPECT_EQ(b.store.unlocks, 1) << c.tool;
+    EXPECT_EQ(b.saved_key(), "sk-new") << c.tool;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -42,12 +43,26 @@ class FaultyFileSystem : public FileSystem {
   }
   int open_existing(const std::filesystem::path& p, NativeHandle& file) override {
     if (int c = inject("open_existing", p)) return c;
-    return real_.open_existing(p, file);
+    int code = real_.open_existing(p, file);
+    if (code == 0) paths_[file] = p;
+    return code;
   }
   int fstat(NativeHandle file, FileInfo& out) override { return real_.fstat(file, out); }
+  // The path is the one the handle was opened with, where it was opened here.
   int try_lock(NativeHandle file) override {
-    if (int c = inject("try_lock", {})) return c;
+    auto opened = paths_.find(file);
+    if (int c = inject("try_lock", opened == paths_.end() ? std::filesystem::path() : opened->second)) return c;
     return real_.try_lock(file);
+  }
+  int open_lock_file(const std::filesystem::path& p, NativeHandle& file) override {
+    if (int c = inject("open_lock_file", p)) return c;
+    int code = real_.open_lock_file(p, file);
+    if (code == 0) paths_[file] = p;
+    return code;
+  }
+  int set_owner(NativeHandle file, FileOwner owner) override {
+    if (int c = inject("set_owner", {})) return c;
+    return real_.set_owner(file, owner);
   }
   int read_regular(const std::filesystem::path& p, std::string& out) override {
     if (int c = inject("read_regular", p)) return c;
@@ -55,7 +70,9 @@ class FaultyFileSystem : public FileSystem {
   }
   int create_exclusive(const std::filesystem::path& p, uint32_t permissions, NativeHandle& file) override {
     if (int c = inject("create_exclusive", p)) return c;
-    return real_.create_exclusive(p, permissions, file);
+    int code = real_.create_exclusive(p, permissions, file);
+    if (code == 0) paths_[file] = p;
+    return code;
   }
   int write(NativeHandle file, const char* data, size_t size, size_t& written) override {
     if (int c = inject("write", {})) return c;
@@ -65,7 +82,10 @@ class FaultyFileSystem : public FileSystem {
     if (int c = inject("sync", {})) return c;
     return real_.sync(file);
   }
-  int close(NativeHandle file) override { return real_.close(file); }
+  int close(NativeHandle file) override {
+    paths_.erase(file);
+    return real_.close(file);
+  }
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (int c = inject("rename", to)) return c;
     return real_.rename(from, to);
@@ -82,6 +102,7 @@ class FaultyFileSystem : public FileSystem {
  private:
   int inject(std::string_view op, const std::filesystem::path& p) { return fault ? fault(op, p) : 0; }
   FileSystem& real_ = system_file_system();
+  std::map<NativeHandle, std::filesystem::path> paths_;
   size_t next_ = 0;
 };
 

@@ -66,6 +66,15 @@ class PrivateKeyring {
 
   bool ready() const { return ready_; }
   const std::string& address() const { return address_; }
+  // The daemon, to stop (SIGSTOP) as a hung keyring would be.
+  pid_t daemon() const { return keyring_; }
+
+  // Locks the login keyring, as it is after a login that did not unlock it.
+  bool lock_login() const {
+    return dbus_send({"--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+                      "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"})
+               .find("collection/login") != std::string::npos;
+  }
 
  private:
   // Starts a program found on PATH, with extra environment entries and
@@ -96,12 +105,12 @@ class PrivateKeyring {
     return pid;
   }
 
-  static bool has_owner(const std::string& name) {
+  // The reply that dbus-send prints for a call on the session bus.
+  static std::string dbus_send(std::vector<std::string> call) {
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
-    pid_t pid = spawn({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                       "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name},
-                      {}, -1, out[1]);
+    if (pipe2(out, O_CLOEXEC) != 0) return "";
+    call.insert(call.begin(), {"dbus-send", "--session", "--print-reply"});
+    pid_t pid = spawn(std::move(call), {}, -1, out[1]);
     ::close(out[1]);
     std::string reply;
     char buf[256];
@@ -110,7 +119,13 @@ class PrivateKeyring {
     ::close(out[0]);
     int status;
     if (pid > 0) ::waitpid(pid, &status, 0);
-    return reply.find("boolean true") != std::string::npos;
+    return reply;
+  }
+
+  static bool has_owner(const std::string& name) {
+    return dbus_send({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                      "string:" + name})
+               .find("boolean true") != std::string::npos;
   }
 
   TempDir dir_;

@@ -15,6 +15,7 @@ class MemoryCredentials : public CredentialStore {
   std::map<std::pair<std::string, std::string>, std::string> entries;
   std::optional<std::string> failure;  // every call fails with this text
   int reads = 0;                       // a real store's read may ask the user to unlock it
+  int unlocks = 0;
 
   Result<std::optional<std::string>> read(std::string_view service, std::string_view user) override {
     ++reads;
@@ -26,6 +27,11 @@ class MemoryCredentials : public CredentialStore {
   Result<void> save(std::string_view service, std::string_view user, std::string_view secret) override {
     if (failure) return err(*failure);
     entries[{std::string(service), std::string(user)}] = std::string(secret);
+    return Ok{};
+  }
+  Result<void> unlock() override {
+    ++unlocks;
+    if (failure) return err(*failure);
     return Ok{};
   }
   Result<bool> remove(std::string_view service, std::string_view user) override {

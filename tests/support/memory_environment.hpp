@@ -27,7 +27,8 @@ class MemoryEnvironment : public UserEnvironment {
   int broadcasts = 0;
   int opens = 0;
 
-  bool exists() const override { return true; }
+  bool present = true;  // false: a platform without such a store (Linux)
+  bool exists() const override { return present; }
 
   // A text stored the usual way: UTF-16LE with one terminating NUL.
   void set(const std::string& name, const std::u16string& text, uint32_t type = kRegSz) {

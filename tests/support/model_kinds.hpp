@@ -6,13 +6,20 @@
 // hold the tool's turns against it (model_gateway.hpp).
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "support/invoke.hpp"
 #include "support/litellm.hpp"
+#include "support/model_gateway.hpp"
+#include "support/real_cli.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessary::testing {
 
@@ -55,18 +62,86 @@ inline std::vector<nlohmann::json> model_kind_deployments() {
   return out;
 }
 
-// apply_setup through build/tessary-invoke, as the page sends it.
+// apply_setup through build/tessary-invoke, as the page sends it; `env`
+// replaces variables of the test's own (HOME, say).
 inline InvokeResult invoke_apply(const std::string& tool, const std::string& endpoint, const std::string& key,
-                                 const std::string& model) {
+                                 const std::string& model, const std::map<std::string, std::string>& env = {}) {
   nlohmann::json args{
       {"input",
        {{"tool", tool}, {"endpoint", endpoint}, {"apiKey", key}, {"model", model}, {"requiresOpenaiAuth", false}}},
       {"locale", "en"}};
-  return run_invoke({"apply_setup", args.dump()});
+  return run_invoke({"apply_setup", args.dump()}, env);
 }
 
-inline InvokeResult invoke_restore(const std::string& tool) {
-  return run_invoke({"restore_setup", nlohmann::json{{"tool", tool}, {"locale", "en"}}.dump()});
+inline InvokeResult invoke_restore(const std::string& tool, const std::map<std::string, std::string>& env = {}) {
+  return run_invoke({"restore_setup", nlohmann::json{{"tool", tool}, {"locale", "en"}}.dump()}, env);
+}
+
+// A user of one kind of model: a home of their own (their settings folder in
+// it) and a gateway of their own that serves every kind.
+struct KindUser {
+  explicit KindUser(const ModelKind& kind) : kind(kind) {}
+  const ModelKind& kind;
+  TempDir home;
+  ModelGateway gateway{model_kind_deployments(), "sk-kinds"};
+
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", home.path().string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}};
+  }
+  // "HOME='…' XDG_CONFIG_HOME='…'" for a command line.
+  std::string vars() const {
+    std::string out;
+    for (const auto& [k, v] : env()) out += k + "='" + v + "' ";
+    return out;
+  }
+};
+
+// Runs `check` for every kind, a few users at a time (the CLIs take seconds
+// per turn); each check's failures carry its kind.
+template <class Check>
+void for_each_model_kind(Check check, unsigned at_once = 4) {
+  auto kinds = model_kinds();
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < at_once; ++w)
+    workers.emplace_back([&] {
+      for (size_t i; (i = next++) < kinds.size();) {
+        SCOPED_TRACE(std::string(kinds[i].name) + ": " + kinds[i].kind);
+        KindUser user(kinds[i]);
+        check(user);
+      }
+    });
+  for (auto& w : workers) w.join();
+}
+
+// The user's own keys, in the shell the CLIs run from: no turn may carry them.
+inline constexpr const char* kUsersOwnKeys = "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own ";
+
+// For each kind: apply it for `tool`, run `command` (the CLI's first turn,
+// after `vars`) in a project folder as its user, with the user's own keys
+// in the shell, and hold every turn against what the gateway said; `more`
+// checks the run's standard error too. Then restore: a run reaches the
+// gateway no more (it waits only a little: the CLI tries the user's own
+// provider a long while).
+inline void expect_every_kind_accepted(const std::string& tool, const std::string& command,
+                                       const std::string& vars = "",
+                                       const std::function<void(const std::string& err)>& more = {}) {
+  for_each_model_kind([&](KindUser& user) {
+    TempDir project;
+    auto turns_of = [&](int seconds) {
+      size_t before = user.gateway.turn_count();
+      auto run = run_cli(project.path(),
+                         user.vars() + kUsersOwnKeys + vars + " timeout " + std::to_string(seconds) + " " + command);
+      return std::pair{turns_since(user.gateway, before), run.err};
+    };
+    auto applied = invoke_apply(tool, user.gateway.origin(), "sk-kinds", user.kind.name, user.env());
+    ASSERT_EQ(applied.exit_code, 0) << applied.out;
+    auto [turns, err] = turns_of(120);
+    expect_turns_accepted(turns, user.kind.name, tool.c_str(), err);
+    if (more) more(err);
+    ASSERT_EQ(invoke_restore(tool, user.env()).exit_code, 0);
+    EXPECT_TRUE(turns_of(10).first.empty());
+  });
 }
 
 }  // namespace tessary::testing

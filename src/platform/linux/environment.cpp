@@ -18,7 +18,15 @@ std::optional<std::string> environment_variable(const char* name) {
 }
 
 std::optional<std::filesystem::path> user_profile_dir() {
-  if (auto home = environment_variable("HOME"); home && !home->empty()) return path_from_utf8(*home);
+  if (auto home = environment_variable("HOME"); home && !home->empty()) {
+    // A relative one is taken from the current folder, as the tools take it
+    // (Codex, OpenCode and Claude Code join it to theirs): the paths we
+    // write into their files must not depend on a folder.
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path_from_utf8(*home), ec);
+    if (ec) return std::nullopt;
+    return absolute;
+  }
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   passwd entry{};

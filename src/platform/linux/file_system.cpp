@@ -31,6 +31,7 @@ FileInfo to_info(const struct stat& st) {
   info.permissions = st.st_mode & 07777;
   info.size = static_cast<uint64_t>(st.st_size);
   info.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.owner = {st.st_uid, st.st_gid};
   return info;
 }
 
@@ -156,6 +157,16 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  int open_lock_file(const std::filesystem::path& path, NativeHandle& file) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    file = fd < 0 ? kNoHandle : fd;
+    return fd < 0 ? errno : 0;
+  }
+
+  int set_owner(NativeHandle file, FileOwner owner) override {
+    return ::fchown(static_cast<int>(file), owner.user, owner.group) == 0 ? 0 : errno;
+  }
+
   int sync(NativeHandle file) override { return ::fsync(static_cast<int>(file)) == 0 ? 0 : errno; }
   int close(NativeHandle file) override { return close_native_handle(file); }
 
@@ -183,6 +194,28 @@ std::string file_error_text(int code) {
 bool is_not_found(int code) { return code == ENOENT; }
 bool is_already_exists(int code) { return code == EEXIST; }
 int not_a_directory_code() { return ENOTDIR; }
+
+FileProblem file_problem(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+      return FileProblem::denied;
+    case EISDIR:
+      return FileProblem::is_folder;
+    case ELOOP:  // O_NOFOLLOW met a link
+      return FileProblem::is_link;
+    case ENOTDIR:
+      return FileProblem::not_a_folder;
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EBADF:  // NFS locks a folder, opened for reading, as a write lock
+      return FileProblem::no_locks;
+    case EROFS:
+      return FileProblem::read_only;
+    default:
+      return FileProblem::other;
+  }
+}
 
 FileSystem& system_file_system() {
   static PosixFileSystem fs;

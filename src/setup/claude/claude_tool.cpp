@@ -88,6 +88,7 @@ constinit const ToolSetup kClaudeSetup{
     .restore = remove_claude_config,
     .restore_label = "remove Claude config",
     .reset_note = kClaudeReset,
+    .files_folder = [](FileSystem&) { return claude_config_dir(); },
     .legacy = {CLAUDE_ENV_NAMES, claude_legacy_values, kAnthropicAuthToken},
     .mcp = &kClaudeMcp,
 };

@@ -73,6 +73,7 @@ constinit const ToolSetup kCodexSetup{
     .restore = remove_codex_config,
     .restore_label = "remove Codex config",
     .reset_note = kCodexReset,
+    .files_folder = [](FileSystem&) { return codex_home(); },
     .legacy = {CODEX_ENV_NAMES, codex_legacy_values, kOpenAiApiKey},
     .mcp = &kCodexMcp,
 };

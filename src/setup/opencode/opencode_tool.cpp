@@ -27,6 +27,13 @@ Result<ApplyResult> apply_opencode(ToolApplyContext& c) {
   return result;
 }
 
+// The chosen file's folder.
+std::optional<std::filesystem::path> opencode_folder(FileSystem& fs) {
+  auto path = opencode_config_path(fs);
+  if (!path) return std::nullopt;
+  return path->parent_path();
+}
+
 }  // namespace
 
 constinit const ToolSetup kOpenCodeSetup{
@@ -37,6 +44,7 @@ constinit const ToolSetup kOpenCodeSetup{
     .restore = remove_opencode_config,
     .restore_label = "remove OpenCode config",
     .reset_note = kOpenCodeReset,
+    .files_folder = opencode_folder,
     .legacy = {},    // no earlier version set variables for OpenCode
     .mcp = nullptr,  // it takes no MCP server
 };

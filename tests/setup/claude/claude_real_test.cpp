@@ -227,16 +227,14 @@ class RealClaudeTurns : public RealClaude {
     setenv("XDG_CONFIG_HOME", (home_dir_ / ".config").c_str(), 1);
   }
 
-  // `claude -p hi` (with `--model` when given) as a user whose shell holds
-  // their own Anthropic key; the turns it made.
-  std::vector<testing::ModelTurn> turns_of(const testing::ModelGateway& gateway, const std::string& model = "",
-                                           std::string* err = nullptr) {
+  // `claude -p hi --model <model>` as a user whose shell holds their own
+  // keys; the turns it made.
+  std::vector<testing::ModelTurn> turns_of(const testing::ModelGateway& gateway, const std::string& model) {
     size_t before = gateway.turn_count();
-    std::string vars = "HOME='" + home_dir_.path().string() + "' PATH='" + path_ +
-                       "' ANTHROPIC_API_KEY=sk-ant-users-own-key CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1";
-    std::string args = model.empty() ? "" : " --model '" + model + "'";
-    auto run = testing::run_cli(project_.path(), vars + " timeout 90 claude -p hi" + args);
-    if (err) *err = run.err;
+    TempDir project;
+    testing::run_cli(project.path(),
+                     std::string(testing::kUsersOwnKeys) +
+                         "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 timeout 90 claude -p hi --model '" + model + "'");
     return testing::turns_since(gateway, before);
   }
 
@@ -244,18 +242,9 @@ class RealClaudeTurns : public RealClaude {
 };
 
 TEST_F(RealClaudeTurns, EachKindOfModelAsTheSelectedOne) {
-  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
-  for (const auto& kind : testing::model_kinds()) {
-    SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
-    auto applied = testing::invoke_apply("claude", gateway.origin(), "sk-kinds", kind.name);
-    ASSERT_EQ(applied.exit_code, 0) << applied.out;
-    std::string err;
-    auto turns = turns_of(gateway, "", &err);
-    testing::expect_turns_accepted(turns, kind.name, "claude", err);
-    EXPECT_EQ(err.find("assumes a context window"), std::string::npos) << err;
-  }
-  ASSERT_EQ(testing::invoke_restore("claude").exit_code, 0);
-  EXPECT_TRUE(turns_of(gateway).empty());
+  testing::expect_every_kind_accepted(
+      "claude", "claude -p hi", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1",
+      [](const std::string& err) { EXPECT_EQ(err.find("assumes a context window"), std::string::npos) << err; });
 }
 
 // Every row of the picker reaches the model it names (an older Opus name

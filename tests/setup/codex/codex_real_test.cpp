@@ -217,23 +217,7 @@ TEST_F(RealCodex, EachKindOfModelTakesItsTurn) {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     unsetenv(v);
   setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
-  auto turns_of = [&] {
-    size_t before = gateway.turn_count();
-    auto run = testing::run_cli(project_.path(),
-                                "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own "
-                                "timeout 90 codex exec --skip-git-repo-check hi");
-    return std::pair{testing::turns_since(gateway, before), run.err};
-  };
-  for (const auto& kind : testing::model_kinds()) {
-    SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
-    auto applied = testing::invoke_apply("codex", gateway.origin(), "sk-kinds", kind.name);
-    ASSERT_EQ(applied.exit_code, 0) << applied.out;
-    auto [turns, err] = turns_of();
-    testing::expect_turns_accepted(turns, kind.name, "codex", err);
-  }
-  ASSERT_EQ(testing::invoke_restore("codex").exit_code, 0);
-  EXPECT_TRUE(turns_of().first.empty());
+  testing::expect_every_kind_accepted("codex", "codex exec --skip-git-repo-check hi");
 }
 
 }  // namespace

@@ -50,5 +50,32 @@ TEST(RealCodexRelativeHome, TheCatalogPathIsAbsoluteAndCodexLoadsIt) {
   EXPECT_NE(run->output.find("\"gateway-only\""), std::string::npos);
 }
 
+// A relative HOME without CODEX_HOME: Codex takes ~/.codex from its current
+// folder as well (measured: it names the absolute folder), so the catalog
+// path must be absolute there too.
+TEST(RealCodexRelativeHome, ARelativeHomeGivesAnAbsoluteCatalogPath) {
+  fs::path bin = testing::real_cli_bin();
+  testing::TempDir project;
+  setenv("PATH", testing::real_cli_path().c_str(), 1);
+  unsetenv("CODEX_HOME");
+  setenv("HOME", "rel", 1);
+  fs::path before = fs::current_path();
+  fs::current_path(project.path());
+  ModelInfo gateway_only;
+  gateway_only.id = "gateway-only";
+  auto applied = write_codex_config("http://127.0.0.1:9/v1", "sk-test", "gateway-only", false, {"gateway-only"},
+                                    {gateway_only});
+  auto run = run_captured(build_cli_command((bin / "codex").string(), {"debug", "models"}), 60, kCodexListingMaxBytes);
+  fs::current_path(before);
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  auto doc = TomlDocument::parse(testing::file_content(project.path() / "rel/.codex/config.toml").value_or(""));
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc->string_at({"model_catalog_json"}),
+            (project.path() / "rel/.codex/model-catalogs/tessary-models.json").native());
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->exit_code, 0) << run->output;
+  EXPECT_NE(run->output.find("\"gateway-only\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessary

@@ -85,15 +85,19 @@ TEST(OpenCodeConfigPath, ChoosesTheFileOpenCodeReads) {
        {std::nullopt, std::nullopt, "@/xdg"},
        {"home/.config/opencode/opencode.jsonc"},
        "xdg/opencode/opencode.json"},
-      {"relative XDG_CONFIG_HOME is ignored",
+      {"relative XDG_CONFIG_HOME, from the current folder as OpenCode takes it",
        {std::nullopt, std::nullopt, "xdg"},
-       {},
-       "home/.config/opencode/opencode.json"},
+       {"home/.config/opencode/opencode.jsonc"},
+       "xdg/opencode/opencode.json"},
+      {"empty XDG_CONFIG_HOME", {std::nullopt, std::nullopt, ""}, {}, "home/.config/opencode/opencode.json"},
   };
+  fs::path before = fs::current_path();
   for (const auto& c : cases) {
     OpenCodeEnv env(c.vars);
     for (const auto& f : c.files) write_file(env.root() / f, "{}");
+    fs::current_path(env.root());
     auto path = opencode_config_path();
+    fs::current_path(before);
     ASSERT_TRUE(path) << c.name << ": " << path.error();
     EXPECT_EQ(*path, env.root() / c.expected) << c.name;
   }

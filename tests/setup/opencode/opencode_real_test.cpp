@@ -87,24 +87,32 @@ TEST_F(RealOpenCode, EachKindOfModelTakesItsTurn) {
   testing::process_keyring();
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
     unsetenv(v);
-  testing::TempDir project;
-  testing::ModelGateway gateway(testing::model_kind_deployments(), "sk-kinds");
-  auto turns_of = [&] {
-    size_t before = gateway.turn_count();
-    auto run = testing::run_cli(project.path(),
-                                "OPENAI_API_KEY=sk-openai-users-own ANTHROPIC_API_KEY=sk-ant-users-own "
-                                "timeout 120 opencode run hi");
-    return std::pair{testing::turns_since(gateway, before), run.err};
-  };
-  for (const auto& kind : testing::model_kinds()) {
-    SCOPED_TRACE(std::string(kind.name) + ": " + kind.kind);
-    auto applied = testing::invoke_apply("opencode", gateway.origin(), "sk-kinds", kind.name);
-    ASSERT_EQ(applied.exit_code, 0) << applied.out;
-    auto [turns, err] = turns_of();
-    testing::expect_turns_accepted(turns, kind.name, "opencode", err);
+  testing::expect_every_kind_accepted("opencode", "opencode run hi");
+}
+
+// A relative HOME or XDG_CONFIG_HOME: OpenCode takes each from its current
+// folder (measured: `debug paths` shows them relative), and so does the
+// apply, which writes the file OpenCode reads there.
+TEST_F(RealOpenCode, RelativeHomeAndConfigHomeAreTakenFromTheCurrentFolder) {
+  const struct {
+    const char* home;
+    const char* xdg;  // null: unset
+    const char* file;
+  } cases[] = {{"h", nullptr, "h/.config/opencode/opencode.json"}, {"h", "x", "x/opencode/opencode.json"}};
+  fs::path before = fs::current_path();
+  for (const auto& c : cases) {
+    testing::TempDir project;
+    fs::current_path(project.path());
+    setenv("HOME", c.home, 1);
+    if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    auto applied = write_opencode_config("http://127.0.0.1:9/v1", "sk-test", "alpha");
+    std::string model = resolved().value("model", "");
+    unsetenv("XDG_CONFIG_HOME");
+    fs::current_path(before);
+    ASSERT_TRUE(applied.ok()) << c.file << ": " << applied.error();
+    EXPECT_EQ(applied->path, (project.path() / c.file).string());
+    EXPECT_EQ(model, "tessary/alpha") << c.file;
   }
-  ASSERT_EQ(testing::invoke_restore("opencode").exit_code, 0);
-  EXPECT_TRUE(turns_of().first.empty());
 }
 
 }  // namespace
