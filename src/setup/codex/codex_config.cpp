@@ -34,10 +34,23 @@ TomlPath tessary_key(std::string_view key) {
   return path;
 }
 
+// The root keys the steps ask and edit: config.toml is read only as far as
+// it can hold them (a long-time user's file is mostly projects), and whole
+// at the edit's check.
+const std::vector<std::string> kCodexRoots = {kModelPath[0], kProviderPath[0], kCompactLimitPath[0], kProvidersPath[0],
+                                              kCatalogSettingPath[0]};
+
 Result<TomlDocument> parse_codex_config(std::string text) {
-  auto doc = TomlDocument::parse(std::move(text));
+  auto doc = TomlDocument::parse_roots(std::move(text), kCodexRoots);
   if (!doc) return err(std::string(kCodexConfigInvalid));
   return doc;
+}
+
+// A plan fails first for a config.toml that is not TOML at all, as when it
+// was read whole before anything else: only the part under kCodexRoots was.
+Result<CodexConfigPlan> unless_unreadable(Result<CodexConfigPlan> plan, std::string_view config) {
+  if (!plan && !toml_text_reads(config)) return err(std::string(kCodexConfigInvalid));
+  return plan;
 }
 
 // Runs the edits in order; the first failure ends them.
@@ -263,8 +276,10 @@ Result<std::optional<std::string>> read_ownership_text(const fs::path& config_pa
 
 }  // namespace
 
-Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const CodexConfigRead& read,
-                                          const CodexConfigInput& input) {
+namespace {
+
+Result<CodexConfigPlan> plan_apply(const fs::path& config_path, const CodexConfigRead& read,
+                                   const CodexConfigInput& input) {
   auto doc = parse_codex_config(std::string(read.config));
   if (!doc) return std::move(doc).take_error();
   ModelSettingsNow before = model_settings_now(*doc);
@@ -300,6 +315,13 @@ Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const Cod
   if (!record_text) return std::move(record_text).take_error();
   return CodexConfigPlan{place->paths, place->catalog_text, std::move(record_text).value(), doc->text(),
                          ours_of(kept_record ? kept_record->written_config : std::nullopt)};
+}
+
+}  // namespace
+
+Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const CodexConfigRead& read,
+                                          const CodexConfigInput& input) {
+  return unless_unreadable(plan_apply(config_path, read, input), read.config);
 }
 
 Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
@@ -365,7 +387,9 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   return result;
 }
 
-Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, const CodexConfigRead& read) {
+namespace {
+
+Result<CodexConfigPlan> plan_removal(const fs::path& config_path, const CodexConfigRead& read) {
   auto doc = parse_codex_config(std::string(read.config));
   if (!doc) return std::move(doc).take_error();
 
@@ -412,6 +436,12 @@ Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, c
   if (!record_text) return std::move(record_text).take_error();
   plan.record = std::move(record_text).value();
   return plan;
+}
+
+}  // namespace
+
+Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, const CodexConfigRead& read) {
+  return unless_unreadable(plan_removal(config_path, read), read.config);
 }
 
 namespace {
