@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "core/json_out.hpp"
 #include "core/path_text.hpp"
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
@@ -715,26 +716,40 @@ bool put_back(const FileSnapshot& snap, std::vector<std::string>& failures, File
   return r.ok();
 }
 
-nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
+// The journal as write_json_declared lays it out (declared order, two
+// spaces a level), written straight from the texts: the files' old texts,
+// large ones too, are neither copied into JSON values nor escaped twice.
 Result<std::string> journal_text(const std::vector<TransactionPair>& pairs, const std::vector<NewText>& texts,
                                  const TempFile* pending) {
-  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  std::string out = "{\n  \"version\": 1,\n  \"files\": [";
+  bool valid = true;
+  auto text = [&](std::string_view key, const std::optional<std::string>& value, bool last) {
+    out.append("      \"").append(key).append("\": ");
+    if (value) {
+      valid = valid && is_valid_utf8(*value);
+      out += json_string(*value);
+    } else {
+      out += "null";
+    }
+    out += last ? "\n" : ",\n";
+  };
   for (size_t i = 0; i < pairs.size(); ++i) {
-    nlohmann::ordered_json file;
-    file["path"] = display_path(pairs[i].target.path);
-    file["before"] = text_or_null(pairs[i].target.previous);
-    file["after"] = texts[i].content_hash_of();
-    file["backupBefore"] = text_or_null(pairs[i].backup.previous);
-    files.push_back(std::move(file));
+    out += i ? ",\n    {\n" : "\n    {\n";
+    text("path", display_path(pairs[i].target.path), false);
+    text("before", pairs[i].target.previous, false);
+    text("after", texts[i].content_hash_of(), false);
+    text("backupBefore", pairs[i].backup.previous, true);
+    out += "    }";
   }
-  nlohmann::ordered_json journal;
-  journal["version"] = 1;
-  journal["files"] = std::move(files);
-  if (pending) journal["pending"] = path_to_utf8(pending->path.filename());
-  return write_json_declared(journal);
+  out += pairs.empty() ? "]" : "\n  ]";
+  if (pending) {
+    std::string name = path_to_utf8(pending->path.filename());
+    valid = valid && is_valid_utf8(name);
+    out += ",\n  \"pending\": " + json_string(name);
+  }
+  out += "\n}";
+  if (!valid) return err("text that is not valid UTF-8 cannot be written as JSON");
+  return out;
 }
 
 // The text of a regular file at the path itself (a link there is not
