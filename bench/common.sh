@@ -10,9 +10,10 @@ HELPERS=$BENCH_BUILD/bench-helpers
 
 # The app and the runner as a Release-like build, and the helpers of bench/.
 # A new folder gets RelWithDebInfo without the tests; an existing one (say
-# the normal build/) keeps its own settings.
+# the normal build/) keeps its own settings. BENCH_NO_DEPS=1 skips `make deps`
+# (where the dependencies are known to be in place).
 bench_build() {
-  make deps
+  [ -n "${BENCH_NO_DEPS:-}" ] || make deps
   mkdir -p "$BENCH_BUILD"
   local log=$BENCH_BUILD/bench-build.log
   echo "bench: building $BENCH_BUILD (log in $log)"
