@@ -129,7 +129,10 @@ TEST(AnswerWriting, EscapesAtEveryPlaceInALongText) {
            {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}}) {
     for (size_t at = 0; at <= ascii.size(); ++at) {
       std::string text = ascii.substr(0, at) + c + c + ascii.substr(at);
-      EXPECT_EQ(json_string(text), "\"" + ascii.substr(0, at) + escaped + escaped + ascii.substr(at) + "\"") << at;
+      // Appended to a named string: GCC 12 at -O3 takes "literal" + temporary for an overlapping copy.
+      std::string expected = "\"";
+      expected += ascii.substr(0, at) + escaped + escaped + ascii.substr(at) + "\"";
+      EXPECT_EQ(json_string(text), expected) << at;
     }
   }
 }
