@@ -1,5 +1,5 @@
 import { MCP_CLIENT_ORDER, ToolInfo, hasCli, toolRow } from "./tools.js";
-import { BusyLabel, InstallLink, RadioGroup, ResultStep, StepFrame, Summary } from "./parts.jsx";
+import { BusyLabel, InstallLink, RadioGroup, ResultStep, Spinner, StepFrame, Summary } from "./parts.jsx";
 import { mcpCanContinue, mcpInfoText, mcpScopeText, mcpStatusText } from "./wizardRules.js";
 
 function ClientBadge({ tools, id, t }) {
@@ -37,7 +37,14 @@ function ClientStep({ tools, flow, t, navigation }) {
             {t.previous}
           </button>
           <button type="button" className="btn btn-primary" disabled={!canGo} onClick={flow.runMcpInspect}>
-            {state.mcpChecking ? t.mcp.checking : t.next}
+            {state.mcpChecking ? (
+              <>
+                <Spinner />
+                {t.mcp.checking}
+              </>
+            ) : (
+              t.next
+            )}
           </button>
         </>
       }
@@ -95,7 +102,7 @@ function ApplyStep({ flow, t, navigation }) {
             disabled={state.mcpConnecting || unsupported}
             onClick={flow.runMcpConnect}
           >
-            <BusyLabel busy={state.mcpConnecting} busyText={t.mcp.connecting} text={t.mcp.connectButton} />
+            <BusyLabel busy={state.mcpConnecting} busyText={t.mcp.connecting} text={t.mcp.connectButton} spinner />
           </button>
         </>
       }

@@ -4,6 +4,51 @@ import { processMessages } from "./i18n.js";
 import { Spinner, useModalDialog } from "./parts.jsx";
 import { processCounts } from "./processGuard.js";
 
+// How long the forced-quit confirmation stays on screen before its button
+// takes a press: longer than a double click, so the click that opened it
+// (or the next ones of the same double or triple click) never confirms it.
+const FORCE_CONFIRM_DELAY_MS = 600;
+
+// The forced-quit confirmation's button: enabled only once the confirmation
+// has been painted and on screen for FORCE_CONFIRM_DELAY_MS, and even then
+// deaf to the later clicks of a multiple click, so that a force stop always
+// takes a second action of its own, at any pointer speed.
+function ForceConfirmButton({ text, onConfirm }) {
+  const [armed, setArmed] = useState(false);
+  const pressedArmed = useRef(false);
+  useEffect(() => {
+    let timer = null;
+    // Two frames: the first paint of the confirmation is behind us.
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => setArmed(true), FORCE_CONFIRM_DELAY_MS);
+      });
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+  return (
+    <button
+      type="button"
+      className="btn btn-danger"
+      disabled={!armed}
+      onPointerDown={() => {
+        pressedArmed.current = armed;
+      }}
+      onClick={(event) => {
+        // detail 0: a key (Enter or Space on the focused button).
+        const deliberate = event.detail === 0 || (event.detail === 1 && pressedArmed.current);
+        pressedArmed.current = false;
+        if (armed && deliberate) onConfirm();
+      }}
+    >
+      {text}
+    </button>
+  );
+}
+
 // The guard's dialog: busy while programs are listed or stopped, then the
 // question; dialog and onChoice come from useProcessGuard.
 export default function ProcessDialog({ dialog, locale, onChoice }) {
@@ -79,12 +124,10 @@ export default function ProcessDialog({ dialog, locale, onChoice }) {
             <div className="process-dialog-actions">
               {confirmForce ? (
                 <>
-                  <button type="button" className="btn" onClick={() => setConfirmForce(false)}>
+                  <button key="back" type="button" className="btn" onClick={() => setConfirmForce(false)}>
                     {t.back}
                   </button>
-                  <button type="button" className="btn btn-danger" onClick={() => onChoice("force")}>
-                    {t.forceConfirm}
-                  </button>
+                  <ForceConfirmButton key="confirm" text={t.forceConfirm} onConfirm={() => onChoice("force")} />
                 </>
               ) : (
                 <>

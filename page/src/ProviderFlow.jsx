@@ -85,10 +85,10 @@ function VerifyRow({ state, flow, t }) {
   const canTest = !state.verifying && state.endpoint.trim() !== "" && state.apiKey.trim() !== "";
   const result = state.verifyResult;
   return (
-    <>
+    <div className="verify-field">
       <div className="verify-row">
         <button type="button" className="btn" disabled={!canTest} onClick={flow.runVerify}>
-          <BusyLabel busy={state.verifying} busyText={t.verifying} text={t.verifyButton} />
+          <BusyLabel busy={state.verifying} busyText={t.verifying} text={t.verifyButton} spinner />
         </button>
         {result ? (
           <span className={result.ok ? "verify-ok" : "verify-fail"}>
@@ -98,7 +98,7 @@ function VerifyRow({ state, flow, t }) {
       </div>
       {/* Stays while a test runs, so the form below does not move. */}
       {!result ? <p className="field-help">{t.verifyHint}</p> : null}
-    </>
+    </div>
   );
 }
 
@@ -166,8 +166,11 @@ function ConnectionStep({ flow, t, navigation }) {
       }
     >
       <div className="form">
-        <EndpointField state={state} flow={flow} t={t} />
-        <ApiKeyField state={state} flow={flow} t={t} />
+        {/* Side by side where the window is short. */}
+        <div className="field-pair">
+          <EndpointField state={state} flow={flow} t={t} />
+          <ApiKeyField state={state} flow={flow} t={t} />
+        </div>
         <VerifyRow state={state} flow={flow} t={t} />
         <ModelField state={state} flow={flow} t={t} />
         {ToolInfo[state.tool].options.map((option) => (
@@ -189,7 +192,7 @@ function SummaryStep({ flow, t, navigation }) {
             {t.previous}
           </button>
           <button type="button" className="btn btn-primary" disabled={state.applying} onClick={flow.runApply}>
-            <BusyLabel busy={state.applying} busyText={t.applying} text={t.applyButton} />
+            <BusyLabel busy={state.applying} busyText={t.applying} text={t.applyButton} spinner />
           </button>
         </>
       }

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, before, test } from "node:test";
 
-import { run, sleep, startXvfb, waitFor } from "../shell/e2e/webdriver.mjs";
+import { endProcess, run, startXvfb, waitFor, watchApp } from "../shell/e2e/webdriver.mjs";
 
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
 const sourceDir = process.env.TESSARY_SOURCE_DIR || ".";
@@ -75,13 +75,15 @@ test("the desktop entry validates and matches the window by the app id", async (
       Name: entry.Name,
       "Name[ko]": entry["Name[ko]"],
       Comment: entry.Comment,
+      "Comment[ko]": entry["Comment[ko]"],
       Icon: entry.Icon,
       StartupWMClass: entry.StartupWMClass,
     },
     {
       Name: "Tessary Tool",
       "Name[ko]": "Tessary 코딩도구 설정",
-      Comment: "Tessary 코딩도구 설정 도우미",
+      Comment: "Connects coding tools to the Tessary LLM gateway",
+      "Comment[ko]": "Tessary 코딩도구 설정 도우미",
       Icon: APP_ID,
       StartupWMClass: APP_ID,
     },
@@ -133,7 +135,8 @@ test("the entry's icon is in the theme at every size, drawn from icon.svg", asyn
 
 // X window properties, read with xprop.
 async function property(display, id, name) {
-  return (await run("xprop", ["-display", display, "-id", id, name])).stdout;
+  const where = id === "root" ? ["-root"] : ["-id", id];
+  return (await run("xprop", ["-display", display, ...where, name])).stdout;
 }
 
 test("the window carries the icon and the app id as its class, in an openbox frame", async (t) => {
@@ -152,20 +155,25 @@ test("the window carries the icon and the app id as its class, in an openbox fra
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
   };
   const wm = spawn("openbox", [], { env, stdio: "ignore" });
-  // The program from the build folder: its icon comes from inside it, no
-  // theme on this machine has it.
-  const app = spawn(join(buildDir, "tessary-tool"), [], { env, stdio: ["ignore", "ignore", "inherit"] });
   t.after(() => {
-    app.kill();
     wm.kill();
     xvfb.stop();
     rmSync(home, { recursive: true, force: true });
   });
+  // The window manager in charge (it names itself on the root window)
+  // before the window it is to frame appears.
+  await waitFor("openbox", async () => /window id # 0x/.test(await property(xvfb.display, "root", "_NET_SUPPORTING_WM_CHECK")));
+  // The program from the build folder: its icon comes from inside it, no
+  // theme on this machine has it.
+  const app = spawn(join(buildDir, "tessary-tool"), [], { env, stdio: ["ignore", "ignore", "inherit"] });
+  t.after(() => endProcess(app));
 
+  const unwatch = watchApp({ display: xvfb.display, pid: app.pid });
+  t.after(unwatch);
   const client = await waitFor("the window with the page's title", async () => {
     const { stdout } = await run("xwininfo", ["-display", xvfb.display, "-root", "-tree"]);
     return stdout.match(/^\s+(0x[0-9a-f]+) "Tessary Coding Tool Setup": \("([^"]+)" "([^"]+)"\)/m);
-  }, { timeout: 30000 });
+  });
   const [, id, instance, klass] = client;
   assert.deepEqual([instance, klass], [APP_ID, APP_ID]);
 
@@ -176,32 +184,33 @@ test("the window carries the icon and the app id as its class, in an openbox fra
   assert.deepEqual(icons, [16, 24, 32, 48, 64, 128]);
 
   // The frame: openbox draws the title bar above the window, the icon at its
-  // left end; those pixels are the icon's indigo.
-  const extents = await waitFor("the frame", async () =>
-    (await property(xvfb.display, id, "_NET_FRAME_EXTENTS")).match(/= (\d+), (\d+), (\d+), (\d+)/),
-  );
-  const [left, , top] = extents.slice(1).map(Number);
-  assert.ok(top >= 16, `a title bar (${top} px)`);
-  const info = (await run("xwininfo", ["-display", xvfb.display, "-id", id])).stdout;
-  const x = Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]) - left;
-  const y = Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1]) - top;
-  await sleep(1000);  // the page's first paint
+  // left end; those pixels are the icon's indigo. Openbox places the window
+  // and draws its frame in its own time: each look reads where it is now.
   const shot = join(artifacts, "desktop-window-frame.png");
-  await run("import", ["-display", xvfb.display, "-window", "root", shot]);
-  const strip = await new Promise((resolve, reject) => {
-    const convert = spawn("convert", [shot, "-crop", `32x${top}+${x}+${y}`, "+repage", "rgb:-"]);
-    const chunks = [];
-    convert.stdout.on("data", (c) => chunks.push(c));
-    convert.on("error", reject);
-    convert.on("close", () => resolve(Buffer.concat(chunks)));
+  let frame = null;
+  await waitFor("the icon in the title bar", async () => {
+    const extents = (await property(xvfb.display, id, "_NET_FRAME_EXTENTS")).match(/= (\d+), (\d+), (\d+), (\d+)/);
+    if (!extents) return false;
+    const [left, , top] = extents.slice(1).map(Number);
+    const info = (await run("xwininfo", ["-display", xvfb.display, "-id", id])).stdout;
+    const x = Number(info.match(/Absolute upper-left X:\s+(-?\d+)/)[1]) - left;
+    const y = Number(info.match(/Absolute upper-left Y:\s+(-?\d+)/)[1]) - top;
+    await run("import", ["-display", xvfb.display, "-window", "root", shot]);
+    const strip = (await run("convert", [shot, "-crop", `32x${top}+${x}+${y}`, "+repage", "-depth", "8", "rgb:-"], {
+      encoding: "buffer",
+    })).stdout;
+    let indigo = 0;
+    for (let i = 0; i + 2 < strip.length; i += 3) {
+      const [r, g, b] = [strip[i], strip[i + 1], strip[i + 2]];
+      if (b > 150 && b - r > 60 && b - g > 60) indigo += 1;
+    }
+    frame = { x, y, top, indigo };
+    return indigo >= 40;
+  }).catch((e) => {
+    throw new Error(`${e.message}; the title bar's left end: ${JSON.stringify(frame)}`);
   });
+  assert.ok(frame.top >= 16, `a title bar (${frame.top} px)`);
   // The title bar's left end, enlarged, to look at.
-  await run("convert", [shot, "-crop", `160x${top}+${x}+${y}`, "+repage", "-filter", "point", "-resize", "400%",
+  await run("convert", [shot, "-crop", `160x${frame.top}+${frame.x}+${frame.y}`, "+repage", "-filter", "point", "-resize", "400%",
     join(artifacts, "desktop-window-titlebar.png")]);
-  let indigo = 0;
-  for (let i = 0; i + 2 < strip.length; i += 3) {
-    const [r, g, b] = [strip[i], strip[i + 1], strip[i + 2]];
-    if (b > 150 && b - r > 60 && b - g > 60) indigo += 1;
-  }
-  assert.ok(indigo >= 40, `the title bar's icon is the app's (${indigo} indigo pixels at its left end)`);
 });

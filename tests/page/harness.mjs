@@ -33,8 +33,17 @@ export async function startBrowser() {
   const wrapper = join(dir, "chromium");
   writeFileSync(wrapper, '#!/bin/sh\nexec unshare -n -- /usr/bin/chromium "$@"\n');
   chmodSync(wrapper, 0o755);
+  // Its profile, its crash reports and its desktop settings in that folder too.
+  const home = join(dir, "home");
   const context = await chromium.launchPersistentContext(join(dir, "profile"), {
     executablePath: wrapper,
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_DATA_HOME: join(home, "data"),
+    },
     headless: true,
     locale: "en-US",
     viewport: { width: 880, height: 740 },

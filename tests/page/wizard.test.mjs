@@ -273,8 +273,18 @@ test("process guard: the question, a failed close, the forced quit behind a conf
   assert.deepEqual(await texts(page, ".process-dialog-actions button"), ["Cancel", "Just apply", "Retry closing", "Force quit and apply"]);
   assert.deepEqual(stops[0], { tool: "claude", approved: PROCS, force: false });
   await shot(page, "process-dialog");
-  await dialog.getByRole("button", { name: "Force quit and apply" }).click();
+  // A double click on the force button only opens the confirmation, whose
+  // button takes neither that double click nor a click right after it.
+  await dialog.getByRole("button", { name: "Force quit and apply" }).dblclick();
   await dialog.getByText(/^Force quitting can lose/).waitFor();
+  const confirm = dialog.getByRole("button", { name: "Accept data loss risk and force quit" });
+  assert.equal(await confirm.isDisabled(), true);
+  const box = await confirm.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForTimeout(1000);
+  assert.equal(await confirm.isDisabled(), false, "it takes a click after a moment");
+  assert.equal(stops.length, 1, "nothing forced");
+  await shot(page, "process-dialog-force-confirm");
   await page.keyboard.press("Escape");
   // Escape left the confirmation only: the question is still open.
   await dialog.getByRole("button", { name: "Retry closing" }).waitFor();
@@ -749,4 +759,112 @@ test("footer: language switch, home page, update notice from the manifest", asyn
   await older.page.waitForTimeout(300);
   assert.equal(await older.page.locator(".update-link").count(), 0);
   await older.page.close();
+});
+
+// The platform fonts Chromium drew each element's own text with.
+async function fontsOf(page, selector) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("DOM.enable");
+  await cdp.send("CSS.enable");
+  const { root } = await cdp.send("DOM.getDocument", { depth: -1 });
+  const { nodeIds } = await cdp.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector });
+  const found = [];
+  for (const nodeId of nodeIds) {
+    const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+    const { outerHTML } = await cdp.send("DOM.getOuterHTML", { nodeId });
+    found.push({ element: outerHTML.slice(0, 80), fonts });
+  }
+  await cdp.detach();
+  return found;
+}
+
+test("without the web font: bold text in a bold face of one family, arrows not the Korean fonts' thin ones", async () => {
+  for (const locale of ["ko", "en"]) {
+    const { page } = await openPage(browser, { locale, answers: { detect_tools: TOOLS } });
+    await page.locator(".tool-grid .badge-ok").first().waitFor();
+    // Elements with bold text of their own (the harness has no network: the
+    // web font never loads).
+    await page.evaluate(() => {
+      for (const e of document.querySelectorAll(".app *")) {
+        const own = [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && /\p{L}/u.test(n.data));
+        if (own && Number(getComputedStyle(e).fontWeight) >= 600 && e.checkVisibility()) e.dataset.bold = "";
+      }
+    });
+    const bold = await fontsOf(page, "[data-bold]");
+    assert.ok(bold.length >= 8, `${locale}: bold text on the page (${bold.length})`);
+    const notBold = bold.filter(({ fonts }) => fonts.some((f) => !/bold/i.test(f.postScriptName)));
+    assert.deepEqual(notBold, [], `${locale}: bold text drawn with a regular face`);
+    const mixed = bold.filter(({ fonts }) => new Set(fonts.map((f) => f.familyName).filter((f) => !/dejavu/i.test(f))).size > 1);
+    assert.deepEqual(mixed, [], `${locale}: one label in two families`);
+    const [link] = await fontsOf(page, ".homepage-link");
+    const arrowFont = link.fonts.find((f) => f.glyphCount === 1);
+    assert.match(arrowFont?.familyName ?? "", /dejavu/i, `${locale}: the arrow's font: ${JSON.stringify(link.fonts)}`);
+    await page.close();
+  }
+});
+
+// Per language: the texts the waits below click through.
+const WAIT_TEXTS = {
+  en: { next: "Next →", test: "Test connection · Fetch models", apply: "Apply settings", stop: "Close and apply", another: "Configure another tool", connect: "Connect MCP", mcp: "Connect MCP Server", restore: "Restore official settings" },
+  ko: { next: "다음 →", test: "연결 테스트 · 모델 목록 가져오기", apply: "설정 적용", stop: "종료 후 적용", another: "다른 도구 설정하기", connect: "MCP 연결", mcp: "MCP 서버 연결", restore: "오피셜 설정으로 복원" },
+};
+
+// A spinner that turns, in `scope`, outside the hidden half of a busy label.
+async function spinning(page, scope, what) {
+  await page.waitForFunction((scope) => [...document.querySelectorAll(`${scope} .spinner`)].some((s) =>
+    !s.closest(".busy-label-off") && s.checkVisibility() && s.getAnimations().some((a) => a.playState === "running")), scope);
+  await shot(page, `wait-${what}`);
+}
+
+test("every long wait shows a turning spinner: the test, the process stop, the apply, the MCP check and registration, the restore", async () => {
+  for (const locale of ["en", "ko"]) {
+    const t = WAIT_TEXTS[locale];
+    const waits = Object.fromEntries(["verify", "stop", "apply", "inspect", "connect", "restore"].map((k) => [k, held()]));
+    const { page } = await openPage(browser, {
+      locale,
+      answers: {
+        detect_tools: TOOLS,
+        load_saved_key: "sk-1234",
+        load_settings: { tool: "claude", endpoint: "https://gw.example.com", model: "sonnet", models: {}, requiresOpenaiAuth: true, mcpTool: "claude", mcpEndpoint: "tessary.example.com" },
+        verify_endpoint: () => waits.verify.promise,
+        inspect_running_processes: (args) => (args.tool === "claude" && !waits.stop.done ? [PROCS[0]] : []),
+        stop_running_processes: () => waits.stop.promise,
+        apply_setup: () => waits.apply.promise,
+        inspect_mcp_connection: () => waits.inspect.promise,
+        connect_mcp: () => waits.connect.promise,
+        restore_setup: () => waits.restore.promise,
+      },
+    });
+    await page.locator(".tool-grid .badge-ok").first().waitFor();
+    await page.getByRole("button", { name: t.next }).click();
+    await page.getByRole("button", { name: t.test }).click();
+    await spinning(page, ".verify-row", `verify-${locale}`);
+    waits.verify.resolve({ ok: true, status: 200, detail: "Connected", models: ["sonnet"] });
+    await page.getByRole("button", { name: t.next }).click();
+    await page.getByRole("button", { name: t.apply }).click();
+    await page.getByRole("button", { name: t.stop }).click();
+    await spinning(page, "dialog.process-dialog[open]", `stop-${locale}`);
+    waits.stop.done = true;
+    waits.stop.resolve({ remaining: [], errors: [], changed: false });
+    await spinning(page, "dialog.process-dialog[open]", `apply-${locale}`);
+    waits.apply.resolve({ env: null, config: null, claudeModelCount: null, catalog: null, notes: [] });
+    await page.getByRole("button", { name: t.another }).click();
+    await page.locator(".tool-card", { hasText: t.mcp }).click();
+    await page.getByRole("button", { name: t.next }).click();
+    await page.getByRole("button", { name: t.next }).click();
+    await spinning(page, ".actions", `mcp-check-${locale}`);
+    waits.inspect.resolve({ installed: true, client: "claude", normalizedUrl: "https://tessary.example.com/mcp", state: "absent", existingUrl: "" });
+    await page.getByRole("button", { name: t.connect }).click();
+    await spinning(page, "dialog.process-dialog[open]", `mcp-connect-${locale}`);
+    waits.connect.resolve({ status: "added", url: "https://tessary.example.com/mcp", scope: "user", notes: [] });
+    await page.getByRole("button", { name: t.another }).click();
+    await page.locator(".tool-card").first().click();
+    await page.locator(".actions .btn-danger").click();
+    await page.locator(".restore-tool-option").first().click();
+    await page.locator(".restore-dialog-actions .btn-danger").click();
+    await spinning(page, "dialog.restore-dialog[open]", `restore-${locale}`);
+    waits.restore.resolve({ env: null, config: null, notes: [] });
+    await page.locator("dialog.restore-dialog").waitFor({ state: "hidden" });
+    await page.close();
+  }
 });

@@ -15,6 +15,7 @@
 #include "fake_tools.hpp"
 #include "platform/process_runner.hpp"
 #include "platform/temp_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessary::testing {
 
@@ -65,8 +66,14 @@ class XDisplay {
     name_ += number->substr(0, number->find('\n'));
     setenv("DISPLAY", name_.c_str(), 1);
     if (!with_manager) return true;
-    auto manager = start_process(
-        {"/usr/bin/openbox", {"--sm-disable"}, StdioTarget::null(), StdioTarget::null(), StdioTarget::null()});
+    // Its settings and its log in a home of its own, not the runner's.
+    std::string home = manager_home_.path().string();
+    auto manager = start_process({"/usr/bin/env",
+                                  {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                   "XDG_CACHE_HOME=" + home + "/cache", "/usr/bin/openbox", "--sm-disable"},
+                                  StdioTarget::null(),
+                                  StdioTarget::null(),
+                                  StdioTarget::null()});
     if (!manager) return false;
     manager_ = std::make_unique<ChildProcess>(std::move(manager).value());
     return manager_running();
@@ -122,6 +129,7 @@ class XDisplay {
   }
 
   std::unique_ptr<ChildProcess> server_, manager_;
+  TempDir manager_home_;
   std::string name_;
   bool ready_ = false;
 };

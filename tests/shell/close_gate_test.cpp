@@ -2,24 +2,36 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "settings/settings_lock.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tessary {
 namespace {
 
-TEST(CloseGate, EndsAtOnceWhenNothingHoldsTheSettingsLock) {
+// The settings lock's file in a home of the test's own.
+class CloseGate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("HOME", home_.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  }
+  testing::TempDir home_;
+};
+
+TEST_F(CloseGate, EndsAtOnceWhenNothingHoldsTheSettingsLock) {
   bool hidden = false, quit = false;
   close_when_settings_free([&] { hidden = true; }, [&] { quit = true; });
   EXPECT_FALSE(hidden);
   EXPECT_TRUE(quit);
 }
 
-TEST(CloseGate, WaitsForTheStepHoldingTheSettingsLock) {
+TEST_F(CloseGate, WaitsForTheStepHoldingTheSettingsLock) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   bool hidden = false, quit = false;
   std::optional<SettingsGuard> guard;

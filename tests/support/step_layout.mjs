@@ -10,8 +10,8 @@
 // the body at its top. Options for what not every test asks: `fromTop`, the
 // body is at its top; `someButton`, the actions row has a button;
 // `wholeSummary`, the summary itself is not clipped; `words`, prose breaks
-// only between words.
-export function stepLayout({ fromTop = false, someButton = false, wholeSummary = false, words = false } = {}) {
+// only between words; `fits`, the body shows whole, with no need to scroll.
+export function stepLayout({ fromTop = false, someButton = false, wholeSummary = false, words = false, fits = false } = {}) {
   const card = document.querySelector(".card").getBoundingClientRect();
   const scroller = document.querySelector(".content-scroll");
   const problems = [];
@@ -27,6 +27,7 @@ export function stepLayout({ fromTop = false, someButton = false, wholeSummary =
     if (!inside || !button.contains(hit)) problems.push(`out of reach: ${button.innerText} (inside: ${inside})`);
   }
   const overflows = scroller.scrollHeight > scroller.clientHeight + 1;
+  if (fits && overflows) problems.push(`does not fit: ${scroller.scrollHeight - scroller.clientHeight} px to scroll`);
   if (overflows !== document.querySelector(".actions").classList.contains("overflowing")) problems.push("overflow not marked");
   if (overflows && scroller.offsetWidth - scroller.clientWidth < 8) problems.push("no scroll bar");
   const summary = document.querySelector(".summary");

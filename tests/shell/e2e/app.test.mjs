@@ -1,20 +1,41 @@
 // The real tessary-tool under Xvfb, driven through WebKitWebDriver: the
 // window, the page language across restarts, the bridge, the link opener and
-// the navigation rules. Leaves screenshots in build/artifacts/.
+// the navigation rules. Leaves screenshots in build/artifacts/, and the
+// screen of a test that failed in build/artifacts/failed/.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, test as nodeTest } from "node:test";
 
 import { stepLayout } from "../../support/step_layout.mjs";
-import { run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdriver.mjs";
+import { endProcess, run, Session, sleep, startDriver, startXvfb, waitFor } from "./webdriver.mjs";
 
 const buildDir = process.env.TESSARY_BUILD_DIR || "build";
 const app = join(buildDir, "tessary-tool");
 const artifacts = join(buildDir, "artifacts");
+
+// A test that, when it fails, leaves the screen as it was when its app
+// ended in build/artifacts/failed.
+function test(name, fn) {
+  return nodeTest(name, async (t) => {
+    Session.lastScreen = null;
+    try {
+      await fn(t);
+    } catch (e) {
+      if (Session.lastScreen) {
+        mkdirSync(join(artifacts, "failed"), { recursive: true });
+        const file = join(artifacts, "failed", `shell_e2e-${name.replace(/[^\p{L}\p{N}]+/gu, "-").slice(0, 80)}.png`);
+        writeFileSync(file, Session.lastScreen);
+        t.diagnostic(`the screen when it failed: ${file}`);
+      }
+      throw e;
+    }
+  });
+}
 const KO_TITLE = "Tessary 코딩도구 설정";
 const EN_TITLE = "Tessary Coding Tool Setup";
 
@@ -73,17 +94,21 @@ function fakeBrowser(root) {
 
 const openedUrls = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").filter(Boolean) : []);
 
-// The app's top-level windows on the display, from the X server itself.
+// The app's top-level windows on the display, from the X server itself (a
+// window that goes meanwhile is left out).
 async function appWindows() {
   const { stdout } = await run("xwininfo", ["-display", env.DISPLAY, "-root", "-children"]);
   const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) .*"kr\.dalvoren\.tessary\.tool"/gm)].map((m) => m[1]);
   const windows = [];
   for (const id of ids) {
-    const info = (await run("xwininfo", ["-display", env.DISPLAY, "-id", id])).stdout;
+    const info = (await run("xwininfo", ["-display", env.DISPLAY, "-id", id]).catch(() => ({ stdout: "" }))).stdout;
     if (!/Map State: IsViewable/.test(info)) continue;
     const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
-    const props = (await run("xprop", ["-display", env.DISPLAY, "-id", id, "_NET_WM_NAME", "WM_NORMAL_HINTS"])).stdout;
+    const props = (await run("xprop", ["-display", env.DISPLAY, "-id", id, "_NET_WM_NAME", "WM_NORMAL_HINTS", "_NET_WM_PID"])
+      .catch(() => null))?.stdout;
+    if (!props?.includes("_NET_WM_NAME(")) continue;
     windows.push({
+      pid: Number(props.match(/_NET_WM_PID\(CARDINAL\) = (\d+)/)?.[1]),
       id,
       x: num("Absolute upper-left X"),
       y: num("Absolute upper-left Y"),
@@ -96,8 +121,26 @@ async function appWindows() {
   return windows;
 }
 
+// The page's local storage on disk, file by file (size and time).
+function storageOnDisk() {
+  const dir = join(env.XDG_DATA_HOME, "kr.dalvoren.tessary.tool", "localstorage");
+  if (!existsSync(dir)) return "";
+  return readdirSync(dir)
+    .map((f) => {
+      const s = statSync(join(dir, f));
+      return `${f} ${s.size} ${s.mtimeMs}`;
+    })
+    .join("\n");
+}
+
+// Waits for WebKit to write the page's local storage (it does so a moment
+// after a change), so that the next start of the app reads it.
+async function storageWritten(before) {
+  await waitFor("the page's local storage on disk", () => storageOnDisk() !== before);
+}
+
 async function startApp() {
-  const session = await Session.create(driver.base, app);
+  const session = await Session.create(driver, app);
   await waitFor("the page to mount", () => session.execute("return !!window.__tessaryTest && !document.getElementById('boot');"));
   return session;
 }
@@ -150,6 +193,7 @@ test("without a display the app says so and fails", async () => {
 });
 
 test("first start on a Korean desktop: the window, Korean, the stored language", async () => {
+  const stored = storageOnDisk();
   const session = await startApp();
   try {
     const page = await session.execute(`return {
@@ -184,7 +228,7 @@ test("first start on a Korean desktop: the window, Korean, the stored language",
       return [await status("/"), await status("/index.html"), await status("/nope"), await status("/assets/nope.js")];`);
     assert.deepEqual(statuses, [200, 200, 404, 404]);
 
-    await sleep(1000); // let WebKit write local storage before the app ends
+    await storageWritten(stored);
   } finally {
     await session.end();
   }
@@ -266,12 +310,13 @@ test("links: a new-window link reaches the default browser, file: is refused, th
 test("switching to English retitles the window and survives a restart", async () => {
   let session = await startApp();
   try {
+    const stored = storageOnDisk();
     await session.execute(`window.__tessaryTest.setPageLocale("en"); return true;`);
     await waitFor("the English native title", async () => (await appWindows())[0]?.title === EN_TITLE);
     const page = await session.execute(`return { lang: document.documentElement.lang, title: document.title,
       stored: localStorage.getItem("tessary-tool.locale") };`);
     assert.deepEqual(page, { lang: "en", title: EN_TITLE, stored: "en" });
-    await sleep(1000);
+    await storageWritten(stored);
   } finally {
     await session.end();
   }
@@ -318,7 +363,7 @@ test("the wizard in WebKit: detection answered, the restore dialog opens and Esc
     assert.equal(await session.execute("return document.activeElement.id;"), "restore-dialog-title");
     await waitFor("the opening animation", () => session.execute(
       "return document.querySelector('dialog.restore-dialog:not(.process-dialog)').getAnimations().length === 0;"));
-    await sleep(200);
+    await session.painted();
     // An X capture: the view's own screenshot leaves out the dialog's top layer.
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "shell-restore-dialog.png")]);
     const ESCAPE = "\uE00C";
@@ -335,26 +380,21 @@ test("from the first frame on, the window area is the page colour, never white",
   const copy = spawn(app, [], { env, stdio: "ignore" });
   try {
     const [window] = await waitFor("the window", async () => {
-      const found = await appWindows();
+      const found = (await appWindows()).filter((w) => w.pid === copy.pid);
       return found.length ? found : null;
     }, { every: 20 });
     // Every capture is the bare page colour until the wizard paints over it;
     // no frame is blank white or lacks the page colour.
-    let painted = false;
-    for (let i = 0; i < 40 && !painted; i++) {
-      const { stdout } = await run("convert", [`x:${window.id}`, "-format", "%c", "histogram:info:-"], {
-        env: { ...process.env, DISPLAY: env.DISPLAY },
-      });
-      const colours = [...new Set([...stdout.matchAll(/srgba?\((\d+,\d+,\d+)/g)].map((m) => m[1]))];
-      if (colours.length === 1) assert.deepEqual(colours, ["246,247,251"]);
-      else {
-        assert.ok(colours.includes("246,247,251"), `a frame without the page colour: ${colours.join(" ")}`);
-        painted = true;
-      }
-    }
-    assert.ok(painted, "the wizard never painted");
+    const frames = [];
+    await waitFor("the wizard's paint", async () => {
+      const colours = await coloursOf(window.id);
+      frames.push(colours);
+      return colours.length > 1 || !colours.includes("246,247,251");
+    }, { every: 0 });
+    for (const colours of frames.slice(0, -1)) assert.deepEqual(colours, ["246,247,251"]);
+    assert.ok(frames.at(-1).includes("246,247,251"), `a frame without the page colour: ${frames.at(-1).join(" ")}`);
   } finally {
-    copy.kill();
+    await endProcess(copy);
   }
 });
 
@@ -364,7 +404,7 @@ test("a second copy opens a second window", async () => {
   try {
     await waitFor("two windows", async () => (await appWindows()).length === 2);
   } finally {
-    second.kill();
+    await endProcess(second);
     await session.end();
   }
 });
@@ -372,7 +412,7 @@ test("a second copy opens a second window", async () => {
 test("screenshots of the running window", async () => {
   const session = await startApp();
   try {
-    await sleep(300);
+    await session.painted();
     writeFileSync(join(artifacts, "shell-window.png"), await session.screenshot());
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "shell-screen.png")]);
     // The boot screen, put back into the running page, so its look can be checked.
@@ -382,13 +422,16 @@ test("screenshots of the running window", async () => {
       document.getElementById("root").replaceChildren(document.importNode(boot, true));
       document.documentElement.lang = "ko";
       return true;`);
-    await sleep(6800); // the slow-start line fades in after 6 s
+    // The slow-start line fades in after 6 s.
+    await waitFor("the boot screen's last line", () => session.execute(
+      "return [...document.querySelectorAll('#boot *')].every((e) => e.getAnimations().every((a) => a.playState !== 'running' || a.effect.getTiming().iterations === Infinity));"),
+    { timeout: 120000 });
     writeFileSync(join(artifacts, "shell-boot-screen.png"), await session.screenshot());
 
     // A sample of the stylesheet's classes, to check the page's look by eye.
     const sample = readFileSync(new URL("./style-sample.html", import.meta.url), "utf8");
     await session.execute(`document.getElementById("root").innerHTML = args[0]; return true;`, sample);
-    await sleep(300);
+    await session.painted();
     writeFileSync(join(artifacts, "shell-styles.png"), await session.screenshot());
   } finally {
     await session.end();
@@ -404,7 +447,7 @@ async function setSize(session, width, height) {
   await session.setWindowSize(width, height);
   await waitFor(`the page at ${width}×${height}`, () =>
     session.execute("return innerWidth === args[0] && innerHeight === args[1];", width, height));
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+  await session.painted();
 }
 
 const heading = (session) => session.execute("return document.querySelector('.panel-head h1').innerText;");
@@ -419,7 +462,7 @@ async function reach(session, text, what) {
     if (buttons.length > 1) buttons[1].click();
     return document.querySelector(".panel-head h1").innerText;`;
   try {
-    await waitFor(what, async () => (await session.execute(proceed)) === text, { timeout: 30000 });
+    await waitFor(what, async () => (await session.execute(proceed)) === text);
   } catch (e) {
     await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, "failed-step.png")]);
     const shown = await session.execute(`return [document.querySelector(".panel-head h1").innerText,
@@ -429,12 +472,14 @@ async function reach(session, text, what) {
 }
 
 // Checks and photographs the step at both sizes, then leaves it scrolled to
-// its bottom, so that the next step shows whether it starts at its top.
+// its bottom, so that the next step shows whether it starts at its top. The
+// choice, the form and the summary show whole with their actions row, so
+// that all Next or Apply takes is in view; only the results may scroll.
 async function step(session, flow, n, lang) {
   let first = true;
   for (const [width, height] of SIZES) {
     await setSize(session, width, height);
-    const problems = await session.execute(`return (${stepLayout})(args[0]);`, { fromTop: first, words: true });
+    const problems = await session.execute(`return (${stepLayout})(args[0]);`, { fromTop: first, words: true, fits: n < 4 });
     first = false;
     assert.deepEqual(problems, [], `${flow} step ${n} (${lang}) at ${width}×${height}`);
     writeFileSync(join(artifacts, `step-${flow}-${n}-${lang}-${width}x${height}.png`), await session.screenshot());
@@ -534,12 +579,44 @@ function hangingClaude(root) {
   return bin;
 }
 
-// The colour of one point of a window, from the X server: "r,g,b".
-async function pixelOf(windowId, x, y) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "-crop", `1x1+${x}+${y}`, "-format", "%[pixel:p{0,0}]", "info:-"], {
-    env: { ...process.env, DISPLAY: env.DISPLAY },
+// ---- pictures of the app's windows, as the X server shows them ----
+//
+// Taken from the root window and cut to the window: given the id of a
+// window that has just gone, ImageMagick asks for a click to pick another
+// and waits for it, holding the pointer (a test that met that hung); the
+// root window never goes. A window's own picture with another over it
+// shows that one too, as a picture of the window itself would.
+
+// Where a window is on the screen, or a failure when it has gone.
+async function placeOf(windowId) {
+  const { stdout } = await run("xwininfo", ["-display", env.DISPLAY, "-id", windowId]);
+  const num = (label) => Number(stdout.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+}
+
+// A rectangle of a window (all of it by default), in the window's own
+// coordinates: the X server's picture of it, raw 8-bit RGB, row after row.
+async function windowPixels(windowId, rect = null) {
+  const place = await placeOf(windowId);
+  const { x, y, width, height } = rect ?? { x: 0, y: 0, width: place.width, height: place.height };
+  const crop = `${width}x${height}+${place.x + x}+${place.y + y}`;
+  const { stdout } = await run("import", ["-display", env.DISPLAY, "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"], {
+    encoding: "buffer",
+    maxBuffer: 1 << 26,
   });
-  const [r, g, b] = stdout.match(/\d+/g).map(Number);
+  return stdout;
+}
+
+// The same as a picture in build/artifacts.
+async function saveWindow(windowId, name) {
+  const place = await placeOf(windowId);
+  await run("import", ["-display", env.DISPLAY, "-window", "root", "-crop", `${place.width}x${place.height}+${place.x}+${place.y}`,
+    "+repage", join(artifacts, name)]);
+}
+
+// The colour of one point of a window: "r,g,b".
+async function pixelOf(windowId, x, y) {
+  const [r, g, b] = await windowPixels(windowId, { x, y, width: 1, height: 1 });
   return `${r},${g},${b}`;
 }
 
@@ -549,20 +626,21 @@ const stillChecking = (session) =>
 
 test("while a tool's version check hangs, the wizard paints in its checking state and the window answers", async () => {
   const slowDriver = await startDriver({ ...env, PATH: `${hangingClaude(home)}:${env.PATH}` });
-  const session = await Session.create(slowDriver.base, app);
+  const session = await Session.create(slowDriver, app);
   try {
     await waitFor("the wizard", () => session.execute("return !!document.querySelector('.tool-grid .tool-card');"), { every: 50 });
     assert.equal(await stillChecking(session), true, "the wizard shows before detection answers");
-    // The window answers meanwhile: a native command, the window's size, its paint.
-    assert.ok("resolved" in (await session.invoke("load_settings")));
-    const [window] = await appWindows();
+    // The window answers meanwhile: a native command, the window's size, its
+    // paint (at once: the check gives up after 5 s, on a loaded machine too).
+    const [settings, [window]] = await Promise.all([session.invoke("load_settings"), appWindows()]);
+    assert.ok("resolved" in settings);
     assert.deepEqual([window.width, window.height], [880, 740]);
-    assert.equal(await pixelOf(window.id, 60, 450), "255,255,255", "the wizard card is painted");
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-checking.png")]);
+    const [pixel] = await Promise.all([pixelOf(window.id, 60, 450), saveWindow(window.id, "shell-checking.png")]);
+    assert.equal(pixel, "255,255,255", "the wizard card is painted");
     assert.equal(await stillChecking(session), true, "all of this while the check still hangs");
 
     // After its 5 s the check gives up: claude is there, without a version.
-    await waitFor("detection", async () => !(await stillChecking(session)), { timeout: 20000 });
+    await waitFor("detection", async () => !(await stillChecking(session)));
     const claude = await session.execute(`
       const card = [...document.querySelectorAll(".tool-grid .tool-card")].find((c) => c.querySelector(".tool-name").innerText === "Claude Code");
       return card.querySelector(".badge").className;`);
@@ -573,7 +651,39 @@ test("while a tool's version check hangs, the wizard paints in its checking stat
   }
 });
 
+// ---- the tests' own waits: a slow window is waited for, a hung one is not ----
+
+test("a wait sees a window through a pause, and fails soon, as hung, once the window stops for good", async () => {
+  const session = await startApp();
+  try {
+    // The app stopped for 6 s answers nothing, as on a starved machine; then it goes on.
+    process.kill(session.pid, "SIGSTOP");
+    const resume = setTimeout(() => process.kill(session.pid, "SIGCONT"), 6000);
+    const paused = Date.now();
+    assert.equal(await waitFor("the page after the pause", () => session.execute("return 1;"), { timeout: 120000 }), 1);
+    clearTimeout(resume);
+    assert.ok(Date.now() - paused >= 5000, "the wait went on through the pause");
+    // Stopped for good: the wait ends as hung, long before its time-out.
+    process.kill(session.pid, "SIGSTOP");
+    const stopped = Date.now();
+    const failure = await waitFor("the page", () => session.execute("return 1;"), { timeout: 120000 }).then(() => null, (e) => e);
+    assert.match(String(failure?.message), /the window is hung: it answered no ping for \d+ s/);
+    assert.ok(Date.now() - stopped < 60000, `failed after ${Date.now() - stopped} ms`);
+  } finally {
+    process.kill(session.pid, "SIGCONT");
+    await session.end();
+  }
+});
+
 // ---- the page's script dialogs are the app's own ----
+
+// The colours of a window ("r,g,b" each).
+async function coloursOf(windowId) {
+  const image = await windowPixels(windowId);
+  const colours = new Set();
+  for (let i = 0; i + 2 < image.length; i += 3) colours.add(`${image[i]},${image[i + 1]},${image[i + 2]}`);
+  return [...colours];
+}
 
 // The app's dialogs over its window: top-level windows of the app that are
 // transient for another one.
@@ -610,8 +720,8 @@ async function answerScriptDialog(session, { kind, message, initial = "", typed 
   const main = (await appWindows()).find((w) => w.id !== dialog.id);
   assert.equal(dialog.title, title, "titled as the window");
   assert.equal(Number(dialog.owner), Number(main.id), "over the app's window");
-  await sleep(200);
-  await run("import", ["-display", env.DISPLAY, "-window", dialog.id, join(artifacts, shot)]);
+  await waitFor("the dialog's paint", async () => (await coloursOf(dialog.id)).length > 2);
+  await saveWindow(dialog.id, shot);
   await xdotool("windowfocus", "--sync", dialog.id);
   if (typed) await xdotool("type", "--clearmodifiers", typed);
   await xdotool("key", "--clearmodifiers", key);
@@ -654,17 +764,27 @@ async function inKorean(session) {
 
 // The number of dark pixels (the field's text colour, not its border or
 // placeholder) in a rectangle of the window, as the X server shows it.
-async function darkPixels(windowId, { x, y, width, height }) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "-crop", `${width}x${height}+${x}+${y}`, "-colorspace", "Gray",
-    "-threshold", "40%", "-format", "%[fx:1-mean]", "info:-"], { env: { ...process.env, DISPLAY: env.DISPLAY } });
-  return Math.round(Number(stdout) * width * height);
+async function darkPixels(windowId, rect) {
+  const image = await windowPixels(windowId, rect);
+  let dark = 0;
+  for (let i = 0; i + 2 < image.length; i += 3) if (0.2126 * image[i] + 0.7152 * image[i + 1] + 0.0722 * image[i + 2] < 102) dark += 1;
+  return dark;
 }
 
-async function windowImage(windowId) {
-  const { stdout } = await run("convert", [`x:${windowId}`, "rgb:-"], {
-    env: { ...process.env, DISPLAY: env.DISPLAY }, encoding: "buffer", maxBuffer: 1 << 24 });
-  return stdout;
+// The window as the X server shows it once it has settled: two captures
+// alike in a row, and unlike `before` when one is given (what the page
+// changed has reached the screen).
+async function settledImage(windowId, before = null) {
+  let last = null;
+  return waitFor("the window to settle", async () => {
+    const image = await windowImage(windowId);
+    const settled = last !== null && image.equals(last) && !(before && image.equals(before));
+    last = image;
+    return settled ? image : null;
+  }, { every: 50 });
 }
+
+const windowImage = (windowId) => windowPixels(windowId);
 
 const rectOf = (session, selector) => session.execute(`
   const r = document.querySelector(args[0]).getBoundingClientRect();
@@ -687,7 +807,7 @@ test("a Korean desktop without an input method: typed text is painted, and so is
     await session.type(field, typed);
     await waitFor("the typed text on screen", async () => (await darkPixels(window.id, box)) > empty + 50);
     assert.equal(await session.execute("return document.querySelector(args[0]).value;", field), typed);
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-korean-typed.png")]);
+    await saveWindow(window.id, "shell-korean-typed.png");
 
     // With the field still focused, a click on Back shows step 0.
     const before = await windowImage(window.id);
@@ -718,10 +838,16 @@ test("the right-click menu: none on the page, only editing items in a field", as
   try {
     await inKorean(session);
     const [window] = await appWindows();
+    // A right click, once the page has had it; a menu, when there is one,
+    // opens within a moment after that.
+    await session.execute(`window.__menus = 0; addEventListener("contextmenu", () => window.__menus++, true); return true;`);
+    let clicks = 0;
     const rightClick = async (x, y) => {
       await xdotool("mousemove", "--sync", String(window.x + x), String(window.y + y));
       await xdotool("click", "3");
-      await sleep(700);
+      clicks += 1;
+      await waitFor("the page to have the right click", () => session.execute("return window.__menus === args[0];", clicks));
+      await sleep(500);
     };
     // The page's heading: WebKit's own menu there is Back, Forward, Reload.
     const head = await rectOf(session, ".panel-head h1");
@@ -763,11 +889,311 @@ test("the model list box in WebKit: drawn as the inputs are, not by the desktop 
     const select = await rectOf(session, "select");
     const input = await rectOf(session, "#api-key-input");
     assert.equal(select.height, input.height, "as tall as the inputs");
-    await sleep(300);
-    await run("import", ["-display", env.DISPLAY, "-window", window.id, join(artifacts, "shell-model-list.png")]);
+    await session.painted();
+    await saveWindow(window.id, "shell-model-list.png");
     // The middle of the box, between the model's name and the arrow: the inputs' white.
     assert.equal(await pixelOf(window.id, select.x + Math.round(select.width * 0.6), select.y + Math.round(select.height / 2)), "255,255,255");
   } finally {
+    await session.end();
+  }
+});
+
+// ---- the page without its web font ----
+
+// The page in a language, with detection answered.
+async function inLanguage(session, lang) {
+  await session.execute("window.__tessaryTest.setPageLocale(args[0]); return true;", lang);
+  await waitFor("detection", () => session.execute(
+    "return document.documentElement.lang === args[0] && !document.querySelector('.tool-grid .badge-muted');", lang));
+}
+
+// How much a rectangle of a window image (raw RGB, `width` pixels a row)
+// differs from its commonest colour: the weight of the ink drawn in it.
+function inkIn(image, width, rect) {
+  const x0 = Math.floor(rect.x), y0 = Math.floor(rect.y);
+  const x1 = Math.ceil(rect.x + rect.width), y1 = Math.ceil(rect.y + rect.height);
+  const counts = new Map();
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const i = (y * width + x) * 3;
+      const key = (image[i] << 16) | (image[i + 1] << 8) | image[i + 2];
+      counts.set(key, (counts.get(key) ?? 0) + 1);
+    }
+  const ground = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+  const g = [ground >> 16, (ground >> 8) & 255, ground & 255];
+  let ink = 0;
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const i = (y * width + x) * 3;
+      ink += Math.abs(image[i] - g[0]) + Math.abs(image[i + 1] - g[1]) + Math.abs(image[i + 2] - g[2]);
+    }
+  return ink;
+}
+
+// The runs of Hangul and of Latin letters (two or more) in the page's bold
+// text, each with its box on screen.
+const BOLD_RUNS = `
+  const runs = [];
+  const walker = document.createTreeWalker(document.querySelector(".app"), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!parent.checkVisibility() || Number(getComputedStyle(parent).fontWeight) < 600) continue;
+    for (const m of node.data.matchAll(/\\p{Script=Hangul}+(?: \\p{Script=Hangul}+)*|[A-Za-z]{2,}/gu)) {
+      const range = document.createRange();
+      range.setStart(node, m.index);
+      range.setEnd(node, m.index + m[0].length);
+      const rects = range.getClientRects();
+      if (rects.length !== 1 || rects[0].width < 4) continue;
+      const r = rects[0];
+      runs.push({ text: m[0], x: r.x, y: r.y, width: r.width, height: r.height });
+    }
+  }
+  return runs;`;
+
+test("offline, without the web font: bold text in a bold face, Hangul and Latin alike, and whole arrows", async () => {
+  const session = await startApp();
+  try {
+    await inLanguage(session, "ko");
+    // The web font's stylesheet never arrived (the test has no network).
+    assert.deepEqual(await session.execute("return [...document.fonts].filter((f) => /pretendard/i.test(f.family)).length;"), 0);
+    const [window] = await appWindows();
+
+    // Each run of bold text, against the same run at the regular weight:
+    // a face that lacks the weight would leave Hangul regular beside bold
+    // Latin in one label.
+    const bold = await session.execute(BOLD_RUNS);
+    const boldImage = await settledImage(window.id);
+    await session.execute(`const s = document.createElement("style"); s.id = "__regular";
+      s.textContent = "* { font-weight: 400 !important; }"; document.head.append(s); return true;`);
+    const regular = await session.execute(BOLD_RUNS.replace("< 600", "< 0"));
+    const regularImage = await settledImage(window.id, boldImage);
+    await session.execute(`document.getElementById("__regular").remove(); return true;`);
+    assert.ok(bold.some((r) => /\p{Script=Hangul}/u.test(r.text)) && bold.some((r) => /[A-Z]/i.test(r.text)), "bold Hangul and Latin on the page");
+    const thin = [];
+    for (const run of bold) {
+      const same = regular.find((r) => r.text === run.text && Math.abs(r.y - run.y) < 3);
+      if (!same) continue;
+      const ratio = inkIn(boldImage, window.width, run) / inkIn(regularImage, window.width, same);
+      if (ratio < 1.08) thin.push(`${run.text} (${ratio.toFixed(2)})`);
+    }
+    assert.deepEqual(thin, [], "bold runs drawn no heavier than regular ones");
+
+    // The arrow of the home-page link, in the link's own font, large: an
+    // arrow has a head and a stroke; a thin slash leaves its box nearly empty.
+    await session.execute(`
+      const link = document.querySelector(".homepage-link");
+      const probe = document.createElement("span");
+      probe.id = "__arrow";
+      probe.textContent = "↗";
+      const s = getComputedStyle(link);
+      probe.style.cssText = "position:fixed;left:40px;top:40px;z-index:9;padding:8px;background:#fff;color:#000;line-height:1;font-size:64px";
+      probe.style.fontFamily = s.fontFamily;
+      probe.style.fontWeight = s.fontWeight;
+      document.body.append(probe);
+      return true;`);
+    const box = await rectOf(session, "#__arrow");
+    const arrowImage = await settledImage(window.id, regularImage);
+    await session.execute(`document.getElementById("__arrow").remove(); return true;`);
+    let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1, dark = 0;
+    for (let y = box.y; y < box.y + box.height; y++)
+      for (let x = box.x; x < box.x + box.width; x++) {
+        const i = (y * window.width + x) * 3;
+        if (arrowImage[i] + arrowImage[i + 1] + arrowImage[i + 2] > 384) continue;
+        dark += 1;
+        [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
+      }
+    const density = dark / ((x1 - x0 + 1) * (y1 - y0 + 1));
+    assert.ok(density > 0.12, `"↗" fills ${Math.round(density * 100)}% of its box: a thin slash, not an arrow`);
+    await saveWindow(window.id, "shell-fonts-offline.png");
+  } finally {
+    await session.end();
+  }
+});
+
+// ---- long waits show that work goes on ----
+
+// A gateway that takes the connection and never answers.
+async function startStalledGateway() {
+  const sockets = new Set();
+  const server = createNetServer((socket) => {
+    sockets.add(socket);
+    socket.on("error", () => {});
+  });
+  server.listen(0, "127.0.0.1");
+  await new Promise((resolve) => server.once("listening", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    stop: () => {
+      for (const s of sockets) s.destroy();
+      server.close();
+    },
+  };
+}
+
+// Where the connection form's parts are.
+const FORM_LAYOUT = `return [...document.querySelectorAll(".form > *, .form .field, .actions button")]
+  .map((e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].map(Math.round).join(","); });`;
+
+// The spinner shown inside `scope` (not the hidden half of a busy label),
+// with its box: it must turn, and be seen to turn on the screen.
+async function spinnerTurns(session, windowId, scope) {
+  const box = await waitFor(`a spinner in ${scope}`, () => session.execute(`
+    const spinner = [...document.querySelectorAll(args[0] + " .spinner")].find((s) => !s.closest(".busy-label-off") && s.checkVisibility());
+    if (!spinner || !spinner.getAnimations().some((a) => a.playState === "running")) return null;
+    const r = spinner.getBoundingClientRect();
+    return { x: Math.floor(r.x), y: Math.floor(r.y), width: Math.ceil(r.width), height: Math.ceil(r.height) };`, scope));
+  const crop = () => windowPixels(windowId, box);
+  const first = await crop();
+  await waitFor(`the spinner in ${scope} to move on screen`, async () => !first.equals(await crop()));
+}
+
+test("a gateway that never answers: the test button spins while the form keeps its place", async () => {
+  const stalled = await startStalledGateway();
+  const session = await startApp();
+  try {
+    for (const lang of ["ko", "en"]) {
+      await inLanguage(session, lang);
+      await chooseCard(session, "Codex");
+      await act(session, TEXTS[lang].next);
+      await session.type("input[placeholder='https://gateway.example.com/v1']", stalled.url);
+      await session.type("#api-key-input", "sk-e2e-0000-1234");
+      const before = await session.execute(FORM_LAYOUT);
+      await session.execute("document.querySelector('.verify-row button').click(); return true;");
+      await waitFor("the test to run", () => session.execute("return document.querySelector('.verify-row button').disabled;"));
+      const [window] = await appWindows();
+      await spinnerTurns(session, window.id, ".verify-row");
+      assert.deepEqual(await session.execute(FORM_LAYOUT), before, "the form stays where it was");
+      await saveWindow(window.id, `shell-verify-stalled-${lang}.png`);
+      // An edit drops the test; back to the choice for the next language.
+      await session.type("#api-key-input", "sk-e2e-0000-5678");
+      await act(session, lang === "ko" ? "← 이전" : "← Back");
+    }
+  } finally {
+    await session.end();
+    stalled.stop();
+  }
+});
+
+// ---- a forced quit needs a deliberate second click ----
+
+// A claude that outlives the polite close: a copy of sleep under the tool's
+// name, started with SIGTERM ignored (which it keeps).
+function startStubbornClaude(root) {
+  const path = join(root, "stubborn", "claude");
+  mkdirSync(join(root, "stubborn"), { recursive: true });
+  writeFileSync(path, readFileSync("/bin/sleep"));
+  chmodSync(path, 0o755);
+  const child = spawn("sh", ["-c", `trap '' TERM; exec "$0" 600`, path], { stdio: "ignore" });
+  return { pid: child.pid, alive: () => child.exitCode === null && child.signalCode === null, stop: () => child.kill("SIGKILL") };
+}
+
+// A button of the open guard dialog, by its text.
+const guardButton = (session, text) => rectOf(session, `dialog.process-dialog[open] button[data-e2e="${text}"]`);
+
+test("a forced quit takes a deliberate second click: a double or triple click on the force button never confirms it", async (t) => {
+  const stubborn = startStubbornClaude(home);
+  const session = await startApp();
+  try {
+    // The guard stops what it lists: the test goes on only where the list
+    // holds its own claude alone (as in the process namespace ctest gives it).
+    const listed = await waitFor("the listing of claude", async () => {
+      const answer = await session.invoke("inspect_running_processes", { tool: "claude" });
+      return answer.resolved?.some((p) => p.pid === stubborn.pid) ? answer.resolved : null;
+    });
+    if (listed.length !== 1) {
+      t.skip(`other tool processes run here: ${listed.map((p) => `${p.name} ${p.pid}`).join(", ")}`);
+      return;
+    }
+    await inLanguage(session, "ko");
+    await chooseCard(session, "Claude Code");
+    await act(session, TEXTS.ko.next);
+    await session.type("input[placeholder='https://gateway.example.com/v1']", gateway.url);
+    await session.type("#api-key-input", "sk-e2e-0000-1234");
+    await session.type("input[placeholder='위 버튼을 누르면 목록에서 선택할 수 있어요']", "claude-sonnet-4-5");
+    await act(session, TEXTS.ko.next);
+    await act(session, TEXTS.ko.apply);
+    // The guard asks; its buttons get names the test can find in either language.
+    const mark = `for (const b of document.querySelectorAll("dialog.process-dialog[open] button")) {
+        const t = b.innerText;
+        b.dataset.e2e = /강제 종료 후|Force quit and/.test(t) ? "force" : /작업 손실|Accept data loss/.test(t) ? "confirm"
+          : /돌아가기|Go back/.test(t) ? "back" : /^(종료 후|Close and|종료 재시도|Retry closing)/.test(t) ? "stop" : "other";
+      }
+      return document.querySelector("dialog.process-dialog[open] #process-dialog-description")?.innerText ?? null;`;
+    await waitFor("the guard's question", async () => /Claude Code · 1/.test(await session.execute(
+      `${mark.replace(/return[^;]*;$/, "")} return document.querySelector("dialog.process-dialog[open] li")?.innerText ?? "";`)));
+    await session.execute(mark);
+    const [window] = await appWindows();
+    const clickAt = async (rect, count, delay) => {
+      const [win] = await appWindows();
+      await xdotool("mousemove", "--sync", String(win.x + rect.x + rect.width / 2), String(win.y + rect.y + rect.height / 2));
+      await xdotool("click", "--repeat", String(count), "--delay", String(delay), "1");
+    };
+    await clickAt(await guardButton(session, "stop"), 1, 0);
+    // The polite close runs (a few seconds): the dialog says so, and spins.
+    await spinnerTurns(session, window.id, "dialog.process-dialog[open]");
+    await waitFor("the failed close", async () => {
+      await session.execute(mark);
+      return session.execute(`return !!document.querySelector('dialog.process-dialog[open] button[data-e2e="force"]');`);
+    });
+    assert.ok(stubborn.alive(), "the polite close left it running");
+
+    // Whatever the language, the size and the speed of the clicks: the
+    // confirmation shows, and nothing is forced.
+    const warning = {
+      ko: "강제 종료하면 저장하지 않은 내용과 진행 중인 작업을 잃을 수 있습니다. 아래 프로그램을 강제 종료할까요?",
+      en: "Force quitting can lose unsaved changes and interrupt active work. Force quit the programs below?",
+    };
+    for (const lang of ["ko", "en"]) {
+      await session.execute("window.__tessaryTest.setPageLocale(args[0]); return true;", lang);
+      for (const [width, height] of SIZES) {
+        await setSize(session, width, height);
+        for (const [count, delay] of [[2, 40], [2, 250], [3, 80]]) {
+          const what = `${lang}, ${width}×${height}, ${count} clicks ${delay} ms apart`;
+          await session.execute(mark);
+          await session.execute(`window.__forced = false; window.__warned = false;
+            const dialog = document.querySelector("dialog.process-dialog");
+            window.__watch?.disconnect();
+            window.__watch = new MutationObserver(() => {
+              if (dialog.getAttribute("aria-busy") === "true") window.__forced = true;
+              if (dialog.querySelector("#process-dialog-description")?.innerText === args[0]) window.__warned = true;
+            });
+            window.__watch.observe(dialog, { subtree: true, childList: true, characterData: true, attributes: true });
+            return true;`, warning[lang]);
+          await clickAt(await guardButton(session, "force"), count, delay);
+          await waitFor(`the confirmation (${what})`, () => session.execute("return window.__warned;"));
+          // Past the time the confirmation's button waits, and a frame on.
+          await sleep(1000);
+          await session.painted();
+          assert.equal(await session.execute("return window.__forced;"), false, `nothing forced (${what})`);
+          assert.ok(stubborn.alive(), `still running (${what})`);
+          if (count === 2 && delay === 40) {
+            await run("import", ["-display", env.DISPLAY, "-window", "root", join(artifacts, `shell-force-confirm-${lang}-${width}x${height}.png`)]);
+          }
+          // Back to the question, when the clicks left the confirmation open.
+          await session.execute(mark);
+          if (await session.execute(`return !!document.querySelector('dialog.process-dialog[open] button[data-e2e="back"]');`)) {
+            await clickAt(await guardButton(session, "back"), 1, 0);
+          }
+          await waitFor(`the question again (${what})`, async () => {
+            await session.execute(mark);
+            return session.execute(`return !!document.querySelector('dialog.process-dialog[open] button[data-e2e="force"]');`);
+          });
+        }
+      }
+    }
+
+    // A click of its own on the confirmation's button forces the quit, and the apply goes on.
+    await clickAt(await guardButton(session, "force"), 1, 0);
+    await waitFor("the confirmation's button to take a click", async () => {
+      await session.execute(mark);
+      return session.execute(`const b = document.querySelector('dialog.process-dialog[open] button[data-e2e="confirm"]'); return !!b && !b.disabled;`);
+    });
+    await clickAt(await guardButton(session, "confirm"), 1, 0);
+    await waitFor("the forced quit", () => !stubborn.alive());
+    await reach(session, TEXTS.en.done, "applied after the forced quit");
+  } finally {
+    stubborn.stop();
+    await session.setWindowSize(880, 740).catch(() => {});
     await session.end();
   }
 });
