@@ -4,6 +4,8 @@
 # everything. `make install` (PREFIX, DESTDIR) and `make package` (a Debian
 # package in $(BUILD)/package/) build the app and install or pack it.
 # `make fuzz` builds the fuzz targets (fuzz/) and runs each for FUZZ_SECONDS.
+# CMake generates for Ninja (GENERATOR); a build folder an earlier make set
+# up with another generator is set up again (scripts/configure).
 BUILD ?= build
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
@@ -12,7 +14,9 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 MAKEFLAGS += --no-print-directory
 
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING
+GENERATOR ?= Ninja
+
+CONFIGURE = scripts/configure $(BUILD) "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING
 APP_TARGETS = --target tessary-tool tessary-invoke
 
 .PHONY: deps build app fuzz-build fuzz test run install package clean
@@ -38,7 +42,7 @@ app:
 # the targets and what they use are built.
 fuzz-build: deps
 	@echo "make: building the fuzz targets in $(FUZZ_BUILD)/ (clang)"
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	@scripts/configure $(FUZZ_BUILD) "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTESSARY_FUZZ=ON -DBUILD_TESTING=OFF --log-level=WARNING >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 

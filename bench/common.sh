@@ -10,9 +10,10 @@ HELPERS=$BENCH_BUILD/bench-helpers
 
 # The app and the runner as a Release-like build, and the helpers of bench/.
 # A new folder gets RelWithDebInfo without the tests; an existing one (say
-# the normal build/) keeps its own settings.
+# the normal build/) keeps its own settings. BENCH_NO_DEPS=1 skips `make deps`
+# (where the dependencies are known to be in place).
 bench_build() {
-  make deps
+  [ -n "${BENCH_NO_DEPS:-}" ] || make deps
   mkdir -p "$BENCH_BUILD"
   local log=$BENCH_BUILD/bench-build.log
   echo "bench: building $BENCH_BUILD (log in $log)"
@@ -100,6 +101,45 @@ bench_session_bus() {
   exit 1
 }
 
+# Starts the benchmark gateway (its arguments: a number of synthetic models,
+# or --litellm LISTING DEPLOYMENTS); sets GW_PORT and GW_BYTES (the two
+# bodies together). It ends when the script closes its input.
+start_gateway() {
+  coproc GW { exec "$HELPERS/gateway" "$@"; }
+  local models info
+  read -r GW_PORT models info <&"${GW[0]}"
+  GW_BYTES=$((models + info))
+  bench_pids+=("$GW_PID")
+}
+stop_gateway() {
+  local pid=$GW_PID
+  exec {GW[1]}>&-
+  wait "$pid" || true
+}
+
+# A long-time user's config.toml of about $1 bytes: a few settings and tables,
+# then project after project trusted over the years, with a comment now and
+# then.
+make_codex_config() {
+  awk -v size="$1" 'function out(line) { print line; bytes += length(line) + 1 }
+  BEGIN {
+    out("# Codex settings"); out("model = \"gpt-5-codex\""); out("model_reasoning_effort = \"high\"")
+    out("approval_policy = \"on-request\""); out("sandbox_mode = \"workspace-write\""); out("")
+    out("[tui]"); out("notifications = true"); out("")
+    out("[shell_environment_policy]"); out("inherit = \"core\""); out("")
+    out("[mcp_servers.docs]"); out("command = \"npx\""); out("args = [\"-y\", \"docs-mcp-server\"]"); out("")
+    out("[mcp_servers.docs.env]"); out("DOCS_ROOT = \"/home/user/docs\""); out("")
+    split("platform web mobile data infra tools clients sandbox", areas, " ")
+    split("service api worker frontend pipeline cli sdk agent", kinds, " ")
+    for (n = 0; bytes < size; n++) {
+      if (n % 40 == 0) out("# trusted when first opened, batch " int(n / 40))
+      out(sprintf("[projects.\"/home/user/src/%s/%s-%s-%d/worktrees/feature-%d\"]",
+                  areas[n % 8 + 1], areas[int(n / 8) % 8 + 1], kinds[n % 8 + 1], n, n * 7 % 1000))
+      out("trust_level = \"trusted\""); out("")
+    }
+  }'
+}
+
 # The machine's load, printed with the figures: on a busy machine the fixed
 # costs (process starts) grow and the ratios shrink.
 bench_load() { echo "  load average ($1): $(cut -d' ' -f1-3 /proc/loadavg)"; }
@@ -120,4 +160,19 @@ show() {
   local label=$1
   shift
   printf '  %-34s %s  (median %s)\n' "$label" "$*" "$(median "$@")"
+}
+
+# "min M, median M, max M" of the ratios a_i / b_i of two lists of figures
+# taken pair by pair ("-" or a run without a figure leaves its pair out), each
+# list one word: pair_ratios "${as[*]}" "${bs[*]}".
+pair_ratios() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    na = split(a, x, " "); split(b, y, " ")
+    for (i = 1; i <= na; i++)
+      if (x[i] ~ /^[0-9.]+$/ && y[i] ~ /^[0-9.]+$/ && y[i] + 0 > 0) r[++n] = x[i] / y[i]
+    if (n == 0) { print "n/a"; exit }
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
+    m = n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+    printf "min %.2fx, median %.2fx, max %.2fx (%d pairs)\n", r[1], m, r[n], n
+  }'
 }

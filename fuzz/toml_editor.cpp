@@ -4,6 +4,9 @@
 // what toml++ reads; after each edit that it takes, its text must read back
 // as what the same edit means on toml++'s own tree, with every value the edit
 // does not touch still written as it was. An edit it refuses changes nothing.
+// A document read only under the edits' root keys takes each edit as the one
+// read whole does, and its step's check fails exactly where the text is no
+// TOML.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -209,6 +212,34 @@ std::vector<Edit> script(std::string_view bytes, const toml::table& start) {
   return edits;
 }
 
+// The edits on a document read whole and on one read under their roots: the
+// same outcome of each edit, the same kinds under the roots, the same text.
+void check_read_in_part(const std::string& text, const std::vector<Edit>& edits, bool reads) {
+  auto whole = TomlDocument::parse(text);
+  auto part = TomlDocument::parse_roots(text, testing::roots_of(edits));
+  FUZZ_CHECK(toml_text_reads(text) == reads && whole.ok() == reads);
+  if (!part) {
+    FUZZ_CHECK(!reads);
+    return;
+  }
+  FUZZ_CHECK(part->text() == text);
+  for (const auto& e : edits) {
+    auto r = testing::apply(*part, e);
+    if (!reads) continue;
+    auto w = testing::apply(*whole, e);
+    FUZZ_CHECK(r.ok() == w.ok() && (r.ok() || r.error() == w.error()) && part->text() == whole->text());
+    for (size_t n = 1; n <= e.path.size(); ++n) {
+      TomlPath prefix(e.path.begin(), e.path.begin() + static_cast<ptrdiff_t>(n));
+      FUZZ_CHECK(part->kind(prefix) == whole->kind(prefix));
+    }
+  }
+  auto checked = part->validate();
+  if (reads)
+    FUZZ_CHECK(checked.ok() == whole->validate().ok() && part->text() == whole->text());
+  else
+    FUZZ_CHECK(!checked.ok());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -219,6 +250,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   toml::parse_result tree = toml::parse(std::string_view(text));
   auto doc = TomlDocument::parse(text);
+  std::vector<Edit> edits = nul == std::string_view::npos
+                                ? testing::codex_apply("https://gw.example/v1", "sk-x", "/c.json")
+                                : script(input.substr(nul + 1), tree ? tree.table() : toml::table{});
+  check_read_in_part(text, edits, static_cast<bool>(tree));
   if (!tree) {
     const auto& begin = tree.error().source().begin;
     FUZZ_CHECK(!doc.ok() && doc.error() == fill("invalid TOML at line {} column {}",
@@ -229,9 +264,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TomlPath walk;
   Model model{tree.table(), header_tables(*doc, tree.table(), walk), {}};
-  std::vector<Edit> edits = nul == std::string_view::npos
-                                ? testing::codex_apply("https://gw.example/v1", "sk-x", "/c.json")
-                                : script(input.substr(nul + 1), tree.table());
   toml::table before = std::move(tree).table();
   for (const auto& e : edits) {
     const std::string old_text = doc->text();

@@ -15,8 +15,13 @@ void append_json_string(std::string& out, std::string_view raw) {
     text = valid;
   }
   out.push_back('"');
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  // The runs between bytes that need an escape go in whole.
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     // clang-format off
     switch (c) {
       case '"': out += "\\\""; break;
@@ -27,16 +32,13 @@ void append_json_string(std::string& out, std::string_view raw) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
+        out += "\\u00";
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
     }
     // clang-format on
   }
+  out.append(text, run, text.size() - run);
   out.push_back('"');
 }
 

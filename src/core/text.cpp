@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tessary {
 
@@ -93,6 +94,15 @@ size_t decode_utf8(std::string_view bytes, size_t i, char32_t& cp) {
 bool is_valid_utf8(std::string_view bytes) {
   size_t bad;
   for (size_t i = 0; i < bytes.size();) {
+    // Long texts are mostly ASCII: eight such bytes are taken at once.
+    uint64_t word;
+    if (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     size_t n = utf8_sequence(bytes, i, bad);
     if (n == 0) return false;
     i += n;

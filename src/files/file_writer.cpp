@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "core/json_out.hpp"
 #include "core/path_text.hpp"
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
@@ -178,17 +179,42 @@ std::vector<std::string> identity_keys(const fs::path& p, FileSystem& fsys) {
 
 }  // namespace
 
-std::string content_hash(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
+namespace {
+
+// content_hash of a text taken piece by piece.
+class TextHash {
+ public:
+  TextHash() : context_(EVP_MD_CTX_new()) { ok_ = context_ && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) == 1; }
+  ~TextHash() { EVP_MD_CTX_free(context_); }
+  TextHash(const TextHash&) = delete;
+  TextHash& operator=(const TextHash&) = delete;
+
+  void add(std::string_view piece) { ok_ = ok_ && EVP_DigestUpdate(context_, piece.data(), piece.size()) == 1; }
+  // Lowercase hexadecimal; "" when the digest failed.
+  std::string hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!ok_ || EVP_DigestFinal_ex(context_, digest, &size) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+      out.push_back(kHex[digest[i] >> 4]);
+      out.push_back(kHex[digest[i] & 15]);
+    }
+    return out;
   }
-  return out;
+
+ private:
+  EVP_MD_CTX* context_;
+  bool ok_;
+};
+
+}  // namespace
+
+std::string content_hash(std::string_view text) {
+  TextHash hash;
+  hash.add(text);
+  return hash.hex();
 }
 
 void set_write_observer(WriteObserver observer) { g_write_observer = observer; }
@@ -363,6 +389,11 @@ struct TempFile {
 };
 
 Result<TempFile> write_temp(const fs::path& path, const std::string& bytes, FileSystem& fsys);
+// The text `make` makes, written to a temporary file beside `path` as it
+// comes, not yet flushed (see flush_temp); its content_hash and size.
+struct MadeText;
+Result<MadeText> write_made_temp(const fs::path& path, const TextMaker& make, FileSystem& fsys);
+Result<void> flush_temp(TempFile& temp, FileSystem& fsys);
 // Renames `temp` over `path`, only while the file is what `expect` saw; a
 // temporary file not renamed stays for the caller to discard.
 Result<void> rename_temp(TempFile& temp, const fs::path& path, FileSystem& fsys, const FileStamp* expect,
@@ -403,11 +434,31 @@ class TargetLock {
   NativeHandle handle_ = kNoHandle;
 };
 
+// A file's new text: held, or made into its temporary file, of which only
+// its content_hash and size are known here.
+struct NewText {
+  const std::string* held = nullptr;
+  std::string hash;
+  uint64_t size = 0;
+
+  static NewText of(const std::string& text) { return {&text, {}, text.size()}; }
+  bool same_as(std::string_view text) const {
+    if (held) return *held == text;
+    return text.size() == size && content_hash(text) == hash;
+  }
+  std::string content_hash_of() const { return held ? content_hash(*held) : hash; }
+};
+
+struct MadeText {
+  TempFile temp;
+  NewText text;
+};
+
 // `prepared`: the new content's temporary file, written before (a
-// transaction's last file); renamed here unless the write stops first.
-Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::string& contents,
-                                            const FileStamp* based_on, FileSystem& fsys,
-                                            const std::vector<std::string>* ours = nullptr,
+// transaction's last file, or a text made as it was written); renamed here
+// unless the write stops first.
+Result<WrittenFile> write_with_backup_based(const fs::path& path, const NewText& contents, const FileStamp* based_on,
+                                            FileSystem& fsys, const std::vector<std::string>* ours = nullptr,
                                             TempFile* prepared = nullptr) {
   auto resolved = resolve_config_target(path, fsys);
   if (!resolved) return std::move(resolved).take_error();
@@ -432,10 +483,10 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
     auto old = read_utf8(target, fsys);
     if (!old) return std::move(old).take_error();
     if (based_on && *old != based_on->text) return changed_since_read(target);
-    if (*old == contents) return written;
+    if (contents.same_as(*old)) return written;
     // The product's own earlier text would push the user's last own
     // version out of the backup.
-    bool own_text = ours && std::find(ours->begin(), ours->end(), content_hash(*old)) != ours->end();
+    bool own_text = ours && !ours->empty() && std::find(ours->begin(), ours->end(), content_hash(*old)) != ours->end();
     if (!own_text) {
       fs::path backup = backup_path_for(target);
       auto saved = atomic_write(backup, *old, fsys);
@@ -445,7 +496,7 @@ Result<WrittenFile> write_with_backup_based(const fs::path& path, const std::str
   }
   bool locked = based_on && based_on->present;
   auto replaced = prepared ? rename_temp(*prepared, target, fsys, based_on, locked)
-                           : atomic_write_checked(target, contents, fsys, based_on, locked);
+                           : atomic_write_checked(target, *contents.held, fsys, based_on, locked);
   if (!replaced) return std::move(replaced).take_error();
   return written;
 }
@@ -456,7 +507,7 @@ Result<WrittenFile> write_one(const fs::path& path, const std::string& contents,
   if (!target) return std::move(target).take_error();
   auto recovered = recover_before_write({{path, *target}}, fsys);
   if (!recovered) return std::move(recovered).take_error();
-  return write_with_backup_based(path, contents, based_on, fsys);
+  return write_with_backup_based(path, NewText::of(contents), based_on, fsys);
 }
 
 }  // namespace
@@ -480,7 +531,9 @@ Result<void> atomic_write(const fs::path& path, const std::string& bytes, const 
 
 namespace {
 
-Result<TempFile> write_temp(const fs::path& path, const std::string& bytes, FileSystem& fsys) {
+// A new temporary file beside `path`, locked, with the permissions the file
+// there may have.
+Result<TempFile> create_temp(const fs::path& path, FileSystem& fsys) {
   if (path.empty() || !path.has_relative_path()) return err(std::string(kMissingParentDirectory));
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
@@ -516,20 +569,76 @@ Result<TempFile> write_temp(const fs::path& path, const std::string& bytes, File
     give_new_file_owner(temp.path, temp.handle, fsys);
   else if (fsys.fstat(temp.handle, made) == 0 && !(made.owner == existing.owner))
     (void)fsys.set_owner(temp.handle, existing.owner);
+  return temp;
+}
 
+// The system's code of the first failed write, or 0.
+int write_all(NativeHandle file, std::string_view bytes, FileSystem& fsys) {
   size_t done = 0;
-  while (code == 0 && done < bytes.size()) {
+  while (done < bytes.size()) {
     size_t n = 0;
-    code = fsys.write(temp.handle, bytes.data() + done, bytes.size() - done, n);
+    int code = fsys.write(file, bytes.data() + done, bytes.size() - done, n);
     if (code == 0 && n == 0) code = kWriteZero;
+    if (code) return code;
     done += n;
   }
-  if (code == 0) code = fsys.sync(temp.handle);
+  return 0;
+}
+
+Result<TempFile> write_temp(const fs::path& path, const std::string& bytes, FileSystem& fsys) {
+  auto temp = create_temp(path, fsys);
+  if (!temp) return temp;
+  int code = write_all(temp->handle, bytes, fsys);
+  if (code == 0) code = fsys.sync(temp->handle);
   if (code) {
-    discard_temp(temp, fsys);
+    discard_temp(*temp, fsys);
     return err(file_error_text(code));
   }
   return temp;
+}
+
+// The pieces of a made text go to its file and its hash as they come.
+class TempSink final : public TextSink {
+ public:
+  TempSink(NativeHandle file, FileSystem& fsys) : file_(file), fsys_(fsys) {}
+  void append(std::string_view piece) override {
+    if (code_) return;
+    code_ = write_all(file_, piece, fsys_);
+    hash_.add(piece);
+    size_ += piece.size();
+  }
+  int code() const { return code_; }
+  std::string hash() { return hash_.hex(); }
+  uint64_t size() const { return size_; }
+
+ private:
+  NativeHandle file_;
+  FileSystem& fsys_;
+  TextHash hash_;
+  uint64_t size_ = 0;
+  int code_ = 0;
+};
+
+Result<MadeText> write_made_temp(const fs::path& path, const TextMaker& make, FileSystem& fsys) {
+  auto temp = create_temp(path, fsys);
+  if (!temp) return std::move(temp).take_error();
+  TempSink sink(temp->handle, fsys);
+  make(sink);
+  if (int code = sink.code()) {
+    discard_temp(*temp, fsys);
+    return err(file_error_text(code));
+  }
+  std::string hash = sink.hash();
+  if (hash.empty()) {
+    discard_temp(*temp, fsys);
+    return err("Cannot hash the new text");
+  }
+  return MadeText{std::move(temp).value(), {nullptr, std::move(hash), sink.size()}};
+}
+
+Result<void> flush_temp(TempFile& temp, FileSystem& fsys) {
+  if (int code = fsys.sync(temp.handle)) return err(file_error_text(code));
+  return Ok{};
 }
 
 Result<void> rename_temp(TempFile& temp, const fs::path& path, FileSystem& fsys, const FileStamp* expect,
@@ -607,26 +716,40 @@ bool put_back(const FileSnapshot& snap, std::vector<std::string>& failures, File
   return r.ok();
 }
 
-nlohmann::ordered_json text_or_null(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
-Result<std::string> journal_text(const std::vector<TransactionPair>& pairs,
-                                 const std::vector<TransactionEntry>& entries, const TempFile* pending) {
-  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+// The journal as write_json_declared lays it out (declared order, two
+// spaces a level), written straight from the texts: the files' old texts,
+// large ones too, are neither copied into JSON values nor escaped twice.
+Result<std::string> journal_text(const std::vector<TransactionPair>& pairs, const std::vector<NewText>& texts,
+                                 const TempFile* pending) {
+  std::string out = "{\n  \"version\": 1,\n  \"files\": [";
+  bool valid = true;
+  auto text = [&](std::string_view key, const std::optional<std::string>& value, bool last) {
+    out.append("      \"").append(key).append("\": ");
+    if (value) {
+      valid = valid && is_valid_utf8(*value);
+      out += json_string(*value);
+    } else {
+      out += "null";
+    }
+    out += last ? "\n" : ",\n";
+  };
   for (size_t i = 0; i < pairs.size(); ++i) {
-    nlohmann::ordered_json file;
-    file["path"] = display_path(pairs[i].target.path);
-    file["before"] = text_or_null(pairs[i].target.previous);
-    file["after"] = content_hash(entries[i].contents);
-    file["backupBefore"] = text_or_null(pairs[i].backup.previous);
-    files.push_back(std::move(file));
+    out += i ? ",\n    {\n" : "\n    {\n";
+    text("path", display_path(pairs[i].target.path), false);
+    text("before", pairs[i].target.previous, false);
+    text("after", texts[i].content_hash_of(), false);
+    text("backupBefore", pairs[i].backup.previous, true);
+    out += "    }";
   }
-  nlohmann::ordered_json journal;
-  journal["version"] = 1;
-  journal["files"] = std::move(files);
-  if (pending) journal["pending"] = path_to_utf8(pending->path.filename());
-  return write_json_declared(journal);
+  out += pairs.empty() ? "]" : "\n  ]";
+  if (pending) {
+    std::string name = path_to_utf8(pending->path.filename());
+    valid = valid && is_valid_utf8(name);
+    out += ",\n  \"pending\": " + json_string(name);
+  }
+  out += "\n}";
+  if (!valid) return err("text that is not valid UTF-8 cannot be written as JSON");
+  return out;
 }
 
 // The text of a regular file at the path itself (a link there is not
@@ -845,7 +968,6 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     pairs.push_back({std::move(target).value(), std::move(backup).value()});
   }
 
-  bool changes = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     const TransactionEntry& entry = entries[i];
     const FileSnapshot& target = pairs[i].target;
@@ -854,12 +976,56 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
         (target.path != entry.based_on->target || target.previous.has_value() != entry.based_on->present ||
          target.previous.value_or("") != entry.based_on->text))
       return changed_since_read(target.path);
-    changes = changes || target.previous != entry.contents;
+  }
+
+  // A text made as it is written goes to its temporary file now: what it
+  // is, is known only then. Those not renamed at the end are discarded.
+  std::vector<std::optional<TempFile>> made(entries.size());
+  std::vector<NewText> texts;
+  auto discard_made = [&] {
+    for (auto& temp : made)
+      if (temp) discard_temp(*temp, fsys);
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].make) {
+      texts.push_back(NewText::of(entries[i].contents));
+      continue;
+    }
+    const fs::path& target = pairs[i].target.path;
+    if (target.has_parent_path()) {
+      auto folder = create_folders(target.parent_path(), fsys);
+      if (!folder) {
+        discard_made();
+        return err(fill("{} 생성 실패: {}", {display_path(target.parent_path()), folder.error()}));
+      }
+    }
+    auto text = write_made_temp(target, entries[i].make, fsys);
+    if (!text) {
+      discard_made();
+      return std::move(text).take_error();
+    }
+    made[i] = std::move(text->temp);
+    texts.push_back(std::move(text->text));
+  }
+
+  bool changes = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& previous = pairs[i].target.previous;
+    changes = changes || !previous || !texts[i].same_as(*previous);
   }
   if (!changes) {
+    discard_made();
     std::vector<WrittenFile> unchanged;
     for (const auto& pair : pairs) unchanged.push_back({display_path(pair.target.path), std::nullopt});
     return unchanged;
+  }
+  for (auto& temp : made) {
+    if (!temp) continue;
+    auto flushed = flush_temp(*temp, fsys);
+    if (!flushed) {
+      discard_made();
+      return std::move(flushed).take_error();
+    }
   }
 
   const fs::path& last = pairs.back().target.path;
@@ -870,18 +1036,29 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
   std::optional<TempFile> pending;
   if (journaled) {
     if (last.has_parent_path()) {
-      auto made = create_folders(last.parent_path(), fsys);
-      if (!made) return err(fill("{} 생성 실패: {}", {display_path(last.parent_path()), made.error()}));
+      auto folder = create_folders(last.parent_path(), fsys);
+      if (!folder) {
+        discard_made();
+        return err(fill("{} 생성 실패: {}", {display_path(last.parent_path()), folder.error()}));
+      }
     }
-    if (pairs.back().target.previous != entries.back().contents) {
+    const auto& previous = pairs.back().target.previous;
+    if (made.back()) {
+      pending = std::move(made.back());
+      made.back().reset();
+    } else if (!previous || !texts.back().same_as(*previous)) {
       auto temp = write_temp(last, entries.back().contents, fsys);
-      if (!temp) return std::move(temp).take_error();
+      if (!temp) {
+        discard_made();
+        return std::move(temp).take_error();
+      }
       pending = std::move(temp).value();
     }
-    auto text = journal_text(pairs, entries, pending ? &*pending : nullptr);
+    auto text = journal_text(pairs, texts, pending ? &*pending : nullptr);
     auto saved = text ? atomic_write(journal, *text, fsys) : Result<void>(std::move(text).take_error());
     if (!saved) {
       if (pending) discard_temp(*pending, fsys);
+      discard_made();
       return std::move(saved).take_error();
     }
   }
@@ -889,13 +1066,13 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
   std::vector<WrittenFile> written;
   for (size_t j = 0; j < entries.size(); ++j) {
     const FileStamp* based_on = entries[j].based_on ? &*entries[j].based_on : nullptr;
-    TempFile* prepared = j + 1 == entries.size() && pending ? &*pending : nullptr;
-    auto w = write_with_backup_based(pairs[j].target.path, entries[j].contents, based_on, fsys, &entries[j].ours,
-                                     prepared);
+    TempFile* prepared = made[j] ? &*made[j] : j + 1 == entries.size() && pending ? &*pending : nullptr;
+    auto w = write_with_backup_based(pairs[j].target.path, texts[j], based_on, fsys, &entries[j].ours, prepared);
     if (w) {
       written.push_back(std::move(w).value());
       continue;
     }
+    discard_made();
     std::vector<std::string> failures;
     // The failed entry's own target was never replaced (its temporary file
     // never took its place); what is there now may be another program's
@@ -924,6 +1101,7 @@ Result<std::vector<WrittenFile>> write_files_transaction(const std::vector<Trans
     for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
     return err(fill("{}; rollback incomplete: {}", {w.error(), joined}));
   }
+  discard_made();
   // Not renamed when the last file was already right.
   if (pending) discard_temp(*pending, fsys);
   if (journaled) (void)remove_file(journal, fsys);

@@ -48,8 +48,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json_out.hpp"
@@ -82,15 +84,32 @@ struct FileStamp {
   std::string text;  // "" when absent
 };
 
+// Where a new text goes as it is made, piece by piece.
+class TextSink {
+ public:
+  virtual void append(std::string_view piece) = 0;
+
+ protected:
+  ~TextSink() = default;
+};
+
+// Makes a new text into the sink, the same bytes each time it is called: a
+// text too large to hold (the Codex catalog of a gateway of a hundred
+// thousand models) is written to its temporary file as it is made.
+using TextMaker = std::function<void(TextSink& out)>;
+
 struct TransactionEntry {
   std::filesystem::path path;  // as configured, before resolution
-  std::string contents;
+  std::string contents;        // unless `make` is set
   // The read the contents were made from: the entry is written only while
   // the file still is what that read saw.
   std::optional<FileStamp> based_on = std::nullopt;
   // `content_hash`es of texts this product wrote at the path: such an old
   // text is not kept in the backup.
   std::vector<std::string> ours = {};
+  // When set, the new text is made by it, into its temporary file (once the
+  // checks against what the step read have passed), in place of `contents`.
+  TextMaker make = nullptr;
 };
 
 // The SHA-256 of a text, in lowercase hexadecimal.

@@ -1,6 +1,7 @@
 #include "formats/toml_document.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,15 @@ void shift(TomlStatement& st, ptrdiff_t by) {
   for (auto& end : st.part_ends) move(end);
 }
 
+// "[a.b]". Appended into one string: GCC 12 at -O3 takes "[" + a temporary
+// string for an overlapping copy and stops the build (-Werror=restrict).
+std::string header_line(const TomlPath& path) {
+  std::string line = "[";
+  line += toml_path_text(path);
+  line += ']';
+  return line;
+}
+
 // A part of the text replaced: [begin, end) of the text before by `text`.
 struct Change {
   size_t begin, end;
@@ -82,32 +92,70 @@ struct TomlDocument::Impl {
     if (!step) step = StepStart{text, pending};
   }
 
-  // Takes `next` as the document when it is valid TOML.
+  // The root keys asked under, when the text is read only in part; and
+  // whether the whole of it is still to be read (at the next validate()).
+  std::optional<std::vector<std::string>> roots;
+  bool unread = false;
+
+  // The part of the text that can hold anything under `roots`: the root
+  // table's own statements and the sections of tables under them, in order
+  // and byte for byte. It reads as the whole text reads under them.
+  static std::string roots_part(std::string_view text, const TomlScan& scan, const std::vector<std::string>& roots) {
+    std::string part(text.substr(0, scan.body_begin));
+    bool keep = true;
+    for (const auto& st : scan.statements) {
+      if (is_header(st))
+        keep = !st.path.empty() && std::find(roots.begin(), roots.end(), st.path.front()) != roots.end();
+      if (keep) part.append(text.substr(st.begin, st.end - st.begin));
+    }
+    return part;
+  }
+
+  // Takes `next` as the document when it is valid TOML (with `roots`, when
+  // its part under them is).
   Result<void> load(std::string next) {
+    if (roots) {
+      auto scanned = scan_toml(next);
+      if (scanned) {
+        auto parsed = read_toml(roots_part(next, *scanned, *roots));
+        if (parsed) return take(std::move(next), std::move(parsed).value(), std::move(*scanned), true);
+      }
+      // Whatever the part cannot tell, the whole text does.
+    }
     auto parsed = read_toml(next);
     if (!parsed) return std::move(parsed).take_error();
     auto scanned = scan_toml(next);
     if (!scanned) return std::move(scanned).take_error();
-    root = std::move(parsed).value();
-    scan = std::move(*scanned);
+    return take(std::move(next), std::move(parsed).value(), std::move(*scanned), false);
+  }
+  Result<void> take(std::string next, toml::table read, TomlScan scanned, bool read_in_part) {
+    root = std::move(read);
+    scan = std::move(scanned);
     text = std::move(next);
     step.reset();
+    unread = read_in_part;
     return Ok{};
   }
 
   Result<void> validate() {
-    if (!step) return Ok{};
+    if (!step && !unread) return Ok{};
     root = toml::table{};  // its memory serves the new reading
     auto parsed = read_toml(text);
     if (!parsed) {
-      StepStart start = std::move(*step);
       // It was read before, so it reads again.
-      auto back = load(std::move(start.text));
-      if (back) pending = std::move(start.pending);
+      if (!step) {
+        std::string again = text;
+        (void)load(std::move(again));
+      } else {
+        StepStart start = std::move(*step);
+        auto back = load(std::move(start.text));
+        if (back) pending = std::move(start.pending);
+      }
       return err(std::string(kUnreadableEdit));
     }
     root = std::move(parsed).value();
     step.reset();
+    unread = false;
     return Ok{};
   }
 
@@ -412,7 +460,7 @@ struct TomlDocument::Impl {
     }
     std::vector<std::string> lines;
     if (!blank_before(pos)) lines.push_back("");
-    lines.push_back("[" + toml_path_text(path) + "]");
+    lines.push_back(header_line(path));
     auto inserted = insert_lines(pos, lines);
     if (inserted) tree_table(path);
     return inserted;
@@ -430,7 +478,7 @@ struct TomlDocument::Impl {
     size_t pos = sts[first].begin;
     std::vector<std::string> lines;
     if (!blank_before(pos)) lines.push_back("");
-    lines.push_back("[" + toml_path_text(path) + "]");
+    lines.push_back(header_line(path));
     lines.push_back("");
     return insert_lines(pos, lines);
   }
@@ -588,6 +636,16 @@ Result<TomlDocument> TomlDocument::parse(std::string text) {
   if (!loaded) return std::move(loaded).take_error();
   return TomlDocument(std::move(impl));
 }
+
+Result<TomlDocument> TomlDocument::parse_roots(std::string text, const std::vector<std::string>& roots) {
+  auto impl = std::make_unique<Impl>();
+  impl->roots = roots;
+  auto loaded = impl->load(std::move(text));
+  if (!loaded) return std::move(loaded).take_error();
+  return TomlDocument(std::move(impl));
+}
+
+bool toml_text_reads(std::string_view text) { return read_toml(text).ok(); }
 
 const std::string& TomlDocument::text() const { return impl_->text; }
 

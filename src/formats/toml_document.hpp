@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "formats/toml_scan.hpp"
@@ -41,10 +42,21 @@ enum class TomlTableStyle {
   implicit,  // no line of its own: it shows only through what is added under it
 };
 
+// Whether the text reads as TOML.
+bool toml_text_reads(std::string_view text);
+
 class TomlDocument {
  public:
   // Fails with "invalid TOML at line {L} column {C}" (no excerpt of the text).
   static Result<TomlDocument> parse(std::string text);
+  // The same for a caller that asks and edits only under the root keys
+  // `roots`: only the part of the text that can hold them (the root table's
+  // own lines, and the sections of tables under them) is read now, and the
+  // rest with the whole edited text at validate(). A large file of other
+  // tables is then read once. A text that does not read as TOML outside that
+  // part fails only at validate() (or at an edit it makes fail): a caller that
+  // must tell such a text from an edit asks toml_text_reads.
+  static Result<TomlDocument> parse_roots(std::string text, const std::vector<std::string>& roots);
 
   TomlDocument(TomlDocument&&) noexcept;
   TomlDocument& operator=(TomlDocument&&) noexcept;
@@ -84,7 +96,8 @@ class TomlDocument {
   // from then on kind() and string_at() answer from that reading. A text
   // that would not read fails with "the TOML edit would leave an unreadable
   // document" and the document is again what it was before the step. Without
-  // edits since the last step there is nothing to read.
+  // edits since the last step there is nothing to read, but for the whole of
+  // a text read in part (parse_roots), which its first validate() reads.
   Result<void> validate();
 
  private:

@@ -1,6 +1,7 @@
 #include "gateway/model_info.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <unordered_map>
 
@@ -43,10 +44,10 @@ std::optional<std::string> non_blank_text(const json* v) {
 }
 
 // Every key an entry is read for, on itself or in its model_info: what
-// entry_name, is_chat_entry, build_record and level_support_flag look up.
-// The streaming read keeps only these, so a lookup of another key would find
-// nothing: the lookups below name their keys as EntryKey, which the compiler
-// checks against this list. Sorted, for the search.
+// entry_name, is_chat_entry, build_record and the level flags look up. The
+// read keeps only these, each in a place of its own (EntryValues): the
+// lookups below name their keys as EntryKey, which the compiler checks
+// against this list. Sorted, for the search.
 constexpr std::string_view kEntryKeys[] = {
     "context_length",
     "context_window",
@@ -82,47 +83,111 @@ constexpr std::string_view kEntryKeys[] = {
     "supports_xhigh_reasoning_effort",
     "type",
 };
+constexpr size_t kKeyCount = std::size(kEntryKeys);
 
 static_assert(std::is_sorted(std::begin(kEntryKeys), std::end(kEntryKeys)));
 
+// The key's place in kEntryKeys, or kKeyCount.
+constexpr size_t key_index(std::string_view key) {
+  auto it = std::lower_bound(std::begin(kEntryKeys), std::end(kEntryKeys), key);
+  return it != std::end(kEntryKeys) && *it == key ? static_cast<size_t>(it - std::begin(kEntryKeys)) : kKeyCount;
+}
+
 // A key of kEntryKeys, named where it is looked up.
 struct EntryKey {
-  std::string_view name;
-  consteval EntryKey(const char* key) : name(key) {
-    if (std::find(std::begin(kEntryKeys), std::end(kEntryKeys), name) == std::end(kEntryKeys))
-      throw "a key that kEntryKeys lacks";
+  size_t index;
+  consteval EntryKey(const char* key) : index(key_index(key)) {
+    if (index == kKeyCount) throw "a key that kEntryKeys lacks";
   }
 };
 
-const json* lookup(const json& entry, EntryKey key) { return model_info_lookup(entry, key.name); }
-
-// level_support_flag's keys, supports_{word}_reasoning_effort.
-constexpr bool lists_flag_key(std::string_view word) {
+// The level flags' keys, supports_{word}_reasoning_effort, by the word's
+// place in kReasoningLevels.
+constexpr auto kFlagKeys = [] {
+  std::array<size_t, kReasoningLevels.size()> keys{};
   constexpr std::string_view head = "supports_", tail = "_reasoning_effort";
-  return std::any_of(std::begin(kEntryKeys), std::end(kEntryKeys), [&](std::string_view key) {
-    return key.size() == head.size() + word.size() + tail.size() && key.starts_with(head) && key.ends_with(tail) &&
-           key.substr(head.size(), word.size()) == word;
-  });
-}
-static_assert(std::all_of(kReasoningLevels.begin(), kReasoningLevels.end(), lists_flag_key));
+  for (size_t w = 0; w < kReasoningLevels.size(); ++w) {
+    keys[w] = kKeyCount;
+    std::string_view word = kReasoningLevels[w];
+    for (size_t k = 0; k < kKeyCount; ++k) {
+      std::string_view key = kEntryKeys[k];
+      if (key.size() == head.size() + word.size() + tail.size() && key.starts_with(head) && key.ends_with(tail) &&
+          key.substr(head.size(), word.size()) == word)
+        keys[w] = k;
+    }
+  }
+  return keys;
+}();
+static_assert(std::none_of(kFlagKeys.begin(), kFlagKeys.end(), [](size_t k) { return k == kKeyCount; }));
+
+// An entry as far as it is read: for each key of kEntryKeys the value the
+// entry itself gives it and the one its model_info gives it (model_info only
+// when that is an object), the last of a key given twice; every other key is
+// left out. Kept from entry to entry, so that its places are made once.
+class EntryValues {
+ public:
+  void clear() {
+    for (size_t k = 0; k < kKeyCount; ++k) {
+      if (own_has_[k]) own_[k] = nullptr;
+      if (nested_has_[k]) nested_[k] = nullptr;
+    }
+    own_has_.reset();
+    nested_has_.reset();
+    nested_object_ = false;
+  }
+
+  // The place of a key of the entry itself.
+  json& own_slot(size_t k) {
+    own_has_.set(k);
+    return own_[k];
+  }
+  // A model_info that comes again takes the place of the one before.
+  void start_model_info(bool object) {
+    for (size_t k = 0; k < kKeyCount; ++k)
+      if (nested_has_[k]) nested_[k] = nullptr;
+    nested_has_.reset();
+    nested_object_ = object;
+  }
+  json& nested_slot(size_t k) {
+    nested_has_.set(k);
+    return nested_[k];
+  }
+
+  // The entry's own value, null included; nothing when it has no such key.
+  const json* own(EntryKey key) const { return own_has_[key.index] ? &own_[key.index] : nullptr; }
+
+  // model_info_lookup's rule: model_info's value when that object holds the
+  // key with a non-null value, else the entry's own when non-null.
+  const json* lookup(size_t k) const {
+    if (nested_object_ && nested_has_[k] && !nested_[k].is_null()) return &nested_[k];
+    if (own_has_[k] && !own_[k].is_null()) return &own_[k];
+    return nullptr;
+  }
+  const json* lookup(EntryKey key) const { return lookup(key.index); }
+
+ private:
+  std::array<json, kKeyCount> own_, nested_;
+  std::bitset<kKeyCount> own_has_, nested_has_;
+  bool nested_object_ = false;
+};
 
 // The entry's name: its own model_name when it has that key at all, else its
 // own id; never model_info's (there, id is a deployment's).
-std::optional<std::string> entry_name(const json& entry) {
-  auto it = entry.find("model_name");
-  if (it == entry.end()) it = entry.find("id");
-  if (it == entry.end() || !it->is_string()) return std::nullopt;
-  auto name = trim_unicode_space(it->get_ref<const std::string&>());
-  if (name.empty()) return std::nullopt;
-  return std::string(name);
+std::optional<std::string_view> entry_name(const EntryValues& entry) {
+  const json* name = entry.own("model_name");
+  if (!name) name = entry.own("id");
+  if (!name || !name->is_string()) return std::nullopt;
+  auto trimmed = trim_unicode_space(name->get_ref<const std::string&>());
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
 }
 
 // "responses": served only through the Responses API (LiteLLM's mode for the
 // *-codex and *-pro models), which Codex speaks and the other tools reach
 // through the gateway like any chat model.
-bool is_chat_entry(const json& entry) {
-  const json* mode = lookup(entry, "mode");
-  if (!mode) mode = lookup(entry, "type");
+bool is_chat_entry(const EntryValues& entry) {
+  const json* mode = entry.lookup("mode");
+  if (!mode) mode = entry.lookup("type");
   if (!mode || !mode->is_string()) return false;
   const auto& m = mode->get_ref<const std::string&>();
   return m == "chat" || m == "responses";
@@ -133,10 +198,10 @@ bool is_chat_entry(const json& entry) {
 // reason, and reads it as "no") with nothing else that speaks of reasoning:
 // no level list, no level flag that is true, no default level. Sending an
 // effort to such a model fails every request.
-bool reasoning_off(const json& entry, const ModelInfo& info) {
-  if (const json* stated = lookup(entry, "supports_reasoning")) return stated->is_boolean() && !stated->get<bool>();
-  const json* levels = lookup(entry, "supported_reasoning_levels");
-  if (!levels) levels = lookup(entry, "reasoning_effort_levels");
+bool reasoning_off(const EntryValues& entry, const ModelInfo& info) {
+  if (const json* stated = entry.lookup("supports_reasoning")) return stated->is_boolean() && !stated->get<bool>();
+  const json* levels = entry.lookup("supported_reasoning_levels");
+  if (!levels) levels = entry.lookup("reasoning_effort_levels");
   if (levels && levels->is_array()) return false;
   for (const auto& [word, supported] : info.level_flags)
     if (supported) return false;
@@ -144,15 +209,15 @@ bool reasoning_off(const json& entry, const ModelInfo& info) {
 }
 
 // The first of `sources` that holds a boolean.
-std::optional<bool> first_boolean(const json& entry, std::initializer_list<EntryKey> sources) {
+std::optional<bool> first_boolean(const EntryValues& entry, std::initializer_list<EntryKey> sources) {
   for (auto source : sources)
-    if (const json* v = lookup(entry, source); v && v->is_boolean()) return v->get<bool>();
+    if (const json* v = entry.lookup(source); v && v->is_boolean()) return v->get<bool>();
   return std::nullopt;
 }
 
-ModelInfo build_record(const json& entry, const std::string& name) {
+ModelInfo build_record(const EntryValues& entry, std::string_view name) {
   ModelInfo info;
-  auto of = [&entry](EntryKey key) { return lookup(entry, key); };
+  auto of = [&entry](EntryKey key) { return entry.lookup(key); };
 
   info.display_name = non_blank_text(of("display_name"));
   info.description = non_blank_text(of("description"));
@@ -193,17 +258,16 @@ ModelInfo build_record(const json& entry, const std::string& name) {
   }
 
   info.id = name;
-  for (auto word : kReasoningLevels)
-    if (auto flag = level_support_flag(entry, word)) info.level_flags.insert(std::move(*flag));
+  for (size_t w = 0; w < kReasoningLevels.size(); ++w)
+    if (const json* v = entry.lookup(kFlagKeys[w]); v && v->is_boolean())
+      info.level_flags.emplace(kReasoningLevels[w], v->get<bool>());
   info.reasoning_off = reasoning_off(entry, info);
   info.max_output_tokens = positive_integer(of("max_output_tokens"));
   if (!info.max_output_tokens) info.max_output_tokens = positive_integer(of("max_tokens"));
   return info;
 }
 
-bool is_entry_key(std::string_view key) {
-  return std::binary_search(std::begin(kEntryKeys), std::end(kEntryKeys), key);
-}
+bool is_entry_key(std::string_view key) { return key_index(key) != kKeyCount; }
 
 // Of those, what entry_name reads of the entry itself; the rest is looked up
 // in model_info as well.
@@ -223,38 +287,69 @@ constexpr EntryKeys kRecordKeys{is_entry_key, is_lookup_key};
 constexpr EntryKeys kNamesKeys{is_name_key, is_chat_key};
 
 // The entries of one listing, gathered into records, or only into the
-// names the records would have.
+// names the records would have. A gateway may list a hundred thousand
+// models: the first deployment of each requested name has its record in the
+// name's own place, made once, and the records are handed on from there.
 class Records {
  public:
   Records(const std::vector<std::string>& requested, bool names_only)
       : requested_(requested), seen_(requested.size()), names_only_(names_only) {
+    wanted_.reserve(requested.size());
     for (size_t i = 0; i < requested.size(); ++i) wanted_.emplace(requested[i], i);
+    if (!names_only) firsts_.resize(requested.size());
   }
 
-  void add(const json& entry) {
-    if (!entry.is_object()) return;
+  void add(const EntryValues& entry) {
     auto name = entry_name(entry);
     if (!name) return;
     auto wanted = wanted_.find(*name);
     if (wanted == wanted_.end()) return;
+    size_t at = wanted->second;
     if (!is_chat_entry(entry)) {
-      seen_[wanted->second] |= kNonChat;
+      seen_[at] |= kNonChat;
     } else if (names_only_) {
-      seen_[wanted->second] |= kChat;
+      seen_[at] |= kChat;
+    } else if (!(seen_[at] & kRecord)) {
+      seen_[at] |= kRecord;
+      firsts_[at] = build_record(entry, *name);
     } else {
-      groups_[wanted->first].push_back(build_record(entry, *name));
+      more_[at].push_back(build_record(entry, *name));
     }
   }
 
-  // One record per name, in byte order.
+  // One record per name, in byte order, the deployments of a name merged in
+  // listing order.
   std::vector<ModelInfo> take() && {
+    std::vector<size_t> order(requested_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Requested names come sorted from the check; others are put in order.
+    bool sorted = std::is_sorted(requested_.begin(), requested_.end());
+    if (!sorted)
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return requested_[a] < requested_[b]; });
     std::vector<ModelInfo> out;
-    out.reserve(groups_.size());
-    for (auto& [name, entries] : groups_) {
-      if (seen_[wanted_.at(name)] & kNonChat) continue;
-      if (auto merged = merge_model_entries(std::move(entries))) out.push_back(std::move(*merged));
+    if (!sorted) out.reserve(firsts_.size());
+    size_t kept = 0;
+    for (size_t i : order) {
+      if (!(seen_[i] & kRecord) || (seen_[i] & kNonChat)) continue;
+      ModelInfo& first = firsts_[i];
+      if (auto more = more_.find(i); more != more_.end()) {
+        std::vector<ModelInfo> entries;
+        entries.reserve(more->second.size() + 1);
+        entries.push_back(std::move(first));
+        for (auto& e : more->second) entries.push_back(std::move(e));
+        more_.erase(more);
+        first = std::move(*merge_model_entries(std::move(entries)));
+      }
+      // In order, each record moves to the front of the places: no second
+      // list of them is made.
+      if (!sorted)
+        out.push_back(std::move(first));
+      else if (kept++ != i)
+        firsts_[kept - 1] = std::move(first);
     }
-    return out;
+    if (!sorted) return out;
+    firsts_.resize(kept);
+    return std::move(firsts_);
   }
 
   // The names of those records: a chat deployment and no other.
@@ -268,31 +363,53 @@ class Records {
   }
 
  private:
-  static constexpr uint8_t kChat = 1, kNonChat = 2;
+  static constexpr uint8_t kChat = 1, kNonChat = 2, kRecord = 4;
   const std::vector<std::string>& requested_;
   std::unordered_map<std::string_view, size_t> wanted_;  // the requested names and their place
-  std::vector<uint8_t> seen_;                            // by that place: kChat, kNonChat
+  std::vector<uint8_t> seen_;                            // by that place: kChat, kNonChat, kRecord
   bool names_only_;
-  std::map<std::string_view, std::vector<ModelInfo>> groups_;  // byte order of the name
+  std::vector<ModelInfo> firsts_;                            // by that place: the first deployment's record
+  std::unordered_map<size_t, std::vector<ModelInfo>> more_;  // by that place: the later deployments' records
 };
 
 // An entry as far as it is read: the keys `keys` takes, model_info only
 // when it is an object (and then only those keys of it), the last of a key
 // given twice; the rest is checked and passed over.
-void read_entry(JsonCursor& at, EntryKeys keys, json& entry) {
-  entry = json::object();
+void read_entry(JsonCursor& at, EntryKeys keys, EntryValues& entry) {
+  entry.clear();
   at.members([&](std::string_view key, JsonCursor& value) {
     if (!keys.own(key)) return;
-    json& slot = entry[std::string(key)];
-    if (key != "model_info" || value.kind() != JsonCursor::Kind::object) {
+    json& slot = entry.own_slot(key_index(key));
+    if (key != "model_info") {
       value.read(slot);
       return;
     }
-    slot = json::object();
+    bool object = value.kind() == JsonCursor::Kind::object;
+    entry.start_model_info(object);
+    if (!object) {
+      value.read(slot);
+      return;
+    }
+    slot = nullptr;
     value.members([&](std::string_view inner, JsonCursor& v) {
-      if (keys.nested(inner)) v.read(slot[std::string(inner)]);
+      if (keys.nested(inner)) v.read(entry.nested_slot(key_index(inner)));
     });
   });
+}
+
+// The same of an entry read whole.
+void entry_values(const json& entry, EntryValues& out) {
+  out.clear();
+  for (const auto& [key, value] : entry.items()) {
+    size_t k = key_index(key);
+    if (k == kKeyCount) continue;
+    out.own_slot(k) = value;
+    if (key != "model_info") continue;
+    out.start_model_info(value.is_object());
+    if (!value.is_object()) continue;
+    for (const auto& [inner, v] : value.items())
+      if (is_lookup_key(inner)) out.nested_slot(key_index(inner)) = v;
+  }
 }
 
 }  // namespace
@@ -413,7 +530,12 @@ Result<std::vector<ModelInfo>> parse_model_info(const std::vector<std::string>& 
   auto data = listing.find("data");
   if (data == listing.end() || !data->is_array()) return err(std::string(kInvalidModelInfo));
   Records records(requested, false);
-  for (const auto& entry : *data) records.add(entry);
+  EntryValues values;
+  for (const auto& entry : *data) {
+    if (!entry.is_object()) continue;
+    entry_values(entry, values);
+    records.add(values);
+  }
   return std::move(records).take();
 }
 
@@ -422,7 +544,7 @@ struct ModelInfoReader::State {
   ModelDetail detail;
   // A repeated "data" counts by its last value, as in the tree.
   std::optional<Records> records;
-  json entry;
+  EntryValues entry;
   JsonObjectStream stream{{
       [this](std::string_view key) {
         if (key != "data") return false;

@@ -18,6 +18,9 @@ std::string objects(size_t depth) { return repeat(R"({"a":)", depth) + "1" + rep
 
 TEST(ArgDepth, NestingIsRefusedPastTheLimit) {
   const size_t limit = kMaxArgDepth;
+  // Named: GCC 12 at -O3 takes "[" + a temporary string for an overlapping
+  // copy (-Werror=restrict).
+  const std::string below = arrays(limit - 1);
   const struct {
     const char* name;
     std::string text;
@@ -29,7 +32,7 @@ TEST(ArgDepth, NestingIsRefusedPastTheLimit) {
       {"objects one deeper", objects(limit + 1), "invalid JSON at byte 1281"},
       {"arrays and objects mixed", repeat(R"([{"k":)", limit / 2 + 1), "invalid JSON at byte 769"},
       {"brackets in strings do not count", R"({"s":"[{\"[{",)" + std::string(R"("t":)") + arrays(limit - 1) + "}", ""},
-      {"siblings do not add up", "[" + arrays(limit - 1) + "," + arrays(limit - 1) + "]", ""},
+      {"siblings do not add up", "[" + below + "," + below + "]", ""},
       {"an error before the limit is reported first", "[x" + repeat("[", limit + 1), "invalid JSON at byte 2"},
       {"100,000 open arrays", repeat("[", 100'000), "invalid JSON at byte 257"},
       {"100,000 nested arrays", arrays(100'000), "invalid JSON at byte 257"},

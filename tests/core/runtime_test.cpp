@@ -126,6 +126,37 @@ TEST(AnswerWriting, InvalidUtf8BecomesReplacementCharacters) {
   for (const auto& c : cases) EXPECT_EQ(json_string(c.in), c.out);
 }
 
+// Long texts are checked eight ASCII bytes at a time: a sequence counts the
+// same wherever it falls among them.
+TEST(Text, Utf8CheckedAlikeAtEveryPlace) {
+  const std::pair<std::string, bool> sequences[] = {
+      {"\xc3\xa9", true},      {"\xed\x95\x9c", true}, {"\xf0\x9f\x98\x80", true},  {"\xff", false}, {"\xc3", false},
+      {"\xed\xa0\x80", false}, {"\xc0\xaf", false},    {"\xf4\x90\x80\x80", false}, {"\x80", false},
+  };
+  const std::string ascii(24, 'a');
+  for (const auto& [sequence, valid] : sequences)
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+      std::string text = ascii.substr(0, at) + sequence + ascii.substr(at);
+      EXPECT_EQ(is_valid_utf8(text), valid) << at;
+      EXPECT_EQ(is_valid_utf8(ascii.substr(0, at) + sequence), valid) << at;
+    }
+}
+
+// The runs between escapes go in whole; what needs one is escaped wherever it is.
+TEST(AnswerWriting, EscapesAtEveryPlaceInALongText) {
+  const std::string ascii(20, 'b');
+  for (const auto& [c, escaped] : std::vector<std::pair<std::string, std::string>>{
+           {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}}) {
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+      std::string text = ascii.substr(0, at) + c + c + ascii.substr(at);
+      // Appended to a named string: GCC 12 at -O3 takes "literal" + temporary for an overlapping copy.
+      std::string expected = "\"";
+      expected += ascii.substr(0, at) + escaped + escaped + ascii.substr(at) + "\"";
+      EXPECT_EQ(json_string(text), expected) << at;
+    }
+  }
+}
+
 TEST(Text, FillReplacesPlaceholdersInOrder) {
   EXPECT_EQ(fill("{} (PID {})", {"Codex", "12"}), "Codex (PID 12)");
   EXPECT_EQ(fill("a {} b", {"{}"}), "a {} b");

@@ -755,6 +755,42 @@ TEST(ConfigWriter, APlantedJournalWritesNothingButTheTransactionsOwnFiles) {
   }
 }
 
+// The journal holds each file's old text whatever it holds, laid out as our
+// records are (write_json_declared: declared order, two-space indentation):
+// the text is exactly the JSON of what it reads back as.
+TEST(ConfigWriter, AJournalIsTheJsonOfItsContent) {
+  TempDir dir;
+  const std::string odd = "q\"uo\\te\n\t\b\f\r\x01\x1f\x7f /\xc3\xa9 \xed\x95\x9c \xf0\x9f\x98\x80 \xe2\x80\xa8";
+  const fs::path rec = dir.path() / "a/rec.json", tool = dir.path() / "a/tool.json";
+  file(rec, odd);
+  file(dir.path() / "a/rec.json.tessary.bak", "older " + odd);
+  file(tool, "tool " + odd);
+  static std::optional<std::string> seen;
+  static fs::path journal;
+  seen.reset();
+  journal = journal_path_for(tool);
+  set_write_observer([](const fs::path&) {
+    if (!seen) seen = testing::file_content(journal);
+  });
+  auto r = write_files_transaction({{rec, "rec 2"}, {tool, "tool 2"}});
+  set_write_observer(nullptr);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(seen);
+  auto parsed = nlohmann::ordered_json::parse(*seen);
+  EXPECT_EQ(*seen, parsed.dump(2));
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  files.push_back(
+      {{"path", rec.native()}, {"before", odd}, {"after", content_hash("rec 2")}, {"backupBefore", "older " + odd}});
+  files.push_back({{"path", tool.native()},
+                   {"before", "tool " + odd},
+                   {"after", content_hash("tool 2")},
+                   {"backupBefore", nullptr}});
+  ASSERT_TRUE(parsed.contains("pending"));
+  nlohmann::ordered_json expected = {{"version", 1}, {"files", files}, {"pending", parsed["pending"]}};
+  EXPECT_EQ(parsed, expected);
+  EXPECT_TRUE(parsed["pending"].get<std::string>().starts_with(".tessary-"));
+}
+
 // A journal as the earlier version wrote it (no "pending") still puts a
 // killed write back while the last file holds its old text; once that file
 // changed nothing tells how far the write got, and it is dropped. Also one

@@ -15,6 +15,7 @@ using testing::as_json;
 using testing::codex_apply;
 using testing::Edit;
 using testing::in_tessary;
+using testing::roots_of;
 using testing::tessary_table;
 
 struct EditCase {
@@ -258,6 +259,69 @@ TEST(TomlEditor, EditTable) {
     ASSERT_TRUE(static_cast<bool>(again)) << doc->text();
     EXPECT_EQ(as_json(again.table()), as_json(intended));
   }
+}
+
+// A document read only under the edits' root keys edits as one read whole.
+TEST(TomlEditor, EditTableReadUnderTheEditsRoots) {
+  for (const auto& c : edit_cases()) {
+    SCOPED_TRACE(c.name);
+    auto doc = TomlDocument::parse_roots(c.before, roots_of(c.edits));
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    for (const auto& e : c.edits) {
+      auto r = apply(*doc, e);
+      ASSERT_TRUE(r.ok()) << r.error();
+    }
+    auto valid = doc->validate();
+    ASSERT_TRUE(valid.ok()) << valid.error();
+    EXPECT_EQ(doc->text(), c.after);
+  }
+}
+
+// Read in part, a text is read whole at its first check: one that is no TOML
+// outside the part fails there, edited or not, and a part that is no TOML
+// fails at once, as the whole text does.
+TEST(TomlEditor, ATextReadInPartIsReadWholeAtItsCheck) {
+  const std::vector<std::string> roots = {"model", "model_providers"};
+  for (const std::string& text : {std::string("model = \"m\"\n[projects.a]\nk = nope\n"),
+                                  std::string("projects.a = 1\n[model_providers.x]\n[projects]\n")}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(toml_text_reads(text));
+    for (bool edit : {false, true}) {
+      auto doc = TomlDocument::parse_roots(text, roots);
+      ASSERT_TRUE(doc.ok()) << doc.error();
+      if (edit) {
+        ASSERT_TRUE(doc->set_string({"model"}, "n").ok());
+      }
+      auto r = doc->validate();
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), "the TOML edit would leave an unreadable document");
+      EXPECT_EQ(doc->text(), text);
+      EXPECT_FALSE(doc->validate().ok());
+    }
+  }
+  for (const std::string& text : {std::string("model = \n[projects.a]\n"), std::string("[model_providers]\nx = \n")}) {
+    auto whole = TomlDocument::parse(text);
+    auto part = TomlDocument::parse_roots(text, roots);
+    ASSERT_FALSE(whole.ok());
+    ASSERT_FALSE(part.ok());
+    EXPECT_EQ(part.error(), whole.error());
+  }
+  // The kinds under the roots are those of the whole text.
+  const std::string text =
+      "model = \"m\"\nmodel_providers.a.b = 1\n[projects.x]\nk = 1\n[model_providers.t]\n[[model_providers.l]]\n";
+  auto whole = TomlDocument::parse(text);
+  auto part = TomlDocument::parse_roots(text, roots);
+  ASSERT_TRUE(whole.ok() && part.ok());
+  for (const TomlPath& path : std::vector<TomlPath>{{"model"},
+                                                    {"model_providers"},
+                                                    {"model_providers", "a"},
+                                                    {"model_providers", "a", "b"},
+                                                    {"model_providers", "t"},
+                                                    {"model_providers", "l"}})
+    EXPECT_EQ(part->kind(path), whole->kind(path)) << toml_path_text(path);
+  EXPECT_EQ(part->string_at({"model"}), "m");
+  ASSERT_TRUE(part->validate().ok());
+  EXPECT_EQ(part->kind({"projects", "x"}), TomlKind::header_table);
 }
 
 // An integer put back keeps the key's place and its comment.

@@ -398,6 +398,29 @@ TEST(ReadModelInfo, TheTextReadsAsItsTree) {
   }
 }
 
+// The records come in byte order of their names whatever the order of the
+// names asked for, each name's deployments merged in listing order.
+TEST(ReadModelInfo, RecordsInByteOrderWhateverTheOrderAskedFor) {
+  const std::string listing =
+      R"({"data":[{"model_name":"mid","mode":"chat","display_name":"M"},)"
+      R"({"model_name":"zeta","mode":"chat","context_window":5,"display_name":"Z1","supports_vision":true},)"
+      R"({"model_name":"Alpha","mode":"chat"},)"
+      R"({"model_name":"zeta","mode":"chat","context_window":5,"display_name":"Z2","supports_vision":true}]})";
+  const std::string expected =
+      R"(Alpha {} / mid {"display_name":"M"} / )"
+      R"(zeta {"context_window":5,"input_modalities":["text","image"],"max_context_window":5} / )";
+  for (const std::vector<std::string>& requested : std::vector<std::vector<std::string>>{
+           {"Alpha", "mid", "zeta"}, {"zeta", "Alpha", "mid"}, {"mid", "zeta", "zeta", "Alpha"}}) {
+    for (const auto& records :
+         {read_model_info(requested, listing), parse_model_info(requested, json::parse(listing))}) {
+      ASSERT_TRUE(records);
+      std::string got;
+      for (const auto& m : *records) got += m.id + " " + record_fields(m).dump() + " / ";
+      EXPECT_EQ(got, expected) << requested.front();
+    }
+  }
+}
+
 // A real LiteLLM proxy's listing: its Responses-only models are offered, its
 // float limits read, and its models that do not reason (null) are off.
 TEST(ReadModelInfo, ALiteLlmProxysListing) {

@@ -60,7 +60,10 @@ class XDisplay {
     server_ = std::make_unique<ChildProcess>(std::move(server).value());
     auto number = wait_for_output(out->get(), "\n");
     if (!number) return false;
-    name_ = ":" + number->substr(0, number->find('\n'));
+    // Appended: GCC 12 at -O3 takes ":" + a temporary string for an
+    // overlapping copy (-Werror=restrict).
+    name_ = ":";
+    name_ += number->substr(0, number->find('\n'));
     setenv("DISPLAY", name_.c_str(), 1);
     if (!with_manager) return true;
     // Its settings and its log in a home of its own, not the runner's.

@@ -3,6 +3,7 @@
 // against that meaning.
 #pragma once
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +75,16 @@ inline Result<void> apply(TomlDocument& doc, const Edit& e) {
       return doc.add_table(e.path, TomlTableStyle::implicit);
   }
   return Ok{};
+}
+
+// The root keys the edits' paths start with, each once: what a document read
+// in part (TomlDocument::parse_roots) needs for them.
+inline std::vector<std::string> roots_of(const std::vector<Edit>& edits) {
+  std::vector<std::string> roots;
+  for (const auto& e : edits)
+    if (!e.path.empty() && std::find(roots.begin(), roots.end(), e.path.front()) == roots.end())
+      roots.push_back(e.path.front());
+  return roots;
 }
 
 inline const TomlPath tessary_table{"model_providers", "tessary"};

@@ -1,10 +1,12 @@
 #include "setup/codex/codex_catalog.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/json_out.hpp"
 #include "core/text.hpp"
 #include "formats/json_helpers.hpp"
 
@@ -228,54 +230,272 @@ size_t effort_rank(const nlohmann::json& level) {
   return std::numeric_limits<size_t>::max();
 }
 
-Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
-                                         const std::optional<nlohmann::json>& builtin,
-                                         const std::vector<ModelInfo>& infos) {
-  std::vector<std::string_view> ids = catalog_ids(model, model_ids);
-  if (ids.empty()) return err(std::string(kCatalogRequiresModel));
+namespace {
+
+// The entry of an id made the general way, as JSON: the template, Codex's
+// built-in entry over it, the gateway's record over that, then the shape
+// Codex lists; as write_json_sorted writes it, indented for its place.
+Result<std::string> json_entry_text(const json& templ, std::string_view id, size_t index, const json* built_in,
+                                    const ModelInfo* info, bool& defaulted) {
+  json entry = templ;
+  if (built_in)
+    for (const auto& [key, value] : built_in->items()) entry[key] = value;
+  if (info) {
+    set_catalog_fields(entry, *info);
+    apply_reasoning_levels(entry, *info);
+  }
+  settle_default_level(entry);
+  defaulted = settle_context(entry, built_in, info);
+
+  entry["slug"] = id;
+  const json& name = entry["display_name"];
+  if (!name.is_string() || name.get_ref<const std::string&>().empty()) entry["display_name"] = id;
+  std::string described = entry["display_name"].get<std::string>();
+  if (info && info->description) described = *info->description;
+  entry["description"] = fill("{} (via Tessary)", {described});
+
+  entry["visibility"] = "list";
+  entry["supported_in_api"] = true;
+  entry["priority"] = index;
+  entry["availability_nux"] = nullptr;
+  entry["upgrade"] = nullptr;
+
+  auto text = write_json_sorted(entry);
+  if (!text) return err(std::string(kCannotSerializeCatalog));
+  std::string out;
+  append_entry(out, *text);
+  return out;
+}
+
+// What the JSON way makes of an id without a built-in entry, in typed
+// values: the template with the record's values and the same rules.
+struct PlainEntry {
+  std::string_view display_name;
+  std::string_view description;  // before " (via Tessary)"
+  uint64_t context_window = kDefaultContextWindow, max_context_window = kDefaultContextWindow;
+  bool defaulted_context = true;
+  std::optional<std::string_view> default_reasoning_level;
+  bool summary_none = false;  // default_reasoning_summary "none"
+  std::optional<std::string_view> default_verbosity;
+  std::vector<std::string_view> input_modalities;
+  bool support_verbosity = false, parallel_tool_calls = false, reasoning_summaries = false;
+  std::vector<std::pair<std::string_view, std::string_view>> levels;  // effort, description
+};
+
+size_t word_rank(std::string_view effort) {
+  auto it = std::find(kReasoningLevels.begin(), kReasoningLevels.end(), effort);
+  return it == kReasoningLevels.end() ? std::numeric_limits<size_t>::max()
+                                      : static_cast<size_t>(it - kReasoningLevels.begin());
+}
+
+void plain_entry(std::string_view id, const ModelInfo* info, PlainEntry& e) {
+  static constexpr std::string_view kText[] = {"text"};
+  e = PlainEntry{};
+  e.input_modalities.assign(std::begin(kText), std::end(kText));
+  if (info) {
+    // set_catalog_fields
+    if (info->display_name) e.display_name = *info->display_name;
+    if (info->context_window) e.context_window = *info->context_window;
+    if (info->max_context_window) e.max_context_window = *info->max_context_window;
+    e.parallel_tool_calls = info->parallel_tool_calls.value_or(false);
+    e.reasoning_summaries = info->reasoning_summaries.value_or(false);
+    e.summary_none = info->reasoning_summaries == false;
+    e.support_verbosity = info->verbosity.value_or(false);
+    if (info->verbosity != false && info->default_verbosity) e.default_verbosity = *info->default_verbosity;
+    if (info->input_modalities)
+      e.input_modalities.assign(info->input_modalities->begin(), info->input_modalities->end());
+    if (info->default_reasoning_level) e.default_reasoning_level = *info->default_reasoning_level;
+    // apply_reasoning_levels, on the template's empty list
+    if (info->reasoning_levels) {
+      for (const auto& level : *info->reasoning_levels) e.levels.emplace_back(level.effort, level.description);
+    } else if (info->reasoning_off) {
+      e.reasoning_summaries = false;
+      e.summary_none = true;
+    } else {
+      for (std::string_view word : kReasoningLevels) e.levels.emplace_back(word, word);
+    }
+    std::erase_if(e.levels, [&](const auto& level) {
+      auto flag = info->level_flags.find(std::string(level.first));
+      return flag != info->level_flags.end() && !flag->second;
+    });
+    std::stable_sort(e.levels.begin(), e.levels.end(),
+                     [](const auto& a, const auto& b) { return word_rank(a.first) < word_rank(b.first); });
+  }
+  // settle_default_level
+  auto named = [&](std::string_view word) {
+    return std::any_of(e.levels.begin(), e.levels.end(), [&](const auto& level) { return level.first == word; });
+  };
+  if (e.levels.empty())
+    e.default_reasoning_level.reset();
+  else if (!e.default_reasoning_level || !named(*e.default_reasoning_level))
+    e.default_reasoning_level = named("medium") ? std::string_view("medium") : e.levels.front().first;
+  // settle_context
+  e.defaulted_context = !(info && info->context_window && *info->context_window > 0);
+  if (e.defaulted_context) e.context_window = e.max_context_window = kDefaultContextWindow;
+  if (e.max_context_window < e.context_window) e.max_context_window = e.context_window;
+  if (e.display_name.empty()) e.display_name = id;
+  e.description = info && info->description ? std::string_view(*info->description) : e.display_name;
+}
+
+// Whether every text of the entry can be written as JSON.
+bool writable(std::string_view id, const PlainEntry& e) {
+  auto valid = [](std::string_view text) { return is_valid_utf8(text); };
+  if (!valid(id) || !valid(e.display_name) || !valid(e.description)) return false;
+  if (e.default_reasoning_level && !valid(*e.default_reasoning_level)) return false;
+  if (e.default_verbosity && !valid(*e.default_verbosity)) return false;
+  return std::all_of(e.input_modalities.begin(), e.input_modalities.end(), valid) &&
+         std::all_of(e.levels.begin(), e.levels.end(),
+                     [&](const auto& level) { return valid(level.first) && valid(level.second); });
+}
+
+void put_string(std::string& out, std::string_view text) { out += json_string(text); }
+void put_number(std::string& out, uint64_t n) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+void put_text_or_null(std::string& out, const std::optional<std::string_view>& text) {
+  if (text)
+    put_string(out, *text);
+  else
+    out += "null";
+}
+
+// One of the entry's lists, laid out as write_json_sorted lays it out there.
+template <class Items, class Put>
+void put_list(std::string& out, const Items& items, Put&& put_item) {
+  if (items.empty()) {
+    out += "[]";
+    return;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += i ? ",\n        " : "[\n        ";
+    put_item(items[i]);
+  }
+  out += "\n      ]";
+}
+
+// The entry as write_json_sorted writes the JSON way's (its keys in byte
+// order, two-space indentation), indented for its place in "models".
+void write_plain_entry(std::string& out, std::string_view id, size_t index, const PlainEntry& e) {
+  static const std::string kInstructions = json_string(kBaseInstructions);
+  out +=
+      "    {\n      \"apply_patch_tool_type\": null,\n      \"availability_nux\": null,\n      \"base_instructions\": ";
+  out += kInstructions;
+  out += ",\n      \"context_window\": ";
+  put_number(out, e.context_window);
+  out += ",\n      \"default_reasoning_level\": ";
+  put_text_or_null(out, e.default_reasoning_level);
+  if (e.summary_none) out += ",\n      \"default_reasoning_summary\": \"none\"";
+  out += ",\n      \"default_verbosity\": ";
+  put_text_or_null(out, e.default_verbosity);
+  out += ",\n      \"description\": ";
+  put_string(out, fill("{} (via Tessary)", {e.description}));
+  out += ",\n      \"display_name\": ";
+  put_string(out, e.display_name);
+  out += ",\n      \"experimental_supported_tools\": [],\n      \"input_modalities\": ";
+  put_list(out, e.input_modalities, [&](std::string_view text) { put_string(out, text); });
+  out += ",\n      \"max_context_window\": ";
+  put_number(out, e.max_context_window);
+  out += ",\n      \"priority\": ";
+  put_number(out, index);
+  out += ",\n      \"shell_type\": \"shell_command\",\n      \"slug\": ";
+  put_string(out, id);
+  out += ",\n      \"support_verbosity\": ";
+  out += e.support_verbosity ? "true" : "false";
+  out += ",\n      \"supported_in_api\": true,\n      \"supported_reasoning_levels\": ";
+  put_list(out, e.levels, [&](const auto& level) {
+    out += "{\n          \"description\": ";
+    put_string(out, level.second);
+    out += ",\n          \"effort\": ";
+    put_string(out, level.first);
+    out += "\n        }";
+  });
+  out += ",\n      \"supports_parallel_tool_calls\": ";
+  out += e.parallel_tool_calls ? "true" : "false";
+  out += ",\n      \"supports_reasoning_summaries\": ";
+  out += e.reasoning_summaries ? "true" : "false";
+  out +=
+      ",\n      \"truncation_policy\": {\n        \"limit\": 10000,\n        \"mode\": \"tokens\"\n      },\n"
+      "      \"upgrade\": null,\n      \"visibility\": \"list\"\n    }";
+}
+
+constexpr size_t kPieceBytes = 256 * 1024;
+constexpr std::string_view kCatalogHead = "{\n  \"models\": [\n", kCatalogTail = "\n  ]\n}\n";
+
+struct StringSink final : TextSink {
+  std::string text;
+  void append(std::string_view piece) override { text.append(piece); }
+};
+
+}  // namespace
+
+Result<CodexCatalogPlan> plan_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
+                                            const std::optional<nlohmann::json>& builtin,
+                                            const std::vector<ModelInfo>& infos) {
+  CodexCatalogPlan plan;
+  plan.ids_ = catalog_ids(model, model_ids);
+  if (plan.ids_.empty()) return err(std::string(kCatalogRequiresModel));
   auto builtins = builtin_entries(builtin);
   auto by_id = infos_by_id(infos);
 
-  // Written entry by entry, as write_json_sorted would write the whole
-  // {"models": [...]}: only one entry is held as JSON at a time.
-  CodexCatalog catalog;
-  catalog.text = "{\n  \"models\": [\n";
+  // An entry of a built-in model is made as JSON now (it may hold anything
+  // Codex sends); every other one is only checked, and written at the write.
   const json templ = entry_template();
-  for (size_t index = 0; index < ids.size(); ++index) {
-    std::string_view id = ids[index];
-    json entry = templ;
-    const json* built_in = find_in(builtins, id);
-    if (built_in)
-      for (const auto& [key, value] : built_in->items()) entry[key] = value;
+  PlainEntry plain;
+  plan.infos_.reserve(plan.ids_.size());
+  for (size_t index = 0; index < plan.ids_.size(); ++index) {
+    std::string_view id = plan.ids_[index];
     const ModelInfo* info = find_in(by_id, id);
-    if (info) {
-      set_catalog_fields(entry, *info);
-      apply_reasoning_levels(entry, *info);
+    plan.infos_.push_back(info);
+    bool defaulted = false;
+    if (const json* built_in = find_in(builtins, id)) {
+      auto text = json_entry_text(templ, id, index, built_in, info, defaulted);
+      if (!text) return std::move(text).take_error();
+      plan.builtin_texts_.emplace_back(index, std::move(text).value());
+    } else {
+      plain_entry(id, info, plain);
+      if (!writable(id, plain)) return err(std::string(kCannotSerializeCatalog));
+      defaulted = plain.defaulted_context;
     }
-    settle_default_level(entry);
-    if (settle_context(entry, built_in, info)) ++catalog.default_context_count;
-
-    entry["slug"] = id;
-    const json& name = entry["display_name"];
-    if (!name.is_string() || name.get_ref<const std::string&>().empty()) entry["display_name"] = id;
-    std::string described = entry["display_name"].get<std::string>();
-    if (info && info->description) described = *info->description;
-    entry["description"] = fill("{} (via Tessary)", {described});
-
-    entry["visibility"] = "list";
-    entry["supported_in_api"] = true;
-    entry["priority"] = index;
-    entry["availability_nux"] = nullptr;
-    entry["upgrade"] = nullptr;
-
-    auto text = write_json_sorted(entry);
-    if (!text) return err(std::string(kCannotSerializeCatalog));
-    if (index > 0) catalog.text.append(",\n");
-    append_entry(catalog.text, *text);
+    if (defaulted) ++plan.default_context_count_;
   }
-  catalog.text.append("\n  ]\n}\n");
-  catalog.model_count = ids.size();
-  return catalog;
+  return plan;
+}
+
+// Written entry by entry, as write_json_sorted would write the whole
+// {"models": [...]}: only one entry is made at a time.
+void CodexCatalogPlan::write(TextSink& out) const {
+  std::string piece(kCatalogHead);
+  piece.reserve(kPieceBytes + 4096);
+  PlainEntry plain;
+  auto builtin = builtin_texts_.begin();
+  for (size_t index = 0; index < ids_.size(); ++index) {
+    if (index > 0) piece += ",\n";
+    if (builtin != builtin_texts_.end() && builtin->first == index) {
+      piece += builtin->second;
+      ++builtin;
+    } else {
+      plain_entry(ids_[index], infos_[index], plain);
+      write_plain_entry(piece, ids_[index], index, plain);
+    }
+    if (piece.size() >= kPieceBytes) {
+      out.append(piece);
+      piece.clear();
+    }
+  }
+  piece += kCatalogTail;
+  out.append(piece);
+}
+
+Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
+                                         const std::optional<nlohmann::json>& builtin,
+                                         const std::vector<ModelInfo>& infos) {
+  auto plan = plan_codex_catalog(model, model_ids, builtin, infos);
+  if (!plan) return std::move(plan).take_error();
+  StringSink text;
+  plan->write(text);
+  return CodexCatalog{std::move(text.text), plan->model_count(), plan->default_context_count()};
 }
 
 }  // namespace tessary

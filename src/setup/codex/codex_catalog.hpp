@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "files/file_writer.hpp"
 #include "gateway/model_info.hpp"
 
 namespace tessary {
@@ -29,9 +30,37 @@ struct CodexCatalog {
   size_t default_context_count = 0;  // entries that got kDefaultContextWindow
 };
 
+// The catalog checked and ready to be written: a gateway may list a hundred
+// thousand models, whose catalog is over 100 MB, so the text is made as it
+// is written. It points into what plan_codex_catalog was given (the model,
+// the ids, the records), which must outlive it.
+class CodexCatalogPlan {
+ public:
+  size_t model_count() const { return ids_.size(); }
+  size_t default_context_count() const { return default_context_count_; }
+  // The text of build_codex_catalog, in pieces.
+  void write(TextSink& out) const;
+
+ private:
+  friend Result<CodexCatalogPlan> plan_codex_catalog(std::string_view, const std::vector<std::string>&,
+                                                     const std::optional<nlohmann::json>&,
+                                                     const std::vector<ModelInfo>&);
+  std::vector<std::string_view> ids_;
+  std::vector<const ModelInfo*> infos_;  // each id's, or null
+  // The entries of ids Codex has a built-in entry for, by place, as written.
+  std::vector<std::pair<size_t, std::string>> builtin_texts_;
+  size_t default_context_count_ = 0;
+};
+
 // `builtin` is what `codex debug models --bundled` printed (an object whose
 // "models" is an array), or nothing. The catalog ids are the trimmed model,
-// then the trimmed ids of the list, blanks and repeats left out.
+// then the trimmed ids of the list, blanks and repeats left out. Every check
+// is made here: a plan's text is never refused.
+Result<CodexCatalogPlan> plan_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
+                                            const std::optional<nlohmann::json>& builtin,
+                                            const std::vector<ModelInfo>& infos);
+
+// The same catalog as one text.
 Result<CodexCatalog> build_codex_catalog(std::string_view model, const std::vector<std::string>& model_ids,
                                          const std::optional<nlohmann::json>& builtin,
                                          const std::vector<ModelInfo>& infos);

@@ -35,10 +35,23 @@ TomlPath tessary_key(std::string_view key) {
   return path;
 }
 
+// The root keys the steps ask and edit: config.toml is read only as far as
+// it can hold them (a long-time user's file is mostly projects), and whole
+// at the edit's check.
+const std::vector<std::string> kCodexRoots = {kModelPath[0], kProviderPath[0], kCompactLimitPath[0], kProvidersPath[0],
+                                              kCatalogSettingPath[0]};
+
 Result<TomlDocument> parse_codex_config(std::string text) {
-  auto doc = TomlDocument::parse(std::move(text));
+  auto doc = TomlDocument::parse_roots(std::move(text), kCodexRoots);
   if (!doc) return err(std::string(kCodexConfigInvalid));
   return doc;
+}
+
+// A plan fails first for a config.toml that is not TOML at all, as when it
+// was read whole before anything else: only the part under kCodexRoots was.
+Result<CodexConfigPlan> unless_unreadable(Result<CodexConfigPlan> plan, std::string_view config) {
+  if (!plan && !toml_text_reads(config)) return err(std::string(kCodexConfigInvalid));
+  return plan;
 }
 
 // Runs the edits in order; the first failure ends them.
@@ -264,8 +277,10 @@ Result<std::optional<std::string>> read_ownership_text(const fs::path& config_pa
 
 }  // namespace
 
-Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const CodexConfigRead& read,
-                                          const CodexConfigInput& input) {
+namespace {
+
+Result<CodexConfigPlan> plan_apply(const fs::path& config_path, const CodexConfigRead& read,
+                                   const CodexConfigInput& input) {
   auto doc = parse_codex_config(std::string(read.config));
   if (!doc) return std::move(doc).take_error();
   ModelSettingsNow before = model_settings_now(*doc);
@@ -303,6 +318,13 @@ Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const Cod
                          ours_of(kept_record ? kept_record->written_config : std::nullopt)};
 }
 
+}  // namespace
+
+Result<CodexConfigPlan> plan_codex_config(const fs::path& config_path, const CodexConfigRead& read,
+                                          const CodexConfigInput& input) {
+  return unless_unreadable(plan_apply(config_path, read, input), read.config);
+}
+
 Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const std::string& api_key,
                                             const std::string& model, bool requires_openai_auth,
                                             const std::vector<std::string>& model_ids,
@@ -333,7 +355,7 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
     }
   } joined{planning};
   std::optional<json> builtin = list_codex_builtin_models();
-  auto catalog = build_codex_catalog(model, model_ids, builtin, infos);
+  auto catalog = plan_codex_catalog(model, model_ids, builtin, infos);
   auto config = planning.get();
   if (!catalog) return std::move(catalog).take_error();
   if (!config) return std::move(config).take_error();
@@ -354,7 +376,11 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
       if (!config) return std::move(config).take_error();
     }
     const CodexConfigPlan& p = *config;
-    return write_files_transaction({{p.paths.catalog, catalog->text},
+    // The catalog is made as it is written: at a large gateway it is over
+    // 100 MB.
+    TransactionEntry catalog_entry{p.paths.catalog, {}};
+    catalog_entry.make = [&](TextSink& out) { catalog->write(out); };
+    return write_files_transaction({std::move(catalog_entry),
                                     {p.paths.ownership, *p.record},
                                     {*config_path, p.config, std::move(now).value(), p.ours}},
                                    fsys);
@@ -365,12 +391,14 @@ Result<CodexApplyResult> write_codex_config(const std::string& v1_base, const st
   result.config = (*written)[2];
   result.catalog.path = config->catalog_path;
   result.catalog.backup = (*written)[0].backup;
-  result.catalog.model_count = catalog->model_count;
-  result.catalog.default_context_count = catalog->default_context_count;
+  result.catalog.model_count = catalog->model_count();
+  result.catalog.default_context_count = catalog->default_context_count();
   return result;
 }
 
-Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, const CodexConfigRead& read) {
+namespace {
+
+Result<CodexConfigPlan> plan_removal(const fs::path& config_path, const CodexConfigRead& read) {
   auto doc = parse_codex_config(std::string(read.config));
   if (!doc) return std::move(doc).take_error();
 
@@ -417,6 +445,12 @@ Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, c
   if (!record_text) return std::move(record_text).take_error();
   plan.record = std::move(record_text).value();
   return plan;
+}
+
+}  // namespace
+
+Result<CodexConfigPlan> plan_codex_config_removal(const fs::path& config_path, const CodexConfigRead& read) {
+  return unless_unreadable(plan_removal(config_path, read), read.config);
 }
 
 namespace {

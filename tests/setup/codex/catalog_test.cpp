@@ -105,6 +105,69 @@ TEST(CodexCatalog, TextIsSortedTwoSpaceWithOneFinalLineBreak) {
   EXPECT_EQ(several->text, write_json_sorted(*tree).value());
 }
 
+// The entry of an id Codex has no entry for is written straight from its
+// record; a built-in entry that holds only the slug changes nothing of the
+// template, and takes the general way, through JSON: both texts must be
+// the same, byte for byte, whatever the record holds.
+TEST(CodexCatalog, AnEntryWrittenFromItsRecordIsTheOneMadeAsJson) {
+  const std::string odd = "q\"uo\\te\n\t\b\f\r\x01\x1f\x7f /é 한 😀 \u2028";
+  const std::map<std::string, bool> off_high = {{"high", false}, {"none", true}};
+  // clang-format off
+  std::vector<ModelInfo> infos = {
+      info("fields", {{"display_name", odd}, {"description", odd + " more"}, {"context_window", 200000},
+                      {"max_context_window", 400000}, {"parallel_tool_calls", true}, {"reasoning_summaries", true},
+                      {"verbosity", true}, {"default_verbosity", "low"}, {"input_modalities", {"text", "image"}}}),
+      info("false flags", {{"parallel_tool_calls", false}, {"reasoning_summaries", false}, {"verbosity", false},
+                           {"default_verbosity", "high"}, {"input_modalities", json::array()}}),
+      info("empty texts", {{"display_name", ""}, {"description", ""}}),
+      info("max below", {{"context_window", 9000}, {"max_context_window", 100}}),
+      info("zero window", {{"context_window", 0}, {"max_context_window", 5000}}),
+      info("max alone", {{"max_context_window", 5000}}),
+      info("window alone", {{"context_window", 65536}}),
+      info("all eight"),
+      info("all eight, flags", json::object(), off_high),
+      info("off", json::object(), {}, true),
+      info("off with levels", {{"reasoning_levels", levels({"low", "high"})}}, {}, true),
+      info("no levels", {{"reasoning_levels", json::array()}, {"default_reasoning_level", "low"}}),
+      info("levels", {{"reasoning_levels", {level("high"), json{{"effort", "turbo"}, {"description", odd}}, level("low"),
+                                            level("none"), level("low")}},
+                      {"default_reasoning_level", "high"}}, off_high),
+      info("default not named", {{"reasoning_levels", levels({"xhigh", "low"})}, {"default_reasoning_level", "max"}}),
+      info("medium instead", {{"reasoning_levels", levels({"high", "medium"})}, {"default_reasoning_level", "x"}}),
+      info("all dropped", {{"reasoning_levels", levels({"low"})}}, {{"low", false}}),
+      info(odd, {{"description", "id with escapes"}}),
+  };
+  // clang-format on
+  for (auto& record : testing::litellm_model_infos()) infos.push_back(std::move(record));
+  std::vector<std::string> ids = {"undescribed"};
+  for (const auto& i : infos) ids.push_back(i.id);
+  std::vector<json> slugs_only;
+  for (const auto& id : ids) slugs_only.push_back({{"slug", id}});
+
+  for (size_t n = 0; n < ids.size(); ++n) {
+    std::vector<std::string> one = {ids[n]};
+    auto plain = build_codex_catalog(ids[n], one, std::nullopt, infos);
+    auto general = build_codex_catalog(ids[n], one, builtin_list(slugs_only), infos);
+    ASSERT_TRUE(plain.ok() && general.ok()) << ids[n];
+    EXPECT_EQ(plain->text, general->text) << ids[n];
+    EXPECT_EQ(plain->default_context_count, general->default_context_count) << ids[n];
+  }
+  auto plain = build_codex_catalog("m", ids, std::nullopt, infos);
+  auto general = build_codex_catalog("m", ids, builtin_list(slugs_only), infos);
+  ASSERT_TRUE(plain.ok() && general.ok());
+  EXPECT_EQ(plain->text, general->text);
+  EXPECT_EQ(plain->default_context_count, general->default_context_count);
+
+  // Text that is not UTF-8 cannot be written either way.
+  for (const char* key : {"display_name", "description", "default_verbosity"}) {
+    std::vector<ModelInfo> bad = {info("m", {{key, "\xff"}, {"verbosity", true}})};
+    EXPECT_EQ(build_codex_catalog("m", {}, std::nullopt, bad).error(), kCannotSerializeCatalog) << key;
+    EXPECT_EQ(build_codex_catalog("m", {}, builtin_list({{{"slug", "m"}}}), bad).error(), kCannotSerializeCatalog)
+        << key;
+  }
+  EXPECT_EQ(build_codex_catalog("\xff", {}, std::nullopt, {}).error(), kCannotSerializeCatalog);
+}
+
 TEST(CodexCatalog, IdsAreTrimmedWithoutBlanksOrRepeats) {
   const struct {
     const char* name;

@@ -237,5 +237,39 @@ TEST(CodexConfigPlan, Refusals) {
   }
 }
 
+// config.toml is read only as far as it can hold the settings the steps
+// change, and whole at the edit's check: a text that is no TOML elsewhere is
+// still refused as one, first, also where the step would change nothing.
+TEST(CodexConfigPlan, AConfigThatDoesNotReadOutsideOurSettingsIsRefusedFirst) {
+  const std::string invalid(kCodexConfigInvalid);
+  auto first = plan_apply("");
+  ASSERT_TRUE(first) << first.error();
+  const RecordRead record = record_of(*first->record);
+  const std::string broken_table = "\n[projects.\"/home/u/src\"]\ntrust_level = trusted\n";
+  const struct {
+    const char* name;
+    std::string config;
+    RecordRead record;
+  } cases[] = {
+      {"a broken project table", std::string(kUserConfig) + broken_table, kNoRecord},
+      {"beside an unreadable record", std::string(kUserConfig) + broken_table, err("boom")},
+      {"after an apply's own text, which an apply again leaves as it is", first->config + broken_table, record},
+      {"a table given by dotted keys and a header", "projects.a.trust_level = 1\n[projects]\n", kNoRecord},
+      {"a table given twice", "[projects.a]\n[mcp_servers]\n[projects.a]\n", kNoRecord},
+      {"a value cut short", std::string(kUserConfig) + "[projects.a]\ntrust_level = \n", kNoRecord},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto applied = plan_apply(c.config, c.record);
+    EXPECT_EQ(applied ? "planned" : applied.error(), invalid);
+    auto restored = plan_restore(c.config, c.record);
+    EXPECT_EQ(restored ? "planned" : restored.error(), invalid);
+  }
+  // The same apply on the text that reads plans what it did.
+  auto again = plan_apply(first->config, record);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->config, first->config);
+}
+
 }  // namespace
 }  // namespace tessary
