@@ -2,7 +2,7 @@
 
 #include "core/json_out.hpp"
 #include "core/text.hpp"
-#include "mcp/inspection.hpp"
+#include "mcp/connection_state.hpp"
 #include "mcp/mcp_url.hpp"
 #include "settings/app_settings.hpp"
 #include "settings/settings_lock.hpp"

@@ -6,7 +6,7 @@
 #include <pwd.h>
 
 #include "mcp/connect.hpp"
-#include "mcp/inspection.hpp"
+#include "mcp/connection_state.hpp"
 #include "mcp_fixture.hpp"
 #include "support/call.hpp"
 #include "support/child.hpp"

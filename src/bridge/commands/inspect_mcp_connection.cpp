@@ -1,5 +1,5 @@
 #include "bridge/commands.hpp"
-#include "mcp/inspection.hpp"
+#include "mcp/connection_state.hpp"
 
 namespace tessary {
 

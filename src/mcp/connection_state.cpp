@@ -1,4 +1,4 @@
-#include "mcp/inspection.hpp"
+#include "mcp/connection_state.hpp"
 
 #include "core/json_out.hpp"
 #include "core/text.hpp"
